@@ -1,0 +1,117 @@
+// The card file: one descriptor, open for reading and writing and locked with flock from
+// Open to Close. Its length is always a whole number of 768-byte records; a write that
+// would leave it otherwise (a failed append) is cut back before the failure is thrown.
+#include "storage/CardFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/Failure.h"
+#include "storage/FileCalls.h"
+
+namespace norvella {
+
+namespace {
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  while ((fd = ::open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
+}  // namespace
+
+CardFile::~CardFile() {
+  Close();
+}
+
+void CardFile::Open(const std::string& path) {
+  Close();
+  // Creating with O_EXCL tells a new file from an existing one, so that only a new
+  // file costs the sync of its folder.
+  bool created = false;
+  int fd = OpenRetrying(path, O_RDWR);
+  while (fd < 0 && errno == ENOENT) {
+    fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+    } else if (errno == EEXIST) {
+      fd = OpenRetrying(path, O_RDWR);
+    }
+  }
+  if (fd < 0) throw Failure(SystemMessage(path, errno));
+
+  // The lock belongs to this open file: it is not lost when another descriptor of the
+  // file closes, and it vanishes with the process, so a killed copy leaves none behind.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) {
+      throw Failure(path + ": the cards in this folder are in use by another copy of NORVELLA");
+    }
+    throw Failure(SystemMessage(path, err));
+  }
+
+  try {
+    const int64_t length = FileLength(fd, path);
+    if (length % kRecordSize != 0) {
+      throw Failure(path + ": its length, " + std::to_string(length) +
+                    " bytes, is not a whole number of 768-byte cards; the file is left as it is");
+    }
+    if (created) {
+      SyncFile(fd, path);
+      SyncFolderOf(path, path);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  fd_ = fd;
+  path_ = path;
+}
+
+int64_t CardFile::Count() const {
+  return FileLength(fd_, path_) / kRecordSize;
+}
+
+void CardFile::Read(int64_t n, Card& card) const {
+  if (n < 1 || ReadBlock(n, 1, card.bytes.data()) != 1) {
+    throw Failure(path_ + ": there is no record " + std::to_string(n) + " (the file holds " +
+                  std::to_string(Count()) + ")");
+  }
+}
+
+int64_t CardFile::ReadBlock(int64_t first, int64_t count, char* buffer) const {
+  if (first < 1 || count <= 0) return 0;
+  const size_t size = static_cast<size_t>(count) * kRecordSize;
+  const size_t got = ReadAt(fd_, buffer, size, (first - 1) * kRecordSize, path_);
+  return static_cast<int64_t>(got / kRecordSize);
+}
+
+void CardFile::Write(int64_t n, const Card& card) {
+  const int64_t count = Count();
+  if (n < 1 || n > count + 1) {
+    throw Failure(path_ + ": record " + std::to_string(n) + " cannot be written (the file holds " +
+                  std::to_string(count) + ")");
+  }
+  try {
+    WriteAt(fd_, card.bytes.data(), kRecordSize, (n - 1) * kRecordSize, path_);
+    SyncFile(fd_, path_);
+  } catch (const Failure&) {
+    // An append that stopped part-way would leave a torn record at the end.
+    if (n == count + 1) TruncateQuietly(fd_, count * kRecordSize);
+    throw;
+  }
+}
+
+void CardFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace norvella
