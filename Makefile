@@ -1,0 +1,46 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD   ?= build
+ASAN    ?= build-sanitize
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CARDS   ?= cards
+
+# Debian packages the build and the tests need, and a file each one provides.
+RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
+                 libncurses-dev:/usr/include/term.h
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
+                 libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux
+BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h
+
+.PHONY: run test test-sanitize bench build deps-run deps-test deps-bench clean
+
+run: deps-run build
+	@mkdir -p $(CARDS)
+	cd $(CARDS) && ../$(BUILD)/norvella
+
+build:
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: deps-test build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with the address and undefined-behaviour sanitizers.
+test-sanitize: deps-test
+	cmake -S . -B $(ASAN) -DNORVELLA_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps-bench
+	cmake -S . -B $(BUILD) -DNORVELLA_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) --target run_bench
+
+deps-run:
+	@scripts/need-packages $(RUN_PACKAGES)
+deps-test:
+	@scripts/need-packages $(TEST_PACKAGES)
+deps-bench:
+	@scripts/need-packages $(BENCH_PACKAGES)
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

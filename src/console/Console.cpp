@@ -1,0 +1,84 @@
+#include "console/Console.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace norvella {
+
+namespace {
+constexpr int64_t kTickMs = 1000;
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+}  // namespace
+
+Console::Console(Face& face, PrinterPort& printer) : face_(face), printer_(printer) {}
+
+void Console::ServeEvents() {
+  face_.TakeKeys(keys_);
+  if (tickHandler_ && face_.MonotonicMs() >= nextTickMs_) {
+    // A tick that falls due again while its handler runs waits for the next boundary.
+    nextTickMs_ += kTickMs;
+    const int64_t now = face_.MonotonicMs();
+    if (nextTickMs_ <= now) nextTickMs_ = now + kTickMs;
+    tickHandler_();
+    face_.Present(screen_);
+  }
+  if (f1Handler_ && !keys_.empty() && keys_.front() == kKeyF1) {
+    keys_.pop_front();
+    auto handler = f1Handler_;
+    handler();
+  }
+}
+
+KeyString Console::ReadKey() {
+  ServeEvents();
+  if (keys_.empty()) {
+    face_.Present(screen_);
+    face_.WaitForKeys(keys_, tickHandler_ ? nextTickMs_ : kForever);
+    ServeEvents();
+  }
+  if (keys_.empty()) return {};
+  KeyString key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void Console::ArmTick(std::function<void()> handler) {
+  tickHandler_ = std::move(handler);
+  nextTickMs_ = face_.MonotonicMs() + kTickMs;
+}
+
+void Console::StopTick() {
+  tickHandler_ = nullptr;
+}
+
+void Console::ArmF1(std::function<void()> handler) {
+  f1Handler_ = std::move(handler);
+}
+
+void Console::DisarmF1() {
+  f1Handler_ = nullptr;
+}
+
+std::string Console::MakeTimeString(const LocalTime& now) {
+  int second = now.second + (now.millisecond >= 500 ? 1 : 0);
+  int minute = now.minute;
+  int hour = now.hour;
+  if (second >= 60) {
+    second -= 60;
+    if (++minute >= 60) {
+      minute -= 60;
+      ++hour;
+    }
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+  return text;
+}
+
+std::string Console::MakeDateString(const LocalTime& now) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
+  return text;
+}
+
+}  // namespace norvella

@@ -1,0 +1,77 @@
+// The glyph table is one UTF-8 literal of 256 characters in code order; the reverse
+// map for typed input is built from it once, with a few look-alike extras.
+#include "console/Cp437.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace norvella {
+namespace {
+
+constexpr std::string_view kGlyphs =
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~⌂"
+    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+
+struct Tables {
+  std::array<std::string_view, 256> utf8;
+  std::array<char32_t, 256> unicode{};
+  std::unordered_map<char32_t, uint8_t> reverse;
+
+  Tables() {
+    size_t at = 0;
+    for (int code = 0; code < 256; ++code) {
+      const auto lead = static_cast<unsigned char>(kGlyphs[at]);
+      const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      utf8[code] = kGlyphs.substr(at, len);
+      char32_t point = len == 1 ? lead : lead & (0x3F >> (len - 1));
+      for (size_t k = 1; k < len; ++k) {
+        point = (point << 6) | (static_cast<unsigned char>(kGlyphs[at + k]) & 0x3F);
+      }
+      unicode[code] = point;
+      at += len;
+      if (code >= 32 && code != 127) reverse.emplace(point, static_cast<uint8_t>(code));
+    }
+    // Characters that look the same as a code page 437 glyph.
+    reverse.emplace(U'β', 225);
+    reverse.emplace(U'μ', 230);
+    reverse.emplace(U'\u2126', 234);
+    reverse.emplace(U'∈', 238);
+  }
+};
+
+const Tables& tables() {
+  static const Tables instance;
+  return instance;
+}
+
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t code) {
+  return tables().unicode[code];
+}
+
+std::string_view Cp437ToUtf8(uint8_t code) {
+  return tables().utf8[code];
+}
+
+std::optional<uint8_t> UnicodeToCp437(char32_t point) {
+  const auto& reverse = tables().reverse;
+  auto found = reverse.find(point);
+  if (found == reverse.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string Cp437TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+}  // namespace norvella

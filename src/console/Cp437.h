@@ -1,0 +1,26 @@
+// Code page 437, the character set of cards, screens and printer runs.
+// Every one of the 256 codes has a glyph (0 shows as a space, 1-31 and 127 as their
+// pictures), so no byte of a card ever reaches a terminal as a control code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvella {
+
+// The Unicode code point shown for a code page 437 code.
+char32_t Cp437ToUnicode(uint8_t code);
+
+// The UTF-8 bytes of that code point.
+std::string_view Cp437ToUtf8(uint8_t code);
+
+// The code page 437 code of a typed or imported character, if it has one.
+// Codes below 32 and 127 are never returned: they stand for control keys, not glyphs.
+std::optional<uint8_t> UnicodeToCp437(char32_t point);
+
+// A whole code page 437 text as UTF-8.
+std::string Cp437TextToUtf8(std::string_view text);
+
+}  // namespace norvella

@@ -1,0 +1,49 @@
+// Turns the bytes a terminal sends into key strings. It knows the union of the sequences
+// common terminals send for the program's keys, whatever the terminal claims to be, plus
+// the extra sequences the terminal's own description names. Bytes that end a read in the
+// middle of an escape sequence or a UTF-8 character wait in `pending_` for the next read;
+// a lone ESC waits there until the caller's ESC timeout says it was the ESC key.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Face.h"
+
+namespace norvella {
+
+// A sequence the terminal's description says one key sends, and that key.
+struct ExtraKey {
+  std::string bytes;
+  KeyString key;
+};
+
+class KeyDecoder {
+ public:
+  // Extra sequences must begin with ESC and have a second byte; others are ignored, so
+  // that no description can take a plain character away from typing.
+  explicit KeyDecoder(std::vector<ExtraKey> extraKeys = {});
+
+  // Decodes `bytes` after what is pending and appends every complete key to `keys`.
+  void Feed(std::string_view bytes, std::deque<KeyString>& keys);
+
+  // True while the bytes so far are ESC alone, or ESC and "[" or "O": the ESC key, maybe
+  // followed by a typed character, or the start of a sequence still on its way.
+  bool EscapePending() const;
+
+  // The ESC timeout ran out: a pending ESC is the ESC key (and a "[" or "O" after it a
+  // typed character). Does nothing when no ESC is pending.
+  void Timeout(std::deque<KeyString>& keys);
+
+ private:
+  enum class Parse { kIncomplete, kDone };
+  Parse DecodeEscape(std::string_view bytes, size_t& length, std::deque<KeyString>& keys) const;
+  Parse DecodeUtf8(std::string_view bytes, size_t& length, std::deque<KeyString>& keys) const;
+
+  std::vector<ExtraKey> extraKeys_;
+  std::string pending_;
+};
+
+}  // namespace norvella

@@ -1,0 +1,45 @@
+// Key strings of the keys the program names, and a notation for them ("<F1>", "<C-Left>")
+// that tests and scripts use to type keys.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Face.h"
+
+namespace norvella {
+
+enum Scan : unsigned char {
+  kScanShiftTab = 15,
+  kScanF1 = 59,
+  kScanF2 = 60,
+  kScanF10 = 68,
+  kScanHome = 71,
+  kScanUp = 72,
+  kScanPgUp = 73,
+  kScanLeft = 75,
+  kScanRight = 77,
+  kScanEnd = 79,
+  kScanDown = 80,
+  kScanPgDn = 81,
+  kScanIns = 82,
+  kScanDel = 83,
+  kScanCtrlLeft = 115,
+  kScanCtrlRight = 116,
+  kScanCtrlEnd = 117,
+  kScanCtrlHome = 119,
+};
+
+// The key string of a key without a character: 0, then the scan code.
+inline KeyString ExtendedKey(unsigned char scan) {
+  return KeyString{'\0', static_cast<char>(scan)};
+}
+
+// Splits "ab<Enter><C-Left>" into key strings: plain characters are taken as code
+// page 437 bytes; names in angle brackets are keys ("<" itself is "<lt>").
+// Names: Enter Esc BS Tab S-Tab C-Q C-Y Up Down Left Right Home End Ins Del PgUp PgDn
+// C-Left C-Right C-Home C-End F1..F10, and "xNN" for the byte with hex code NN.
+std::vector<KeyString> ParseKeys(std::string_view notation);
+
+}  // namespace norvella

@@ -1,0 +1,68 @@
+// The model of the 80 x 25 text screen: cells of a code page 437 code and a colour
+// pair, the current colour pair and the cursor. Rows and columns are 1-based, row first.
+// Writes clip at column 80 and a line end on row 25 stays on row 25: nothing scrolls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace norvella {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+struct Cell {
+  uint8_t code = ' ';
+  uint8_t fore = 7;
+  uint8_t back = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Cursor {
+  int row = 1;
+  int column = 1;  // 81 after a write that filled column 80
+  bool visible = true;
+  int firstScan = 6;
+  int lastScan = 7;
+  bool operator==(const Cursor&) const = default;
+};
+
+// What a cursor move changes; what is left empty stays as it was.
+struct CursorMove {
+  std::optional<int> row = std::nullopt;
+  std::optional<int> column = std::nullopt;
+  std::optional<bool> visible = std::nullopt;
+  std::optional<int> firstScan = std::nullopt;
+  std::optional<int> lastScan = std::nullopt;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  void Clear();
+  void SetColours(int fore, int back);
+  void MoveCursor(const CursorMove& move);
+  void Write(std::string_view text, bool lineEnd);
+
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cursor& cursor() const { return cursor_; }
+  int fore() const { return fore_; }
+  int back() const { return back_; }
+
+  // The codes of one row, columns first..last, as a text (for tests and messages).
+  std::string_view RowText(int row) const;
+
+  bool operator==(const Screen&) const = default;
+
+ private:
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
+  std::array<std::array<char, kScreenColumns>, kScreenRows> text_;
+  Cursor cursor_;
+  uint8_t fore_ = 7;
+  uint8_t back_ = 0;
+};
+
+}  // namespace norvella

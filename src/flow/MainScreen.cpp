@@ -1,0 +1,160 @@
+#include "flow/MainScreen.h"
+
+#include <array>
+
+#include "flow/Clock.h"
+#include "form/CardForm.h"
+#include "printing/PrintMenu.h"
+#include "search/Search.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr char kShade = static_cast<char>(176);
+constexpr char kRule = static_cast<char>(196);
+
+// The card frame, rows 7-17 from column 13, in code page 437.
+const std::string& FrameLine(int row) {
+  static const std::array<std::string, 11> lines = [] {
+    const std::string bar(50, static_cast<char>(205));
+    std::array<std::string, 11> l;
+    l[0] = "\xC9\xCD\xD1" + bar + "\xD1\xCD\xBB";
+    l[1] = "\xBA \xB3" + std::string(19, ' ') + "\xC4\xCD\xF0" + "FRONT" + "\xF0\xCD\xC4" +
+           std::string(20, ' ') + "\xB3 \xBA";
+    for (int n = 1; n <= 8; ++n) {
+      const char digit = static_cast<char>('0' + n);
+      l[1 + n] = std::string("\xBA") + digit + "\xB3" + std::string(50, ' ') + "\xB3" + digit + "\xBA";
+    }
+    l[10] = "\xC8\xCD\xCF" + bar + "\xCF\xCD\xBC";
+    return l;
+  }();
+  return lines[row - 7];
+}
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string RecordCounter(int64_t cardCount) {
+  std::string digits = std::to_string(cardCount);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '*');
+  return digits;
+}
+
+void CenterText(Program& p, std::string_view text, int row) {
+  const int column = (80 - static_cast<int>(text.size())) / 2;
+  p.console.PositionCursor({.row = row, .column = column < 1 ? 1 : column});
+  p.console.WriteText(text.substr(0, 80), false);
+}
+
+void StartUp(Program& p) {
+  Console& c = p.console;
+  c.SetPrinterWidth(132);
+  p.sortKeys.assign(kSortCapacity + 1, std::string());
+  p.sortRecords.assign(kSortCapacity + 1, 0);
+  c.ClearScreen();
+  CenterText(p, "LOADING DATA", 12);
+  c.Present();
+  p.cardFile.Open(p.cardFileName);
+  p.cardCount = p.cardFile.Count();
+  p.freeSlots.Load(p.freeSlotFileName, p.cardFile);
+  c.ClearScreen();
+  c.ArmTick([&p] { ShowClock(p); });
+  SetColours(p, 7, 0);
+  const std::string shade(80, kShade);
+  for (int row = 1; row <= 25; ++row) {
+    c.PositionCursor({.row = row, .column = 1});
+    c.WriteText(shade, false);
+    c.PositionCursor({.row = 1, .column = 1});
+  }
+  for (int row = 8; row <= 18; ++row) {
+    c.PositionCursor({.row = row, .column = 15});
+    c.WriteText(std::string(56, ' '), true);
+  }
+}
+
+char MainMenu(Program& p) {
+  Console& c = p.console;
+  SetColours(p, 1, 7);
+  p.editMode = 0;
+  for (int row = 7; row <= 17; ++row) {
+    c.PositionCursor({.row = row, .column = 13});
+    c.WriteText(FrameLine(row), true);
+  }
+  c.PositionCursor({.row = 23, .column = 77});
+  // A count of five or more digits still ends at column 80.
+  const std::string counter = RecordCounter(p.cardCount);
+  if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
+  c.WriteText(counter, true);
+  SetColours(p, 0, 7);
+  c.PositionCursor({.row = 25, .column = 1});
+  static const std::string menuBar = Padded(Padded("E)nter   S)earch   P)rint   Q)uit", 68) + "v1.0", 80);
+  c.WriteText(menuBar, false);
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  static const std::string titleBar = Padded(Padded("Olmark Data Crafts", 32) + "N O R V E L L A", 80);
+  c.WriteText(titleBar, true);
+  SetColours(p, 15, 0);
+  const std::string rule(80, kRule);
+  c.PositionCursor({.row = 24, .column = 1});
+  c.WriteText(rule, false);
+  c.PositionCursor({.row = 2, .column = 1});
+  c.WriteText(rule, true);
+  SetColours(p, 4, 7);
+  const std::pair<int, const char*> hotLetters[] = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}};
+  for (const auto& [column, letter] : hotLetters) {
+    c.PositionCursor({.row = 25, .column = column});
+    c.WriteText(letter, false);
+  }
+  c.PositionCursor({.row = 1, .column = 1});
+  p.currentCard.Blank();
+  char choice = 0;
+  while (choice == 0) {
+    c.PositionCursor({.visible = false});
+    const KeyString key = c.ReadKey();
+    if (key.size() != 1) continue;
+    const char upper = (key[0] >= 'a' && key[0] <= 'z') ? static_cast<char>(key[0] - 32) : key[0];
+    if (upper == 'E' || upper == 'S' || upper == 'P' || upper == 'Q') choice = upper;
+  }
+  SetColours(p, 0, 7);
+  return choice;
+}
+
+void Shutdown(Program& p) {
+  SetColours(p, 7, 0);
+  p.console.ClearScreen();
+  p.console.StopTick();
+  p.freeSlots.WriteBack();
+  p.cardFile.Close();
+  p.console.ClearScreen();
+  p.console.Present();
+}
+
+void RunProgram(Program& p) {
+  StartUp(p);
+  for (;;) {
+    try {
+      switch (MainMenu(p)) {
+        case 'E':
+          CardForm(p);
+          break;
+        case 'S':
+          SearchCards(p);
+          break;
+        case 'P':
+          PrintMenu(p);
+          break;
+        case 'Q':
+          Shutdown(p);
+          return;
+      }
+    } catch (const ContinueAtMainMenu&) {
+      // The action was abandoned (F1 saved the card); the menu comes back.
+    }
+  }
+}
+
+}  // namespace norvella

@@ -1,0 +1,15 @@
+#include "flow/Program.h"
+
+namespace norvella {
+
+void SetColours(Program& p, int fore, int back) {
+  p.foreColor = fore;
+  p.backColor = back;
+  ApplyColours(p);
+}
+
+void ApplyColours(Program& p) {
+  p.console.SetColours(p.foreColor, p.backColor);
+}
+
+}  // namespace norvella

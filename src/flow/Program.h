@@ -1,0 +1,33 @@
+// The program's state, alive for the whole run: the storage state, the editor's
+// memory of keys, the print state, the side on display and the colour pair that every
+// screen sets before it applies it (the tick re-applies this pair after the clock).
+#pragma once
+
+#include "console/Console.h"
+#include "editing/LineEditor.h"
+#include "printing/PrintState.h"
+#include "storage/CardSaving.h"
+
+namespace norvella {
+
+struct Program : CardState, EditorState, PrintState {
+  explicit Program(Console& console) : console(console) {}
+
+  Console& console;
+  int currentSide = 1;  // 1 FRONT, 2 BACK
+  int foreColor = 7;
+  int backColor = 0;
+  std::string cardFileName = "vant.m";
+  std::string freeSlotFileName = "vant.d";
+};
+
+// Thrown to continue at the main menu's entry point from anywhere in an action; the
+// main loop catches it, so the stack never grows as the menu comes back.
+struct ContinueAtMainMenu {};
+
+// Stores the pair in foreColor/backColor, then applies it.
+void SetColours(Program& p, int fore, int back);
+// Applies foreColor/backColor.
+void ApplyColours(Program& p);
+
+}  // namespace norvella

@@ -1,0 +1,50 @@
+// The card file "vant.m": records of 768 bytes, record n at byte 768 * (n - 1), no
+// header. The file stays open and locked (flock, exclusive) from start-up to shutdown,
+// so that a second copy of the program in the same folder stops before changing
+// anything. Every write is one pwrite of a whole record followed by fsync.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "storage/Card.h"
+
+namespace norvella {
+
+class CardFile {
+ public:
+  CardFile() = default;
+  CardFile(const CardFile&) = delete;
+  CardFile& operator=(const CardFile&) = delete;
+  ~CardFile();
+
+  // Opens the file for reading and writing, creating it empty when absent, and takes
+  // the lock. Throws Failure naming the file: when it cannot be opened, when another
+  // copy holds the lock, when its length is not a whole number of records (nothing is
+  // changed then).
+  void Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  // The number of records: the file's length divided by 768.
+  int64_t Count() const;
+
+  // Record n (1..Count()) into `card`; any other n throws Failure.
+  void Read(int64_t n, Card& card) const;
+
+  // Records first..first+count-1 into `buffer` (count * 768 bytes), in one read where
+  // the system allows; for scans over the whole file. Returns the records read.
+  int64_t ReadBlock(int64_t first, int64_t count, char* buffer) const;
+
+  // The card as record n (1..Count()+1; Count()+1 appends), durable on return. A failed
+  // append is cut back, so the file keeps a whole number of records.
+  void Write(int64_t n, const Card& card);
+
+  void Close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace norvella

@@ -1,0 +1,32 @@
+// Saving and deleting cards: the only code that writes records. A new card goes into
+// the most recently freed record, else at the end of the file; an existing card
+// (editMode 1) over its own record; a deleted card gets the deleted mark in line 1 and
+// its record number on the free-slot list.
+#pragma once
+
+#include <cstdint>
+
+#include "storage/Card.h"
+#include "storage/CardFile.h"
+#include "storage/FreeSlots.h"
+
+namespace norvella {
+
+// The program's storage state, shared by every screen.
+struct CardState {
+  Card currentCard;
+  int64_t cardCount = 0;
+  int64_t currentRecord = 0;
+  int editMode = 0;  // 0: the card form holds a new card; 1: the card found by the search
+  CardFile cardFile;
+  FreeSlots freeSlots;
+};
+
+// Stores currentCard as editMode says and brings cardCount up to date; editMode is 0 after.
+void SaveCard(CardState& state);
+
+// Marks record currentRecord deleted (currentCard's line 1 becomes the mark, lines 2-16
+// stay) and puts its number on top of the free-slot list.
+void DeleteCard(CardState& state);
+
+}  // namespace norvella

@@ -1,0 +1,50 @@
+// The free-slot list: the record numbers of deleted cards, a stack whose top is the
+// record the next new card takes. It lives in "vant.d", one entry per line written as a
+// space, the digits, a space, 13, 10, entry 1 first. The file is rewritten at every
+// change of the list (temporary file, fsync, rename, fsync of the folder), so that it
+// never falls behind the card file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace norvella {
+
+class CardFile;
+
+class FreeSlots {
+ public:
+  // Reads the list, creating an empty file when there is none. Keeps an entry only
+  // when it names an existing record whose line 1 is exactly the deleted mark, and
+  // only its first occurrence; every other line is dropped. Lines may end in 13 10 or
+  // in 10 alone. Throws Failure naming the file when it cannot be read or created.
+  void Load(const std::string& path, const CardFile& cards);
+
+  int64_t freeCount() const { return static_cast<int64_t>(entries_.size()); }
+  const std::vector<int64_t>& entries() const { return entries_; }
+  bool Empty() const { return entries_.empty(); }
+  int64_t Top() const { return entries_.back(); }
+
+  // Each change reaches the file before it returns; a failed write throws Failure and
+  // leaves the file as it was. Pushing a number already on the list changes nothing, so
+  // that no record is handed out twice; a failed Push leaves the list as it was.
+  void Push(int64_t record);
+  // Takes the top entry, whose record the caller has just filled; it leaves the list even
+  // when the write fails.
+  void Pop();
+
+  // Writes the list back (at shutdown).
+  void WriteBack();
+
+  // The file's bytes for a list of entries.
+  static std::string Format(const std::vector<int64_t>& entries);
+
+ private:
+  void Store();
+
+  std::string path_;
+  std::vector<int64_t> entries_;
+};
+
+}  // namespace norvella

@@ -1,0 +1,109 @@
+// The real program in tmux: the main screen, the ticking clock, Q, the idle cost.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "e2e/Tmux.h"
+
+namespace norvella::e2e {
+namespace {
+
+// CPU time (user + system) of a process in clock ticks.
+long CpuTicks(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int index = 3; rest >> field; ++index) {
+    if (index == 14) utime = std::stol(field);
+    if (index == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST(MainScreenE2E, ShowsTheFrameTicksAndQuitsToAUsableShell) {
+  TmuxSession tmux;
+  tmux.Line(Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch   P)rint   Q)uit")) << tmux.Screen();
+  const auto rows = tmux.Rows();
+  ASSERT_GE(rows.size(), 25u) << tmux.Screen();
+  EXPECT_EQ(rows[0].substr(0, 18), "Olmark Data Crafts");
+  EXPECT_NE(rows[0].find("N O R V E L L A"), std::string::npos);
+  EXPECT_NE(rows[6].find("╔═╤═"), std::string::npos) << tmux.Screen();
+  EXPECT_NE(rows[7].find("─═≡FRONT≡═─"), std::string::npos) << tmux.Screen();
+  EXPECT_NE(rows[8].find("║1│"), std::string::npos);
+  EXPECT_NE(rows[16].find("╚═╧═"), std::string::npos);
+  EXPECT_NE(rows[22].find("***0"), std::string::npos) << tmux.Screen();
+  EXPECT_NE(rows[24].find("v1.0"), std::string::npos);
+
+  // The clock appears and changes within two seconds.
+  ASSERT_TRUE(tmux.WaitUntil([](const std::string& s) { return s.find(" am") != std::string::npos ||
+                                                              s.find(" pm") != std::string::npos; },
+                             std::chrono::seconds(3)))
+      << tmux.Screen();
+  const std::string first = tmux.Rows()[0].substr(0);
+  EXPECT_TRUE(tmux.WaitUntil([&](const std::string& s) { return s.substr(0, s.find('\n')) != first; },
+                             std::chrono::milliseconds(2200)))
+      << "the clock did not change:\n" << first;
+
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), "");
+  EXPECT_EQ(ReadFile(tmux.File("vant.d")), "");
+  // The terminal is as it was: a line typed at the prompt echoes and runs.
+  tmux.Line("stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e icanon -e icrnl | tr '\\n' ' '; echo");
+  EXPECT_TRUE(tmux.WaitFor("icrnl icanon echo")) << tmux.Screen();
+}
+
+TEST(MainScreenE2E, WaitingAtTheMainMenuCostsAlmostNoCpu) {
+  TmuxSession tmux;
+  tmux.Line(Quote(Binary()));
+  ASSERT_TRUE(tmux.WaitFor("E)nter")) << tmux.Screen();
+  const int pid = tmux.ForegroundPid();
+  ASSERT_GT(pid, 0);
+  const long hertz = ::sysconf(_SC_CLK_TCK);
+  const long before = CpuTicks(pid);
+  const auto start = std::chrono::steady_clock::now();
+  TmuxSession::Pause(std::chrono::seconds(5));
+  const long used = CpuTicks(pid) - before;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double percent = 100.0 * used / hertz / seconds;
+  std::printf("idle CPU at the main menu: %.2f%% of one core over %.1f s\n", percent, seconds);
+  EXPECT_LE(percent, 1.0);
+  tmux.Text("q");
+}
+
+TEST(MainScreenE2E, ATooSmallTerminalGetsAMessageAndTheScreenComesBackWhenItGrows) {
+  TmuxSession tmux("tmux-256color", 80, 24);
+  tmux.Line(Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("80 x 25")) << tmux.Screen();
+  tmux.Tmux("resize-window -t e2e -x 100 -y 30");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  const auto rows = tmux.Rows();
+  // Centred: 10 columns and 2 rows to the left of and above the screen.
+  ASSERT_GE(rows.size(), 27u);
+  EXPECT_EQ(rows[2].find("Olmark Data Crafts"), 10u) << tmux.Screen();
+  tmux.Text("q");
+  EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
+TEST(MainScreenE2E, HangUpRestoresTheTerminalAndKeepsTheFiles) {
+  TmuxSession tmux;
+  tmux.Line(Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter")) << tmux.Screen();
+  const int pid = tmux.ForegroundPid();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGTERM);
+  ASSERT_TRUE(tmux.WaitFor("EXIT=143")) << tmux.Screen();
+  tmux.Line("stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e icanon | tr '\\n' ' '; echo");
+  EXPECT_TRUE(tmux.WaitFor("icanon echo")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.d")), "");
+}
+
+}  // namespace
+}  // namespace norvella::e2e
