@@ -112,15 +112,12 @@ void FreeSlots::Push(int64_t record) {
   }
 }
 
+// The top record holds a live card by now, so it leaves the list in memory even when the
+// file cannot be rewritten; the entry left in the file is dropped when the list is loaded.
 void FreeSlots::Pop() {
-  const int64_t top = entries_.back();
+  if (entries_.empty()) return;
   entries_.pop_back();
-  try {
-    Store();
-  } catch (...) {
-    entries_.push_back(top);
-    throw;
-  }
+  Store();
 }
 
 void FreeSlots::WriteBack() {
