@@ -1,0 +1,88 @@
+// The storage tests' helpers. Children leave with _exit so that nothing of the test
+// program (GoogleTest's state, buffered output) runs twice.
+#include "storage/StorageTestSupport.h"
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "console/Failure.h"
+
+namespace norvella::testing {
+
+Card MakeCard(std::initializer_list<std::string_view> lines) {
+  Card card;
+  int n = 1;
+  for (std::string_view line : lines) card.SetLine(n++, line);
+  return card;
+}
+
+std::string CardFileBytes(const std::vector<std::string>& firstLines) {
+  std::string bytes;
+  for (const std::string& line : firstLines) bytes += Record({line});
+  return bytes;
+}
+
+void OpenStorage(CardState& state, const std::string& folder) {
+  state.cardFile.Open(folder + "/vant.m");
+  state.cardCount = state.cardFile.Count();
+  state.freeSlots.Load(folder + "/vant.d", state.cardFile);
+}
+
+void Report(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+ChildOutcome RunInChild(const std::function<void(int reportFd)>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(fds[0]);
+    int code = 0;
+    try {
+      body(fds[1]);
+    } catch (const std::exception& failure) {
+      Report(fds[1], failure.what());
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  ::close(fds[1]);
+  ChildOutcome outcome;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fds[0], buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    outcome.report.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  return outcome;
+}
+
+SmallDisk::SmallDisk(int sizeKb) {
+  std::filesystem::create_directory(path());
+  const std::string options = "size=" + std::to_string(sizeKb) + "k";
+  mounted_ = ::mount("tmpfs", path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(path().c_str(), MNT_DETACH);
+}
+
+}  // namespace norvella::testing

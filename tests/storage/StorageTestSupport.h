@@ -1,0 +1,56 @@
+// Helpers for the storage tests: a fresh folder holding "vant.m" and "vant.d", the
+// storage state opened on it as start-up opens it, cards built from lines, and a child
+// process whose outcome (exit code and the text it reported) the test can inspect.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/CardSaving.h"
+#include "support/TestProgram.h"
+
+namespace norvella::testing {
+
+// A card from up to sixteen lines, the rest blank.
+Card MakeCard(std::initializer_list<std::string_view> lines);
+
+// A card file's bytes from its records, each given as its line 1 (the rest blank).
+std::string CardFileBytes(const std::vector<std::string>& firstLines);
+
+// Opens the card file and loads the free-slot list of `folder`, as start-up does.
+void OpenStorage(CardState& state, const std::string& folder);
+
+// What a child process did: its exit code (-1 when a signal ended it) and what it wrote
+// to its report pipe.
+struct ChildOutcome {
+  int exitCode = -1;
+  std::string report;
+};
+
+// Runs `body` in a forked child; the child exits 0 when `body` returns, 1 with the
+// message when it throws. `body` writes its report through the descriptor it is given.
+ChildOutcome RunInChild(const std::function<void(int reportFd)>& body);
+
+// Writes the whole text to a descriptor (for reports from a child).
+void Report(int fd, std::string_view text);
+
+// A folder with a tmpfs of `sizeKb` kilobytes mounted on it, unmounted at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(int sizeKb);
+  ~SmallDisk();
+  bool mounted() const { return mounted_; }
+  std::string path() const { return folder_.path() + "/disk"; }
+
+ private:
+  TempFolder folder_;
+  bool mounted_ = false;
+};
+
+}  // namespace norvella::testing
