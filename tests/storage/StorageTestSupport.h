@@ -1,6 +1,6 @@
 // Helpers for the storage tests: a fresh folder holding "vant.m" and "vant.d", the
 // storage state opened on it as start-up opens it, cards built from lines, and a child
-// process whose outcome (exit code and the text it reported) the test can inspect.
+// process whose outcome (exit code and the text it reported) the test can examine.
 #pragma once
 
 #include <gtest/gtest.h>
