@@ -6,9 +6,10 @@ CARDS   ?= cards
 
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
-                 libncurses-dev:/usr/include/term.h
+                 libncurses-dev:/usr/include/term.h libcairo2-dev:/usr/include/cairo/cairo.h \
+                 fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
-                 libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux
+                 libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h
 
 .PHONY: run test test-sanitize bench build deps-run deps-test deps-bench clean

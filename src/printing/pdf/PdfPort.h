@@ -1,0 +1,15 @@
+// A printer destination that renders each print run into a PDF file, as a dot-matrix
+// printer of the Epson family would print the run's bytes: the directory on pages of
+// the user's paper size, label runs one label per page.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/Printer.h"
+
+namespace norvella {
+
+std::unique_ptr<PrinterPort> MakePdfPort(const std::string& path);
+
+}  // namespace norvella
