@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "console/HeadlessFace.h"
+#include "console/Keys.h"
+#include "editing/KeyReader.h"
+
+namespace norvella {
+namespace {
+
+struct Rig {
+  HeadlessFace face;
+  CapturePort printer;
+  Console console{face, printer};
+  KeyReaderState state;
+};
+
+TEST(KeyReader, KeyCodes) {
+  const struct {
+    KeyString key;
+    int code;
+  } cases[] = {
+      {"a", 97},
+      {"\r", 13},
+      {"\x11", 17},                   // Ctrl+Q
+      {"\xFF", 255},                  // a character key never goes negative
+      {ExtendedKey(kScanUp), 18432},  // 0x4800
+      {ExtendedKey(kScanDel), 0x5300},
+      {ExtendedKey(kScanCtrlLeft), 0x7300},
+      {ExtendedKey(0x85), -31488},  // scan codes from 0x80 give negative codes
+      {ExtendedKey(0xFF), -256},
+      {KeyString("\0\0", 2), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyCodeOf(c.key), c.code) << "key of " << c.key.size() << " bytes";
+}
+
+// Each case types its keys and reads them one by one at the given field positions.
+TEST(KeyReader, CapitalisesTheFirstLetterOfEachWord) {
+  const struct {
+    const char* what;
+    const char* keys;
+    std::vector<int> positions;
+    std::vector<int> codes;
+  } cases[] = {
+      {"a letter on the first position", "-xw", {2, 3, 0}, {'-', 'x', 'W'}},
+      {"a letter after the space bar", "-a b", {2, 3, 4, 5}, {'-', 'a', ' ', 'B'}},
+      {"the key before was the arrow, not the space", " <Left>b", {3, 4, 5}, {' ', 0x4B00, 'b'}},
+      {"two spaces, then a letter", "  c", {3, 4, 5}, {' ', ' ', 'C'}},
+      {"Shift in mid-word stays", "xA", {0, 1}, {'X', 'A'}},
+      {"code page 437 letters are left alone", "<x82>", {0}, {130}},
+      {"no lower-casing, no change of digits", "1z", {0, 1}, {'1', 'z'}},
+      {"the very first key has no previous key", "q", {7}, {'Q'}},
+      {"lastKey holds the capitalised letter", "ab", {0, 1}, {'A', 'b'}},
+      {"Enter and Ctrl+Q come through", "<Enter><C-Q>", {0, 2}, {13, 17}},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.face.Type(c.keys);
+    std::vector<int> codes;
+    for (int pos : c.positions) codes.push_back(ReadKey(r.console, r.state, 1, pos));
+    EXPECT_EQ(codes, c.codes) << c.what;
+  }
+}
+
+TEST(KeyReader, CaseModeZeroChangesNothing) {
+  Rig r;
+  r.face.Type("w b");
+  EXPECT_EQ(ReadKey(r.console, r.state, 0, 0), 'w');
+  EXPECT_EQ(ReadKey(r.console, r.state, 0, 1), ' ');
+  EXPECT_EQ(ReadKey(r.console, r.state, 0, 2), 'b');
+  EXPECT_EQ(r.state.lastKey, "b");
+}
+
+TEST(KeyReader, LastKeyCarriesOverBetweenCalls) {
+  Rig r;
+  r.face.Type(" x");
+  ReadKey(r.console, r.state, 1, 4);
+  EXPECT_EQ(r.state.lastKey, " ");
+  // Another field's reader would find the space still there, at any position but 0.
+  EXPECT_EQ(ReadKey(r.console, r.state, 1, 9), 'X');
+  EXPECT_EQ(r.state.lastKey, "X");
+}
+
+TEST(KeyReader, WaitsThroughTicksUntilAKeyComes) {
+  Rig r;
+  int ticks = 0;
+  r.console.ArmTick([&] { ++ticks; });
+  r.face.Type("<tick><tick>a");
+  EXPECT_EQ(ReadKey(r.console, r.state, 1, 0), 'A');
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(KeyReader, ArmedF1NeverComesBack) {
+  struct Saved {};
+  Rig r;
+  r.face.Type(" <F1>z");
+  EXPECT_EQ(ReadKey(r.console, r.state, 1, 3), ' ');
+  r.console.ArmF1([] { throw Saved{}; });
+  EXPECT_THROW(ReadKey(r.console, r.state, 1, 4), Saved);
+  EXPECT_EQ(r.state.lastKey, " ");  // the abandoned call changed nothing
+  r.console.DisarmF1();
+  EXPECT_EQ(ReadKey(r.console, r.state, 1, 5), 'Z');
+}
+
+TEST(KeyReader, DisarmedF1IsAnOrdinaryKey) {
+  Rig r;
+  r.face.Type("<F1>");
+  EXPECT_EQ(ReadKey(r.console, r.state, 1, 0), 59 * 256);
+}
+
+}  // namespace
+}  // namespace norvella
