@@ -1,0 +1,117 @@
+// The card form: walks the sixteen lines of currentCard, FRONT lines 1-8 and BACK lines
+// 9-16 both on rows 9-16 from column 17, drawing the other side when the walk crosses
+// between lines 8 and 9. The line under edit lives in lineCopy, which the editor changes
+// in place, so F1 stores that line as the field shows it together with every line left.
+#include "form/CardForm.h"
+
+#include <memory>
+#include <string>
+
+#include "flow/CardDisplay.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr int kFieldColumn = 17;
+
+// The line being edited, shared with the F1 handler; line 0 while no edit is open.
+struct LiveLine {
+  int line = 0;
+  std::string lineCopy;
+};
+
+// Both sides use the frame's eight text rows.
+int RowOf(int line) {
+  return line <= 8 ? 8 + line : line;
+}
+
+void ShowSide(Program& p, int side) {
+  p.currentSide = side;
+  ShowCard(p);
+}
+
+// The F1 handler: stores the card, then continues at the main menu, abandoning the form
+// and the edit in progress.
+void SaveFromForm(Program& p, const LiveLine& live) {
+  if (live.line != 0) p.currentCard.SetLine(live.line, live.lineCopy);
+  SaveCard(p);
+  p.console.DisarmF1();
+  throw ContinueAtMainMenu{};
+}
+
+const std::string& FormBar() {
+  static const std::string bar = [] {
+    std::string text = "F1-Save   ESC-Abort";
+    text.resize(68, ' ');
+    text += "v1.0";
+    text.resize(80, ' ');
+    return text;
+  }();
+  return bar;
+}
+
+void DrawBar(Program& p) {
+  Console& c = p.console;
+  c.PositionCursor({.row = 25, .column = 1, .visible = false});
+  c.WriteText(FormBar(), false);
+  p.foreColor = 4;
+  ApplyColours(p);
+  c.PositionCursor({.row = 25, .column = 1});
+  c.WriteText("F1", false);
+  c.PositionCursor({.row = 25, .column = 11});
+  c.WriteText("ESC", false);
+}
+
+}  // namespace
+
+void CardForm(Program& p) {
+  Console& c = p.console;
+  // Owned by the handler as well, so an armed F1 never points at a finished form.
+  auto live = std::make_shared<LiveLine>();
+  c.ArmF1([&p, live] { SaveFromForm(p, *live); });
+
+  p.foreColor = 0;
+  ApplyColours(p);
+  DrawBar(p);
+  SetColours(p, 0, 7);
+  ShowSide(p, 1);
+
+  int line = 1;
+  for (;;) {
+    c.PositionCursor({.row = RowOf(line), .column = kFieldColumn});
+    live->lineCopy = std::string(p.currentCard.Line(line));
+    live->line = line;
+    int exitCode = 0;
+    EditLine(c, p, live->lineCopy, 1, exitCode);
+    p.currentCard.SetLine(line, live->lineCopy);
+    live->line = 0;
+
+    if (exitCode == kExitEscape) {
+      // Nothing is stored; the main menu blanks the card.
+      c.DisarmF1();
+      return;
+    }
+    if (exitCode == kExitUp) {
+      // Up on line 1 wraps to line 8 on the same side; only Up on line 9 crosses.
+      if (line == 1) {
+        line = 8;
+      } else if (line == 9) {
+        ShowSide(p, 1);
+        line = 8;
+      } else {
+        --line;
+      }
+    } else if (line == 8) {
+      ShowSide(p, 2);
+      line = 9;
+    } else if (line == 16) {
+      ShowSide(p, 1);
+      line = 1;
+    } else {
+      ++line;
+    }
+  }
+}
+
+}  // namespace norvella

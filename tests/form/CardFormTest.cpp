@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "flow/MainScreen.h"
+#include "form/CardForm.h"
+#include "support/TestProgram.h"
+
+namespace norvella {
+namespace {
+
+using testing::ReadFile;
+using testing::Record;
+using testing::TestProgram;
+using testing::WriteFile;
+
+constexpr int kBlack = 0, kRed = 4, kGrey = 7;
+
+std::string Repeat(std::string_view keys, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += keys;
+  return all;
+}
+
+std::string Line(std::string text) {
+  text.resize(48, ' ');
+  return text;
+}
+
+std::string MenuBar() {
+  return "E)nter   S)earch   P)rint   Q)uit" + std::string(35, ' ') + "v1.0" + std::string(8, ' ');
+}
+
+void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back) {
+  for (int column = first; column <= last; ++column) {
+    const Cell& cell = p.CellAt(row, column);
+    ASSERT_TRUE(cell.fore == fore && cell.back == back)
+        << "row " << row << " column " << column << ": " << int(cell.fore) << " on " << int(cell.back)
+        << ", expected " << fore << " on " << back << "\n"
+        << p.Dump();
+  }
+}
+
+TEST(CardForm, OpensWithItsBarAndTheFront) {
+  TestProgram p;
+  p.face.Type("e");
+  ASSERT_TRUE(p.Run());
+  EXPECT_ROW(p, 25, 1, "F1-Save   ESC-Abort" + std::string(49, ' ') + "v1.0" + std::string(8, ' '));
+  ExpectColours(p, 25, 1, 2, kRed, kGrey);
+  ExpectColours(p, 25, 3, 10, kBlack, kGrey);
+  ExpectColours(p, 25, 11, 13, kRed, kGrey);
+  ExpectColours(p, 25, 14, 80, kBlack, kGrey);
+  EXPECT_ROW(p, 8, 33, "  ─═≡FRONT≡═─  ");
+  for (int row = 9; row <= 16; ++row) EXPECT_EQ(p.Row(row, 17, 48), std::string(48, ' '));
+  EXPECT_ROW(p, 23, 77, "***0");  // the rest of the main screen stays
+  EXPECT_TRUE(p.console.F1Armed());
+  EXPECT_EQ(p.program.foreColor, kBlack);
+  EXPECT_EQ(p.program.backColor, kGrey);
+  EXPECT_EQ(p.cursor().row, 9);
+  EXPECT_EQ(p.cursor().column, 17);
+  EXPECT_TRUE(p.cursor().visible);
+}
+
+TEST(CardForm, TypedWordsAreCapitalisedOnTheScreen) {
+  TestProgram p;
+  p.face.Type("esm<tick>ith jones");  // a clock tick in between changes nothing
+  ASSERT_TRUE(p.Run());
+  EXPECT_ROW(p, 9, 17, Line("Smith Jones"));
+  ExpectColours(p, 9, 17, 64, kBlack, kGrey);
+  EXPECT_EQ(p.cursor().row, 9);
+  EXPECT_EQ(p.cursor().column, 17 + 11);
+  EXPECT_TRUE(p.cursor().visible);
+}
+
+// The form on a card whose sixteen lines name themselves, opened directly from the
+// main screen.
+struct FormRig {
+  enum class Outcome { kStillOpen, kLeft, kSaved };
+
+  FormRig() {
+    EXPECT_TRUE(p.Run());  // the main screen, waiting in the main menu
+    for (int n = 1; n <= 16; ++n) p.program.currentCard.SetLine(n, Text(n));
+  }
+  static std::string Text(int n) { return (n <= 8 ? "front line " : "back line ") + std::to_string(n); }
+
+  Outcome Open(std::string_view keys) {
+    p.face.Type(keys);
+    try {
+      CardForm(p.program);
+      return Outcome::kLeft;
+    } catch (const ScriptEnded&) {
+      return Outcome::kStillOpen;
+    } catch (const ContinueAtMainMenu&) {
+      return Outcome::kSaved;
+    }
+  }
+
+  TestProgram p;
+};
+
+struct FormOnCard : ::testing::Test, FormRig {};
+
+TEST_F(FormOnCard, OpensOnTheCardsFront) {
+  ASSERT_EQ(Open(""), Outcome::kStillOpen);
+  EXPECT_ROW(p, 9, 15, "│ " + Line("front line 1") + " │");
+  EXPECT_ROW(p, 16, 17, Line("front line 8"));
+  EXPECT_EQ(p.program.currentSide, 1);
+}
+
+TEST(CardForm, WalkDrawsTheSideOfEachLine) {
+  const struct {
+    std::string keys;
+    int line;
+  } cases[] = {
+      {"", 1},
+      {Repeat("<Down>", 7), 8},
+      {Repeat("<Down>", 8), 9},  // crossing to the BACK
+      {Repeat("<Enter>", 8), 9},
+      {Repeat("<Down>", 15), 16},
+      {Repeat("<Down>", 16), 1},  // and round to the FRONT
+      {Repeat("<Down>", 17), 2},
+      {"<Up>", 8},  // wraps on the FRONT
+      {Repeat("<Down>", 8) + "<Up>", 8},
+      {Repeat("<Down>", 9) + "<Up>", 9},
+      {Repeat("<Down>", 9) + "<Up><Up>", 8},
+      {Repeat("<Down>", 3) + "<Up>", 3},
+      {Repeat("<Down>", 8) + "<Up><Up>", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    FormRig f;
+    ASSERT_EQ(f.Open(c.keys), FormRig::Outcome::kStillOpen);
+    const TestProgram& p = f.p;
+    const bool front = c.line <= 8;
+    EXPECT_ROW(p, 8, 35, front ? "─═≡FRONT≡═─" : "─═≡BACK≡═──");
+    for (int k = 1; k <= 8; ++k) {
+      EXPECT_EQ(p.Row(8 + k, 17, 48), Line(FormRig::Text(front ? k : 8 + k))) << p.Dump();
+    }
+    EXPECT_EQ(p.cursor().row, front ? 8 + c.line : c.line);
+    EXPECT_EQ(p.cursor().column, 17);
+    EXPECT_EQ(p.program.currentSide, front ? 1 : 2);
+  }
+}
+
+TEST(CardForm, SixteenTypedLinesAreStoredInOrder) {
+  std::string keys = "e";
+  std::string record;
+  for (char letter = 'a'; letter < 'a' + 16; ++letter) {
+    keys += std::string(1, letter) + (letter % 2 ? "<Down>" : "<Enter>");
+    record += Line(std::string(1, static_cast<char>(letter - 32)));
+  }
+  {
+    TestProgram p;
+    p.face.Type(keys);
+    ASSERT_TRUE(p.Run());
+    // Round again on line 1, with the FRONT drawn once more.
+    EXPECT_ROW(p, 8, 35, "─═≡FRONT≡═─");
+    EXPECT_ROW(p, 9, 17, Line("A"));
+    EXPECT_ROW(p, 16, 17, Line("H"));
+    EXPECT_EQ(p.cursor().row, 9);
+    EXPECT_EQ(std::string(p.program.currentCard.bytes.data(), kRecordSize), record);
+  }
+  TestProgram p;
+  p.face.Type(keys + "<F1>");
+  ASSERT_TRUE(p.Run());
+  EXPECT_EQ(ReadFile(p.File("vant.m")), record);
+}
+
+// F1 through the main menu's E)nter: the card stored in the empty card file.
+TEST(CardForm, F1StoresTheCardAsTheFieldsShowIt) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string record;
+  } cases[] = {
+      {"at once: a blank card", "<F1>", Record({})},
+      {"the line under edit as typed", "smith<F1>", Record({"Smith"})},
+      {"with the lines left before", "smith<Down>jones<F1>", Record({"Smith", "Jones"})},
+      {"a BACK line goes to its own line", Repeat("<Down>", 9) + "ten<F1>",
+       Record({"", "", "", "", "", "", "", "", "", "Ten"})},
+      {"after ESC restored the line", "abc<Esc><F1>", Record({})},
+      {"after Enter on position 0 restored it", "abc<Home><Enter>x<F1>", Record({"", "X"})},
+      {"Up on line 1 wraps to line 8", "<Down><Down>x<Up><Up><Up>y<F1>",
+       Record({"", "", "X", "", "", "", "", "Y"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    p.face.Type("e" + c.keys);
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(ReadFile(p.File("vant.m")), c.record);
+    // Back at the main menu, which shows the new count.
+    EXPECT_ROW(p, 23, 77, "***1");
+    EXPECT_ROW(p, 25, 1, MenuBar());
+    EXPECT_FALSE(p.console.F1Armed());
+    EXPECT_EQ(p.program.editMode, 0);
+  }
+}
+
+TEST(CardForm, EachSaveAddsARecordAndF1IsThenAnOrdinaryKey) {
+  TestProgram p;
+  p.face.Type("e<F1>ea<F1><F1>");
+  ASSERT_TRUE(p.Run());
+  EXPECT_EQ(ReadFile(p.File("vant.m")), Record({}) + Record({"A"}));
+  EXPECT_EQ(p.program.cardCount, 2);
+  EXPECT_ROW(p, 23, 77, "***2");
+  EXPECT_EQ(p.face.tones(), 0);  // the main menu ignores the last F1
+}
+
+TEST(CardForm, EscLeavesWithoutStoring) {
+  const struct {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"at once", "<Esc>"},
+      {"on a later line, with lines typed before", "smith<Down>jones<Down><Esc>"},
+      {"the second ESC after moving along the line", "abc<Esc><Esc>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    p.face.Type("e" + c.keys + "<F1>");  // F1 at the main menu stores nothing
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(ReadFile(p.File("vant.m")), "");
+    EXPECT_ROW(p, 25, 1, MenuBar());
+    EXPECT_ROW(p, 23, 77, "***0");
+    EXPECT_FALSE(p.console.F1Armed());
+    EXPECT_EQ(p.program.currentCard, Card());
+  }
+}
+
+TEST(CardForm, EscAfterMovingOnlyRestoresTheLine) {
+  TestProgram p;
+  p.face.Type("eabc<Esc>");
+  ASSERT_TRUE(p.Run());
+  EXPECT_TRUE(p.console.F1Armed());
+  EXPECT_ROW(p, 25, 1, "F1-Save   ESC-Abort");
+  EXPECT_EQ(p.Row(9, 17, 48), std::string(48, ' '));
+  EXPECT_EQ(p.cursor().row, 9);
+  EXPECT_EQ(p.cursor().column, 17);
+  EXPECT_EQ(p.cursor().firstScan, 6);  // insert mode
+}
+
+TEST_F(FormOnCard, EnterOnPositionZeroShowsTheRestoredLine) {
+  ASSERT_EQ(Open("jones<Home><Enter>"), Outcome::kStillOpen);
+  EXPECT_ROW(p, 9, 17, Line("front line 1"));
+  EXPECT_EQ(p.program.currentCard.Line(1), Line("front line 1"));
+  EXPECT_EQ(p.cursor().row, 10);
+}
+
+TEST_F(FormOnCard, F1WhileALineIsChangedStoresTheChange) {
+  // Line 3 changed and not left; line 2 changed and left.
+  ASSERT_EQ(Open("<Down><C-Y>two<Down><C-Y>three<F1>"), Outcome::kSaved);
+  std::string record;
+  for (int n = 1; n <= 16; ++n) record += Line(n == 2 ? "Two" : n == 3 ? "Three" : Text(n));
+  EXPECT_EQ(ReadFile(p.File("vant.m")), record);
+  EXPECT_FALSE(p.console.F1Armed());
+}
+
+// A card opened from the search: F1 writes it over its own record and nothing else.
+TEST(CardForm, AnExistingCardIsRewrittenInItsOwnRecord) {
+  TestProgram p;
+  const std::string first = Record({"one"});
+  const std::string third = Record({"three"});
+  WriteFile(p.File("vant.m"), first + Record({"two", "second line"}) + third);
+  ASSERT_TRUE(p.Run());
+  ASSERT_EQ(p.program.cardCount, 3);
+  p.program.editMode = 1;
+  p.program.currentRecord = 2;
+  p.program.currentCard.SetLine(1, "two");
+  p.program.currentCard.SetLine(2, "second line");
+  p.face.Type("<C-Y>deux<F1>");
+  EXPECT_THROW(CardForm(p.program), ContinueAtMainMenu);
+  EXPECT_EQ(ReadFile(p.File("vant.m")), first + Record({"Deux", "second line"}) + third);
+  EXPECT_EQ(p.program.cardCount, 3);
+  EXPECT_EQ(p.program.editMode, 0);
+  EXPECT_FALSE(p.console.F1Armed());
+}
+
+}  // namespace
+}  // namespace norvella
