@@ -1,0 +1,347 @@
+// Decoding works on `pending_` from its start: each step takes one key (or one sequence
+// that means nothing to the program) off the front, and a step that needs bytes not yet
+// read stops the loop, leaving the tail for the next read. Only the tail can be
+// incomplete, so everything before it is always decoded in arrival order.
+#include "console/KeyDecoder.h"
+
+#include <algorithm>
+
+#include "console/Cp437.h"
+#include "console/Keys.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+// A CSI sequence longer than this is garbage, not a key; it is dropped.
+constexpr size_t kLongestSequence = 32;
+
+// Scan codes of Ctrl with an arrow; the program does not use them, but they are what
+// the keyboard gives, and they keep Ctrl+Up from moving like Up.
+constexpr Scan kScanCtrlUp = static_cast<Scan>(141);
+constexpr Scan kScanCtrlDown = static_cast<Scan>(145);
+
+bool IsFinal(unsigned char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
+// The numbers of a CSI or SS3 parameter text "1;5"; ":" sub-parameters are ignored.
+std::vector<int> Parameters(std::string_view text) {
+  std::vector<int> numbers;
+  int value = 0;
+  bool inSub = false;
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(value);
+      value = 0;
+      inSub = false;
+    } else if (c == ':') {
+      inSub = true;
+    } else if (c >= '0' && c <= '9' && !inSub) {
+      value = std::min(value * 10 + (c - '0'), 9999);
+    }
+  }
+  if (!text.empty()) numbers.push_back(value);
+  return numbers;
+}
+
+// A modifier parameter m carries the bit set m - 1: 1 Shift, 2 Alt, 4 Ctrl.
+bool HasCtrl(int modifier) {
+  return modifier >= 2 && ((modifier - 1) & 4) != 0;
+}
+
+// The key of a cursor key letter (A-D, H, F), plain or with Ctrl; 0 when it is none.
+unsigned char CursorLetterScan(char letter, bool ctrl) {
+  switch (letter) {
+    case 'A':
+      return ctrl ? kScanCtrlUp : kScanUp;
+    case 'B':
+      return ctrl ? kScanCtrlDown : kScanDown;
+    case 'C':
+      return ctrl ? kScanCtrlRight : kScanRight;
+    case 'D':
+      return ctrl ? kScanCtrlLeft : kScanLeft;
+    case 'H':
+      return ctrl ? kScanCtrlHome : kScanHome;
+    case 'F':
+      return ctrl ? kScanCtrlEnd : kScanEnd;
+    case 'P':
+      return kScanF1;
+    case 'Q':
+      return kScanF1 + 1;
+    case 'R':
+      return kScanF1 + 2;
+    case 'S':
+      return kScanF1 + 3;
+    default:
+      return 0;
+  }
+}
+
+// The key of ESC [ n ~ (and of the same numbers with rxvt's finals ^ $ @); 0 when none.
+unsigned char TildeScan(int number, bool ctrl) {
+  switch (number) {
+    case 1:
+    case 7:
+      return ctrl ? kScanCtrlHome : kScanHome;
+    case 4:
+    case 8:
+      return ctrl ? kScanCtrlEnd : kScanEnd;
+    case 2:
+      return kScanIns;
+    case 3:
+      return kScanDel;
+    case 5:
+      return kScanPgUp;
+    case 6:
+      return kScanPgDn;
+    default:
+      break;
+  }
+  if (number >= 11 && number <= 15) return static_cast<unsigned char>(kScanF1 + number - 11);
+  if (number >= 17 && number <= 21) return static_cast<unsigned char>(kScanF1 + 5 + number - 17);
+  return 0;
+}
+
+void PushScan(unsigned char scan, std::deque<KeyString>& keys) {
+  if (scan != 0) keys.push_back(ExtendedKey(scan));
+}
+
+// ESC [ parameters final: a key, or nothing for a sequence the program has no key for.
+void MapCsi(std::string_view parameters, char final, std::deque<KeyString>& keys) {
+  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') return;  // replies, not keys
+  const std::vector<int> p = Parameters(parameters);
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    if (p.empty()) return;
+    const int modifier = p.size() >= 2 ? p[1] : 1;
+    PushScan(TildeScan(p[0], HasCtrl(modifier) || final == '^' || final == '@'), keys);
+    return;
+  }
+  if (final == 'Z') {
+    PushScan(kScanShiftTab, keys);
+    return;
+  }
+  if (final >= 'a' && final <= 'd') {  // rxvt's Shift with an arrow
+    PushScan(CursorLetterScan(static_cast<char>(final - 'a' + 'A'), false), keys);
+    return;
+  }
+  // ESC [ 1 ; m X from xterm and its kin, ESC [ m X from older terminals.
+  const int modifier = p.size() >= 2 ? p[1] : p.size() == 1 ? p[0] : 1;
+  PushScan(CursorLetterScan(final, HasCtrl(modifier)), keys);
+}
+
+// ESC O parameters final: cursor keys, F1-F4, rxvt's Ctrl arrows, the keypad in
+// application mode.
+void MapSs3(std::string_view parameters, char final, std::deque<KeyString>& keys) {
+  const std::vector<int> p = Parameters(parameters);
+  const int modifier = p.empty() ? 1 : p.back();
+  switch (final) {
+    case 'a':
+      PushScan(kScanCtrlUp, keys);
+      return;
+    case 'b':
+      PushScan(kScanCtrlDown, keys);
+      return;
+    case 'c':
+      PushScan(kScanCtrlRight, keys);
+      return;
+    case 'd':
+      PushScan(kScanCtrlLeft, keys);
+      return;
+    case 'M':
+      keys.push_back("\r");
+      return;
+    case 'X':
+      keys.push_back("=");
+      return;
+    default:
+      break;
+  }
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";  // j .. y
+  if (final >= 'j' && final <= 'y') {
+    keys.emplace_back(1, kKeypad[static_cast<size_t>(final - 'j')]);
+    return;
+  }
+  PushScan(CursorLetterScan(final, HasCtrl(modifier)), keys);
+}
+
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(std::vector<ExtraKey> extraKeys) {
+  for (ExtraKey& extra : extraKeys) {
+    if (extra.bytes.size() >= 2 && extra.bytes[0] == kEsc && !extra.key.empty()) {
+      extraKeys_.push_back(std::move(extra));
+    }
+  }
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::deque<KeyString>& keys) {
+  pending_.append(bytes);
+  size_t at = 0;
+  while (at < pending_.size()) {
+    const std::string_view rest = std::string_view(pending_).substr(at);
+    const auto byte = static_cast<unsigned char>(rest[0]);
+    size_t length = 1;
+    if (byte == 0x1B) {
+      if (DecodeEscape(rest, length, keys) == Parse::kIncomplete) break;
+    } else if (byte >= 0x80) {
+      if (DecodeUtf8(rest, length, keys) == Parse::kIncomplete) break;
+    } else if (byte == 0) {
+      // NUL (Ctrl+Space) would be read as the first half of an extended key.
+    } else if (byte == 127 || byte == 8) {
+      keys.push_back("\b");
+    } else {
+      keys.emplace_back(1, static_cast<char>(byte));
+    }
+    at += length;
+  }
+  pending_.erase(0, at);
+}
+
+bool KeyDecoder::EscapePending() const {
+  return !pending_.empty() && pending_[0] == kEsc && pending_.size() <= 2;
+}
+
+void KeyDecoder::Timeout(std::deque<KeyString>& keys) {
+  if (!EscapePending()) return;
+  const std::string rest = pending_.substr(1);
+  pending_.clear();
+  keys.push_back("\x1b");
+  Feed(rest, keys);
+}
+
+// One step at an ESC. `length` gets the bytes used; ESC before a byte that starts no
+// sequence is the ESC key, and that byte is decoded as the next key (Alt+x gives ESC, x).
+KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& length,
+                                           std::deque<KeyString>& keys) const {
+  // The terminal's own description first: the longest of its sequences that is here.
+  const ExtraKey* best = nullptr;
+  bool longerPossible = false;
+  for (const ExtraKey& extra : extraKeys_) {
+    if (bytes.substr(0, extra.bytes.size()) == extra.bytes) {
+      if (!best || extra.bytes.size() > best->bytes.size()) best = &extra;
+    } else if (extra.bytes.size() > bytes.size() && extra.bytes.compare(0, bytes.size(), bytes) == 0) {
+      longerPossible = true;
+    }
+  }
+  if (best) {
+    keys.push_back(best->key);
+    length = best->bytes.size();
+    return Parse::kDone;
+  }
+
+  if (bytes.size() < 2) return Parse::kIncomplete;
+  const char kind = bytes[1];
+  if (kind == '\t') {
+    PushScan(kScanShiftTab, keys);  // the Linux console's Shift+Tab
+    length = 2;
+    return Parse::kDone;
+  }
+  if (kind != '[' && kind != 'O') {
+    if (longerPossible) return Parse::kIncomplete;
+    keys.push_back("\x1b");
+    length = 1;
+    return Parse::kDone;
+  }
+  if (bytes.size() < 3) return Parse::kIncomplete;
+
+  if (kind == '[' && bytes[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+    if (bytes.size() < 4) return Parse::kIncomplete;
+    const auto final = static_cast<unsigned char>(bytes[3]);
+    if (!IsFinal(final)) {
+      length = 3;  // broken off: the byte after it is a key of its own
+      return Parse::kDone;
+    }
+    if (final >= 'A' && final <= 'E') PushScan(static_cast<unsigned char>(kScanF1 + final - 'A'), keys);
+    length = 4;
+    return Parse::kDone;
+  }
+
+  // Parameter bytes, then (CSI only) intermediate bytes, then the final byte. rxvt ends
+  // its Shift keys with "$", which is an intermediate byte elsewhere; no key of another
+  // terminal uses that one, so here it is final.
+  size_t at = 2;
+  const size_t parameterStart = at;
+  if (kind == '[') {
+    while (at < bytes.size() && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
+  } else {
+    while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
+  }
+  const size_t parameterEnd = at;
+  if (kind == '[') {
+    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x2F && bytes[at] != '$') ++at;
+  }
+  if (at >= kLongestSequence) {
+    length = at;
+    return Parse::kDone;
+  }
+  if (at == bytes.size()) return Parse::kIncomplete;
+  const auto final = static_cast<unsigned char>(bytes[at]);
+  if (!IsFinal(final) && !(kind == '[' && final == '$')) {
+    if (kind == 'O' && at == 2) {
+      keys.push_back("\x1b");  // ESC, then "O" as a typed character
+      length = 1;
+    } else {
+      length = at;
+    }
+    return Parse::kDone;
+  }
+  length = at + 1;
+  const std::string_view parameters = bytes.substr(parameterStart, parameterEnd - parameterStart);
+  if (kind == '[') {
+    if (parameterEnd == at) MapCsi(parameters, static_cast<char>(final), keys);  // no intermediates
+  } else {
+    MapSs3(parameters, static_cast<char>(final), keys);
+  }
+  return Parse::kDone;
+}
+
+// One step at a byte of 128 or more: a whole UTF-8 character becomes its code page 437
+// code, or key code 0 when it has none; broken UTF-8 is dropped byte by byte.
+KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
+                                         std::deque<KeyString>& keys) const {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  size_t need = 0;
+  unsigned char low = 0x80;   // the range of the second byte, which rules out overlong
+  unsigned char high = 0xBF;  // forms, surrogates and points beyond U+10FFFF
+  char32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    length = 1;
+    return Parse::kDone;
+  }
+  for (size_t k = 1; k < need; ++k) {
+    if (k >= bytes.size()) return Parse::kIncomplete;
+    const auto c = static_cast<unsigned char>(bytes[k]);
+    const bool fits = k == 1 ? (c >= low && c <= high) : IsContinuation(c);
+    if (!fits) {
+      length = k;
+      return Parse::kDone;
+    }
+    point = (point << 6) | (c & 0x3F);
+  }
+  length = need;
+  if (point >= 0x80 && point <= 0x9F) return Parse::kDone;  // C1 controls are not characters
+  const std::optional<uint8_t> code = UnicodeToCp437(point);
+  keys.push_back(code ? KeyString(1, static_cast<char>(*code)) : KeyString(2, '\0'));
+  return Parse::kDone;
+}
+
+}  // namespace norvella

@@ -1,0 +1,299 @@
+// The key decoder as a table: the reads a terminal delivers (each chunk one read, or the
+// ESC timeout running out between them) and the key strings they must give, written in
+// the key notation of the tests ("<C-Left>", "<x82>" for code 130).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/Cp437.h"
+#include "console/KeyDecoder.h"
+#include "console/Keys.h"
+
+namespace norvella {
+namespace {
+
+// Stands in a chunk list for "the ESC timeout runs out here".
+const std::string kTimeout = "<timeout>";
+
+// The test notation plus the keys ParseKeys has no name for.
+std::vector<KeyString> Keys(std::string_view notation) {
+  const std::pair<std::string_view, KeyString> own[] = {
+      {"<none>", KeyString(2, '\0')},  // a character without a code page 437 code
+      {"<C-Up>", ExtendedKey(141)},
+      {"<C-Down>", ExtendedKey(145)},
+  };
+  std::vector<KeyString> keys;
+  while (!notation.empty()) {
+    size_t cut = notation.size();
+    const KeyString* found = nullptr;
+    size_t foundLength = 0;
+    for (const auto& [name, key] : own) {
+      const size_t at = notation.find(name);
+      if (at < cut) {
+        cut = at;
+        found = &key;
+        foundLength = name.size();
+      }
+    }
+    for (KeyString& key : ParseKeys(notation.substr(0, cut))) keys.push_back(key);
+    if (!found) break;
+    keys.push_back(*found);
+    notation.remove_prefix(cut + foundLength);
+  }
+  return keys;
+}
+
+std::string Show(const std::vector<KeyString>& keys) {
+  std::string text;
+  for (const KeyString& key : keys) {
+    text += "[";
+    for (size_t i = 0; i < key.size(); ++i) {
+      text += (i ? "," : "") + std::to_string(static_cast<unsigned char>(key[i]));
+    }
+    text += "]";
+  }
+  return text;
+}
+
+struct Case {
+  std::vector<std::string> chunks;
+  const char* expected;
+};
+
+std::vector<KeyString> Decode(KeyDecoder& decoder, const std::vector<std::string>& chunks) {
+  std::deque<KeyString> out;
+  for (const std::string& chunk : chunks) {
+    if (chunk == kTimeout) {
+      decoder.Timeout(out);
+    } else {
+      decoder.Feed(chunk, out);
+    }
+  }
+  return {out.begin(), out.end()};
+}
+
+void RunCases(const std::vector<Case>& cases, const std::vector<ExtraKey>& extraKeys = {}) {
+  for (const Case& c : cases) {
+    KeyDecoder decoder(extraKeys);
+    std::string input;
+    for (const std::string& chunk : c.chunks) input += "{" + Cp437TextToUtf8(chunk) + "}";
+    EXPECT_EQ(Show(Decode(decoder, c.chunks)), Show(Keys(c.expected))) << "input " << input;
+  }
+}
+
+TEST(KeyDecoder, PlainBytes) {
+  RunCases({
+      {{"a"}, "a"},
+      {{"Hello, World!"}, "Hello, World!"},
+      {{"\r"}, "<Enter>"},
+      {{"\t"}, "<Tab>"},
+      {{"\x11\x19"}, "<C-Q><C-Y>"},
+      {{"\x7f"}, "<BS>"},  // what most terminals send for Backspace
+      {{"\x08"}, "<BS>"},
+      {{std::string("a\0b", 3)}, "ab"},  // NUL would become half an extended key
+      {{"\x03\x1a"}, "<x03><x1A>"},      // other control keys pass as they are
+  });
+}
+
+TEST(KeyDecoder, CursorAndEditingKeysOfEveryTerminal) {
+  RunCases({
+      {{"\x1b[A\x1b[B\x1b[C\x1b[D"}, "<Up><Down><Right><Left>"},
+      {{"\x1bOA\x1bOB\x1bOC\x1bOD"}, "<Up><Down><Right><Left>"},  // application cursor mode
+      {{"\x1b[H\x1b[F\x1bOH\x1bOF"}, "<Home><End><Home><End>"},
+      {{"\x1b[1~\x1b[4~"}, "<Home><End>"},  // tmux, the Linux console
+      {{"\x1b[7~\x1b[8~"}, "<Home><End>"},  // rxvt
+      {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, "<Ins><Del><PgUp><PgDn>"},
+      {{"\x1b[Z"}, "<S-Tab>"},
+      {{"\x1b\t"}, "<S-Tab>"},             // the Linux console
+      {{"\x1b[a\x1b[d"}, "<Up><Left>"},    // rxvt's Shift+arrows
+      {{"\x1b[2$\x1b[3$"}, "<Ins><Del>"},  // rxvt's Shift+Ins, Shift+Del
+  });
+}
+
+TEST(KeyDecoder, FunctionKeysOfEveryTerminal) {
+  RunCases({
+      {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}, "<F1><F2><F3><F4>"},
+      {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"}, "<F1><F2><F3><F4><F5>"},
+      {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, "<F1><F2><F3><F4><F5>"},
+      {{"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}, "<F6><F7><F8><F9><F10>"},
+      {{"\x1b[1;2P\x1b[1;5S"}, "<F1><F4>"},  // modified: the plain key
+  });
+}
+
+TEST(KeyDecoder, ModifiersOnCursorKeys) {
+  RunCases({
+      {{"\x1b[1;5D\x1b[1;5C"}, "<C-Left><C-Right>"},
+      {{"\x1b[5D\x1b[5C"}, "<C-Left><C-Right>"},  // older xterm
+      {{"\x1bOd\x1bOc"}, "<C-Left><C-Right>"},    // rxvt
+      {{"\x1bO5D"}, "<C-Left>"},
+      {{"\x1b[1;5H\x1b[1;5F"}, "<C-Home><C-End>"},
+      {{"\x1b[7^\x1b[8^"}, "<C-Home><C-End>"},                         // rxvt
+      {{"\x1b[1;6D\x1b[1;7C\x1b[1;8D"}, "<C-Left><C-Right><C-Left>"},  // Ctrl with Shift or Alt
+      {{"\x1b[1;2D\x1b[1;3C\x1b[1;4A"}, "<Left><Right><Up>"},          // no Ctrl: the plain key
+      {{"\x1b[1;5A\x1b[1;5B\x1bOa\x1bOb"}, "<C-Up><C-Down><C-Up><C-Down>"},
+      {{"\x1b[3;5~\x1b[5;2~\x1b[4;5~"}, "<Del><PgUp><C-End>"},
+      {{"\x1b[1;5:1D"}, "<C-Left>"},  // a sub-parameter is ignored
+  });
+}
+
+TEST(KeyDecoder, SeveralKeysInOneReadComeInOrder) {
+  RunCases({
+      {{"ab\x1b[Acd\x1bOP\r"}, "ab<Up>cd<F1><Enter>"},
+      {{"\x1b[D\x1b[D\x7f\x7fxy"}, "<Left><Left><BS><BS>xy"},
+      {{"J\xc3\xa9r\xc3\xb4me\t"}, "J<x82>r<x93>me<Tab>"},
+  });
+}
+
+TEST(KeyDecoder, SequencesWithoutAKeyAreSwallowedWhole) {
+  RunCases({
+      {{"\x1b[200~x\x1b[201~"}, "x"},  // bracketed paste markers
+      {{"\x1b[?1;2cA"}, "A"},          // a device attributes reply
+      {{"\x1b[E\x1b[G\x1b[99~"}, ""},  // keypad 5, an unknown number
+      {{"\x1b[I\x1b[O"}, ""},          // focus in and out
+      {{"\x1bOz!"}, "!"},
+      {{"\x1b[[Z."}, "."},
+      {{"\x1b[1 q+"}, "+"},  // an intermediate byte: not a key
+  });
+}
+
+TEST(KeyDecoder, EscBeforeAByteThatStartsNoSequenceIsTheEscKey) {
+  RunCases({
+      {{"\x1bx"}, "<Esc>x"},  // Alt+x
+      {{"\x1b\r"}, "<Esc><Enter>"},
+      {{"\x1b\x1b[A"}, "<Esc><Up>"},  // Alt+Up in rxvt
+      {{"\x1b\xc3\xa9"}, "<Esc><x82>"},
+      {{"\x1bO\x01"}, "<Esc>O<x01>"},
+  });
+}
+
+TEST(KeyDecoder, BrokenSequencesGiveUpAtTheFirstByteThatCannotBelong) {
+  RunCases({
+      {{"\x1b[1\rx"}, "<Enter>x"},
+      {{"\x1b[1;\x1b[B"}, "<Down>"},
+      {{"\x1b[[\x7f"}, "<BS>"},
+      {{"\x1bO5\r"}, "<Enter>"},
+  });
+  // A sequence that never ends is dropped rather than held for ever.
+  KeyDecoder decoder;
+  std::deque<KeyString> out;
+  decoder.Feed("\x1b[" + std::string(200, '1'), out);
+  decoder.Feed("a", out);
+  EXPECT_EQ(Show({out.begin(), out.end()}), Show(Keys("a")));
+}
+
+TEST(KeyDecoder, ReadsSplitInsideASequence) {
+  RunCases({
+      {{"\x1b", "[A"}, "<Up>"},
+      {{"\x1b[", "A"}, "<Up>"},
+      {{"\x1b", "[", "1", ";", "5", "D"}, "<C-Left>"},
+      {{"\x1bO", "P"}, "<F1>"},
+      {{"\x1b[[", "A"}, "<F1>"},
+      {{"a\x1b[1", "5~b"}, "a<F5>b"},
+      // Three bytes and more are a sequence on its way, not a typed ESC: no timeout.
+      {{"\x1b[1", kTimeout, ";5D"}, "<C-Left>"},
+  });
+}
+
+TEST(KeyDecoder, EscTimeout) {
+  RunCases({
+      {{"\x1b"}, ""},  // still waiting
+      {{"\x1b", kTimeout}, "<Esc>"},
+      {{"x\x1b", kTimeout, "y"}, "x<Esc>y"},
+      {{"\x1b", kTimeout, "[A"}, "<Esc>[A"},
+      {{"\x1b[", kTimeout}, "<Esc>["},  // ESC, then a typed "[" within the timeout
+      {{"\x1bO", kTimeout}, "<Esc>O"},
+      {{"\x1b", kTimeout, kTimeout}, "<Esc>"},
+      {{"a", kTimeout}, "a"},
+      {{"\x1b", kTimeout, "\x1b", kTimeout}, "<Esc><Esc>"},
+  });
+}
+
+TEST(KeyDecoder, EscapePendingOnlyWhileATimeoutWouldDecide) {
+  const struct {
+    const char* bytes;
+    bool pending;
+  } cases[] = {
+      {"\x1b", true},  {"\x1b[", true}, {"\x1bO", true},   {"\x1b[1", false},
+      {"\xc3", false}, {"a", false},    {"\x1b[A", false}, {"\x1bx", false},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    std::deque<KeyString> out;
+    decoder.Feed(c.bytes, out);
+    EXPECT_EQ(decoder.EscapePending(), c.pending) << Cp437TextToUtf8(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePage437Codes) {
+  RunCases({
+      {{"\xc3\xa9"}, "<x82>"},               // é
+      {{"\xc2\xbd"}, "<xAB>"},               // ½
+      {{"\xe2\x96\x91"}, "<xB0>"},           // ░
+      {{"\xc3\x9f\xce\xb2"}, "<xE1><xE1>"},  // ß and β
+      {{"\xe2\x84\xa6"}, "<xEA>"},           // the ohm sign reads as Ω
+      {{"\xc2\xa0"}, "<xFF>"},               // no-break space
+      {{"\xc3", "\xa9"}, "<x82>"},
+      {{"\xe2", "\x96", "\x91"}, "<xB0>"},
+      {{"\xf0\x9f", "\x98\x80x"}, "<none>x"},  // an emoji has no code
+      {{"\xe2\x82\xac"}, "<none>"},            // nor has the euro sign
+      {{"\xe2\x98\xba"}, "<none>"},            // ☺ is the glyph of code 1, a control key
+  });
+}
+
+TEST(KeyDecoder, InvalidUtf8IsDropped) {
+  RunCases({
+      {{"\xff\xfe"
+        "a"},
+       "a"},
+      {{"\xa9"
+        "a"},
+       "a"},  // a continuation byte alone
+      {{"\xc3"
+        "a"},
+       "a"},  // a lead byte without its continuation
+      {{"\xc3", "a"}, "a"},
+      {{"\xc0\xaf"
+        "a"},
+       "a"},                       // overlong "/"
+      {{"\xe0\x80\xaf"}, ""},      // overlong in three bytes
+      {{"\xed\xa0\x80"}, ""},      // a surrogate
+      {{"\xf4\x90\x80\x80"}, ""},  // beyond U+10FFFF
+      {{"\xc2\x9b"
+        "A"},
+       "A"},  // C1 CSI as UTF-8 is a control, not a character
+      {{"\xc3\x1b[A"}, "<Up>"},
+      {{"\xe2\x96\xc3\xa9"}, "<x82>"},
+  });
+}
+
+TEST(KeyDecoder, ExtraSequencesFromTheTerminalDescription) {
+  const std::vector<ExtraKey> extraKeys = {
+      {"\x1b[224z", ExtendedKey(kScanF1)},   // a terminal with its own function keys
+      {"\x1bOt", ExtendedKey(kScanF1 + 4)},  // takes the place of keypad 4
+      {"\x1b"
+       "a",
+       ExtendedKey(kScanHome)},         // even outside the usual forms
+      {"\x08", ExtendedKey(kScanDel)},  // a plain byte is never taken from typing
+  };
+  RunCases(
+      {
+          {{"\x1b[224z"}, "<F1>"},
+          {{"\x1b[22", "4z"}, "<F1>"},
+          {{"\x1bOt"}, "<F5>"},
+          {{"\x1b"
+            "a\x1b"
+            "b"},
+           "<Home><Esc>b"},
+          {{"\x08"}, "<BS>"},
+          {{"\x1b[A\x1bOp"}, "<Up>0"},  // the common forms stay
+      },
+      extraKeys);
+}
+
+TEST(KeyDecoder, ApplicationKeypad) {
+  RunCases({{{"\x1bOM\x1bOp\x1bOy\x1bOk\x1bOX"}, "<Enter>09+="}});
+}
+
+}  // namespace
+}  // namespace norvella
