@@ -1,0 +1,225 @@
+// The search scan beside grep: a card file of 1,000,000 cards (768 MB) of varied text,
+// and the same cards as text with a line end after every 48 characters, both in a
+// temporary folder. Both files are read once to warm the page cache; then the scan and
+// `grep -c -F` look for texts that no card holds, each timed best of a few runs.
+// Goal: the scan takes no more than 1.5 times as long as grep.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/CardScan.h"
+#include "storage/CardFile.h"
+
+namespace {
+
+using norvella::Card;
+using norvella::CardFile;
+using norvella::CardScan;
+using norvella::kLineLength;
+using norvella::kRecordSize;
+
+constexpr int64_t kCards = 1'000'000;
+constexpr int kRuns = 5;
+
+// Removes the folder with everything in it, however the bench ends.
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/norvella-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Address-book cards: names, streets, towns, telephone numbers and notes, some lines
+// blank, one card in a hundred deleted.
+class CardMaker {
+ public:
+  Card Next() {
+    Card card;
+    if (Pick(100) == 0) {
+      card.SetLine(1, "Deleted");
+    } else {
+      card.SetLine(1, Word(kFirst) + " " + Word(kLast));
+    }
+    card.SetLine(2, std::to_string(1 + Pick(9999)) + " " + Word(kLast) + " " + Word(kStreet));
+    card.SetLine(3, Word(kTown) + ", " + Word(kState) + " " + Digits(5));
+    card.SetLine(4, "(" + Digits(3) + ") " + Digits(3) + "-" + Digits(4));
+    if (Pick(2) == 0) card.SetLine(5, Word(kFirst) + " " + Word(kLast) + " & Co.");
+    for (int n = 9; n <= 16; ++n) {
+      if (Pick(3) == 0) continue;
+      std::string line;
+      while (line.size() < 30) line += Word(kNote) + " ";
+      card.SetLine(n, line);
+    }
+    return card;
+  }
+
+ private:
+  using Words = std::vector<std::string>;
+  inline static const Words kFirst = {"Anna",  "Bert",  "Carla", "David",  "Emma",  "Frank", "Greta",
+                                      "Henry", "Irene", "James", "Karen",  "Louis", "Maria", "Nora",
+                                      "Oscar", "Paula", "Rosa",  "Samuel", "Tina",  "Victor"};
+  inline static const Words kLast = {"Smith",  "Miller", "Baker",  "Carter", "Fisher", "Hughes", "Jordan",
+                                     "Keller", "Lawson", "Morgan", "Nolan",  "Owens",  "Parker", "Reed",
+                                     "Stone",  "Turner", "Walsh",  "Young",  "Brooks", "Dalton"};
+  inline static const Words kStreet = {"Street", "Road", "Avenue", "Lane", "Drive", "Court", "Place"};
+  inline static const Words kTown = {"Springfield", "Riverton", "Lakewood", "Fairview",  "Milford",
+                                     "Ashland",     "Clayton",  "Dover",    "Georgetown"};
+  inline static const Words kState = {"OH", "PA", "NY", "IL", "TX", "CA", "WA", "MA"};
+  inline static const Words kNote = {"met",     "at",      "the",   "fair", "owes",     "call",  "after",
+                                     "five",    "prefers", "mail",  "new",  "address",  "since", "June",
+                                     "invoice", "paid",    "order", "sent", "birthday", "in",    "March"};
+
+  int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  const std::string& Word(const Words& words) { return words[Pick(static_cast<int>(words.size()))]; }
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Pick(10));
+    return digits;
+  }
+
+  std::mt19937 random_{1991};
+};
+
+void MakeFiles(const std::string& cardPath, const std::string& textPath) {
+  std::ofstream cards(cardPath, std::ios::binary);
+  std::ofstream text(textPath, std::ios::binary);
+  CardMaker maker;
+  std::string lines;
+  for (int64_t n = 0; n < kCards; ++n) {
+    const Card card = maker.Next();
+    cards.write(card.bytes.data(), kRecordSize);
+    lines.clear();
+    for (int line = 1; line <= norvella::kCardLines; ++line) {
+      lines.append(card.Line(line));
+      lines.push_back('\n');
+    }
+    text.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  }
+  if (!cards || !text) {
+    std::fprintf(stderr, "could not write the bench files\n");
+    std::exit(1);
+  }
+}
+
+void WarmCache(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 22);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+  }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double TimeScan(const CardFile& file, const std::string& text) {
+  double best = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    int64_t blocks = 0;
+    CardScan scan(file, text, file.Count(), [&blocks] { ++blocks; });
+    Card card;
+    const int64_t hit = scan.Find(1, card);
+    best = std::min(best, SecondsSince(start));
+    if (hit != 0 || scan.recordsRead() != kCards) {
+      std::fprintf(stderr, "the scan found record %lld after %lld records\n", static_cast<long long>(hit),
+                   static_cast<long long>(scan.recordsRead()));
+      std::exit(1);
+    }
+  }
+  return best;
+}
+
+// grep in the C locale, which compares bytes as the scan does; its count goes to /dev/null.
+double TimeGrep(const std::string& path, const std::string& text) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
+  }
+  environment.emplace_back("LC_ALL=C");
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string arguments[] = {"grep", "-c", "-F", "--", text, path};
+  char* argv[] = {arguments[0].data(),
+                  arguments[1].data(),
+                  arguments[2].data(),
+                  arguments[3].data(),
+                  arguments[4].data(),
+                  arguments[5].data(),
+                  nullptr};
+
+  double best = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    const bool spawned = ::posix_spawnp(&pid, "grep", &actions, nullptr, argv, envp.data()) == 0 &&
+                         ::waitpid(pid, &status, 0) == pid;
+    best = std::min(best, SecondsSince(start));
+    // grep -c ends with 1 when nothing matched.
+    if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+      std::fprintf(stderr, "grep did not run as expected (status %d)\n", status);
+      std::exit(1);
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  TempFolder folder;
+  const std::string cardPath = folder.File("vant.m");
+  const std::string textPath = folder.File("cards.txt");
+  std::printf("making %lld cards...\n", static_cast<long long>(kCards));
+  std::fflush(stdout);
+  MakeFiles(cardPath, textPath);
+  WarmCache(cardPath);
+  WarmCache(textPath);
+
+  CardFile file;
+  file.Open(cardPath);
+  // A long text, a word that is nearly on many cards, and short texts of common letters.
+  const std::string texts[] = {"Samuel Dalton & Partners", "Springfielt", "zeb", "n e"};
+  bool met = true;
+  std::printf("%-26s %10s %10s %7s\n", "text (found on no card)", "scan s", "grep s", "ratio");
+  for (const std::string& text : texts) {
+    const double scan = TimeScan(file, text);
+    const double grep = TimeGrep(textPath, text);
+    std::printf("%-26s %10.3f %10.3f %7.2f\n", ("\"" + text + "\"").c_str(), scan, grep, scan / grep);
+    met = met && scan <= 1.5 * grep;
+  }
+  std::printf("goal (scan <= 1.5 x grep): %s\n", met ? "met" : "NOT met");
+  file.Close();
+  return 0;
+}

@@ -1,0 +1,56 @@
+// The scan behind the search: finds, in record order, the live cards that hold a text
+// inside one of their sixteen 48-character lines. Records come from the card file in
+// large blocks, and each block is searched as a whole; a match counts only when it lies
+// within one line of a card whose line 1 does not begin with the deleted mark. Records
+// after the last record fixed when the scan was made are never looked at.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/Card.h"
+#include "storage/CardFile.h"
+
+namespace norvella {
+
+class CardScan {
+ public:
+  // About 4 MiB of records: large enough that the reads cost next to nothing, small
+  // enough that the tick is served every few milliseconds.
+  static constexpr int64_t kBlockRecords = 5456;
+
+  // `serveEvents` runs before every block is read, so the tick goes on during a long scan.
+  CardScan(const CardFile& cards, std::string_view searchText, int64_t lastRecord,
+           std::function<void()> serveEvents, int64_t blockRecords = kBlockRecords);
+
+  // The first live card holding the text among records `from` to the last record:
+  // returns its record number and copies the whole card into `card`; returns 0 when
+  // there is none, leaving `card` as it was.
+  int64_t Find(int64_t from, Card& card);
+
+  // The records read from the card file so far (for tests of the block reading).
+  int64_t recordsRead() const { return recordsRead_; }
+
+ private:
+  // Reads the block that begins at record `first`; false when the file has no such record.
+  bool Load(int64_t first);
+
+  const CardFile& cards_;
+  std::string searchText_;
+  int64_t lastRecord_;
+  std::function<void()> serveEvents_;
+  int64_t blockRecords_;
+  std::vector<char> block_;
+  int64_t blockFirst_ = 0;  // record number of the block's first record; 0: nothing loaded
+  int64_t blockCount_ = 0;
+  int64_t recordsRead_ = 0;
+};
+
+// The index of the first record among `count` records at `records` that is live and
+// holds `text` within one line, starting at record index `from`; -1 when none does.
+int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::string_view text);
+
+}  // namespace norvella
