@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "search/TextFind.h"
 
@@ -60,15 +61,20 @@ TEST(TextFind, AgreesWithTheStandardSearch) {
 }
 
 // The filter reads n - 1 bytes ahead of a place; nothing past the haystack's end may be
-// read, nor found.
+// found, nor read: each haystack has a heap block of its own size, which the
+// sanitizer build guards.
 TEST(TextFind, StaysInsideTheHaystack) {
   const std::string memory = std::string(64, 'x') + "yz";
-  for (size_t size = 0; size <= 64; ++size) {
-    EXPECT_EQ(Find(std::string_view(memory.data(), size), "xy"), std::string_view::npos) << size;
-    EXPECT_EQ(Find(std::string_view(memory.data(), size + 1), "xyz"), std::string_view::npos) << size;
+  auto find = [&](size_t size, std::string_view text) {
+    const std::vector<char> exact(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(size));
+    return Find(std::string_view(exact.data(), exact.size()), text);
+  };
+  for (size_t size = 1; size <= 64; ++size) {
+    EXPECT_EQ(find(size, "xy"), std::string_view::npos) << size;
+    EXPECT_EQ(find(size + 1, "xyz"), std::string_view::npos) << size;
   }
-  EXPECT_EQ(Find(std::string_view(memory.data(), 65), "xy"), 63u);
-  EXPECT_EQ(Find(std::string_view(memory.data(), 66), "xyz"), 63u);
+  EXPECT_EQ(find(65, "xy"), 63u);
+  EXPECT_EQ(find(66, "xyz"), 63u);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// The search and its review. The search text is edited on row 25 from column 13, then
+// trimmed; the scan covers records 1 to the cardCount of that moment. A hit's FRONT
+// goes into the card frame (rows 9-16 from column 17) and row 25 offers K)eep,
+// C)ontinue, A)bort, then E)dit, D)elete, A)bort. Red marks the prompt and the key
+// letters, black everything else; backColor stays as the main menu left it.
+#include "search/Search.h"
+
+#include <string>
+
+#include "form/CardForm.h"
+#include "search/CardScan.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kBlack = 0;
+
+std::string Bar(std::string_view keys, int labelColumn, size_t width) {
+  std::string bar(keys);
+  bar.resize(static_cast<size_t>(labelColumn - 1), ' ');
+  bar += "v1.0";
+  bar.resize(width, ' ');
+  return bar;
+}
+
+const std::string& PromptBar() {
+  static const std::string bar = [] {
+    std::string text = "Search For:";
+    text.resize(66, ' ');
+    return text;
+  }();
+  return bar;
+}
+
+// 80 columns, ending at the row's end.
+const std::string& ReviewBar() {
+  static const std::string bar = Bar("K)eep   C)ontinue   A)bort", 69, 80);
+  return bar;
+}
+
+// 79 columns: column 80 keeps what the review bar left there.
+const std::string& ActionBar() {
+  static const std::string bar = Bar("E)dit   D)elete   A)bort", 68, 79);
+  return bar;
+}
+
+void SetFore(Program& p, int fore) {
+  p.foreColor = fore;
+  ApplyColours(p);
+}
+
+// Writes a bar on row 25, then its key letters again in red, and parks the hidden cursor.
+void ShowBar(Program& p, const std::string& bar, const std::pair<int, const char*> (&letters)[3]) {
+  Console& c = p.console;
+  c.PositionCursor({.row = 25, .column = 1});
+  c.WriteText(bar, false);
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  SetFore(p, kRed);
+  for (const auto& [column, letter] : letters) {
+    c.PositionCursor({.row = 25, .column = column});
+    c.WriteText(letter, false);
+  }
+  c.PositionCursor({.row = 1, .column = 1});
+}
+
+// Waits for one of the three letters, in either case; every other key, extended keys
+// included, is dropped without a sound. Keys typed earlier are read first.
+char AwaitChoice(Console& c, std::string_view choices) {
+  for (;;) {
+    // The tick leaves the cursor visible; it rests hidden at row 1, column 1.
+    c.PositionCursor({.visible = false});
+    const KeyString key = c.ReadKey();
+    if (key.size() != 1) continue;
+    const char upper = (key[0] >= 'a' && key[0] <= 'z') ? static_cast<char>(key[0] - 32) : key[0];
+    if (choices.find(upper) != std::string_view::npos) return upper;
+  }
+}
+
+// Only the space character is trimmed: trailing spaces first, then leading ones.
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);  // all spaces: npos + 1 is 0
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+std::string AskForText(Program& p) {
+  Console& c = p.console;
+  SetFore(p, kRed);
+  c.PositionCursor({.row = 25, .column = 1});
+  c.WriteText(PromptBar(), false);
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  std::string searchText(kLineLength, ' ');
+  SetFore(p, kBlack);
+  c.PositionCursor({.row = 25, .column = 13});
+  // Whichever key left the field, the search goes on with what it holds.
+  int exitCode = 0;
+  EditLine(c, p, searchText, 1, exitCode);
+  return Trimmed(searchText);
+}
+
+// The FRONT of the card found, in the current colours; row 8 keeps the frame's header.
+void ShowFront(Program& p) {
+  Console& c = p.console;
+  for (int k = 1; k <= 8; ++k) {
+    c.PositionCursor({.row = 8 + k, .column = 17});
+    c.WriteText(p.currentCard.Line(k), true);
+  }
+}
+
+}  // namespace
+
+void SearchCards(Program& p) {
+  Console& c = p.console;
+  const std::string searchText = AskForText(p);
+
+  const int64_t lastRecord = p.cardCount;
+  CardScan scan(p.cardFile, searchText, lastRecord, [&c] { c.ServeEvents(); });
+  for (int64_t from = 1;; from = p.currentRecord + 1) {
+    const int64_t hit = scan.Find(from, p.currentCard);
+    if (hit == 0) {
+      // No more hits: the main menu comes back, without a word.
+      p.currentRecord = lastRecord + 1;
+      return;
+    }
+    p.currentRecord = hit;
+
+    ShowFront(p);
+    ShowBar(p, ReviewBar(), {{1, "K"}, {9, "C"}, {21, "A"}});
+    const char review = AwaitChoice(c, "KCA");
+    if (review == 'A') return;
+    if (review == 'C') {
+      SetFore(p, kBlack);
+      continue;
+    }
+
+    SetFore(p, kBlack);
+    ShowBar(p, ActionBar(), {{1, "E"}, {9, "D"}, {19, "A"}});
+    const char action = AwaitChoice(c, "EDA");
+    if (action == 'D') {
+      DeleteCard(p);
+    } else if (action == 'E') {
+      // currentCard holds the card found; F1 in the form rewrites record currentRecord.
+      p.editMode = 1;
+      CardForm(p);
+    }
+    return;
+  }
+}
+
+}  // namespace norvella
