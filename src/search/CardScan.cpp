@@ -17,8 +17,8 @@ bool IsLive(const char* record) {
   return std::memcmp(record, kDeletedMark.data(), kDeletedMark.size()) != 0;
 }
 
-}  // namespace
-
+// The index of the first record among `count` records at `records`, from index `from`
+// on, that is live and holds `text` within one line; -1 when none does.
 int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::string_view text) {
   from = std::max<int64_t>(from, 0);
   if (text.empty()) {
@@ -49,6 +49,8 @@ int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::str
   }
   return -1;
 }
+
+}  // namespace
 
 CardScan::CardScan(const CardFile& cards, std::string_view searchText, int64_t lastRecord,
                    std::function<void()> serveEvents, int64_t blockRecords)

@@ -49,8 +49,4 @@ class CardScan {
   int64_t recordsRead_ = 0;
 };
 
-// The index of the first record among `count` records at `records` that is live and
-// holds `text` within one line, starting at record index `from`; -1 when none does.
-int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::string_view text);
-
 }  // namespace norvella
