@@ -1,0 +1,276 @@
+// The directory sort on the sort arrays themselves: the order of keys by their codes, the
+// invariants on 2000 entries of every shape, the order of equal keys against a plain
+// recursive model of the random-pivot quicksort drawing from a fresh random source, and
+// the order by key and record number of ranges beyond 2000 entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "console/Random.h"
+#include "printing/DirectorySort.h"
+#include "support/TestProgram.h"
+
+namespace norvella {
+namespace {
+
+using testing::TestProgram;
+
+std::string Key(std::string text) {
+  text.resize(48, ' ');
+  return text;
+}
+
+// Puts keys[0..] at positions 1.. with record numbers 1.. (as the compile pass does).
+void Fill(Program& p, const std::vector<std::string>& keys) {
+  p.sortKeys.assign(keys.size() + 1, "");
+  p.sortRecords.assign(keys.size() + 1, 0);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    p.sortKeys.Set(k + 1, keys[k]);
+    p.sortRecords[k + 1] = static_cast<int64_t>(k + 1);
+  }
+}
+
+std::vector<int64_t> Records(const Program& p, int64_t count) {
+  return {p.sortRecords.begin() + 1, p.sortRecords.begin() + 1 + count};
+}
+
+// Sorted keys ascend, every record number is still with its own key, none lost or doubled.
+void ExpectSorted(const Program& p, const std::vector<std::string>& keys) {
+  const int64_t count = static_cast<int64_t>(keys.size());
+  std::vector<bool> seen(keys.size() + 1, false);
+  for (int64_t k = 1; k <= count; ++k) {
+    const int64_t record = p.sortRecords[k];
+    ASSERT_TRUE(record >= 1 && record <= count && !seen[record]) << "position " << k << " record " << record;
+    seen[record] = true;
+    ASSERT_EQ(p.sortKeys[k], Key(keys[record - 1])) << "position " << k;
+    if (k > 1) {
+      ASSERT_LE(p.sortKeys[k - 1], p.sortKeys[k]) << "position " << k;
+    }
+  }
+}
+
+// The random-pivot quicksort as a plain recursive procedure on its own arrays.
+struct ModelSort {
+  std::vector<std::string> keys;
+  std::vector<int64_t> records;
+  Random random;
+
+  void Exchange(int64_t a, int64_t b) {
+    std::swap(keys[a], keys[b]);
+    std::swap(records[a], records[b]);
+  }
+  void Sort(int64_t low, int64_t high) {
+    if (low >= high) return;
+    if (high - low == 1) {
+      if (keys[low] > keys[high]) Exchange(low, high);
+      return;
+    }
+    const int64_t p = static_cast<int64_t>(static_cast<double>(random.Next()) * (high - low + 1)) + low;
+    Exchange(high, p);
+    const std::string pivot = keys[high];
+    int64_t i, j;
+    do {
+      i = low;
+      j = high;
+      while (i < j && keys[i] <= pivot) ++i;
+      while (j > i && keys[j] >= pivot) --j;
+      if (i < j) Exchange(i, j);
+    } while (i < j);
+    Exchange(i, high);
+    if (i - low < high - i) {
+      Sort(low, i - 1);
+      Sort(i + 1, high);
+    } else {
+      Sort(i + 1, high);
+      Sort(low, i - 1);
+    }
+  }
+};
+
+// Keys of the shapes that matter, 2000 of each.
+std::map<std::string, std::vector<std::string>> Shapes() {
+  std::mt19937 gen(7);
+  std::map<std::string, std::vector<std::string>> shapes;
+  auto& random = shapes["random"];
+  auto& fewValues = shapes["few values"];
+  for (int n = 0; n < 2000; ++n) {
+    std::string key;
+    for (int c = 0; c < 6; ++c) key += static_cast<char>(32 + gen() % 224);
+    random.push_back(Key(key));
+    fewValues.push_back(Key(n % 3 == 0 ? "" : std::string(1, static_cast<char>('A' + gen() % 4))));
+  }
+  shapes["sorted"] = random;
+  std::sort(shapes["sorted"].begin(), shapes["sorted"].end());
+  shapes["sorted"].erase(std::unique(shapes["sorted"].begin(), shapes["sorted"].end()),
+                         shapes["sorted"].end());
+  shapes["reverse"] = shapes["sorted"];
+  std::reverse(shapes["reverse"].begin(), shapes["reverse"].end());
+  shapes["all equal"] = std::vector<std::string>(2000, Key(""));
+  return shapes;
+}
+
+TEST(DirectorySort, KeysCompareByTheirCodes) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::vector<int64_t> order;
+  };
+  const Case cases[] = {
+      {{"a", "Z"}, {2, 1}},   // upper case before lower case
+      {{"b", " b"}, {2, 1}},  // a leading space first
+      {{"\x82"
+        "cole",
+        "zz"},
+       {2, 1}},                              // codes 128-255 after every letter
+      {{"ab", "ab\xff", "ab!"}, {1, 3, 2}},  // a difference in the last characters
+      {{"A", "9", " ", "a", "\x80"}, {3, 2, 1, 4, 5}},
+      {{"same", "same"}, {1, 2}},  // two equal entries stay as they are
+      {{"m", "a", "z"}, {2, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    TestProgram p;
+    Fill(p.program, c.keys);
+    QuickSort(p.program, 1, static_cast<int64_t>(c.keys.size()));
+    EXPECT_EQ(Records(p.program, static_cast<int64_t>(c.keys.size())), c.order) << c.keys[0];
+  }
+}
+
+TEST(DirectorySort, NoRandomNumberForFewerThanThreeEntries) {
+  TestProgram p;
+  Fill(p.program, {Key("b"), Key("a"), Key("c")});
+  QuickSort(p.program, 1, 0);  // an empty card file
+  QuickSort(p.program, 2, 2);
+  QuickSort(p.program, 3, 1);
+  QuickSort(p.program, 1, 2);
+  EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{2, 1, 3}));
+  EXPECT_EQ(p.program.sortKeys[1], Key("a"));
+  Random fresh;
+  EXPECT_EQ(p.console.RandomNumber(), fresh.Next());
+}
+
+TEST(DirectorySort, RandomBetweenStaysInItsRange) {
+  TestProgram p;
+  Random fresh;
+  std::vector<int> hits(5, 0);
+  for (int n = 0; n < 2000; ++n) {
+    const float r = fresh.Next();
+    const int64_t at = RandomBetween(p.program, 3, 7);
+    ASSERT_EQ(at, static_cast<int64_t>(r * 5) + 3);
+    ASSERT_TRUE(at >= 3 && at <= 7);
+    ++hits[at - 3];
+  }
+  for (int count : hits) EXPECT_GT(count, 300);
+  EXPECT_EQ(RandomBetween(p.program, 4, 4), 4);
+}
+
+TEST(DirectorySort, TwoThousandEntriesOfEveryShape) {
+  for (const auto& [shape, keys] : Shapes()) {
+    SCOPED_TRACE(shape);
+    TestProgram p;
+    Fill(p.program, keys);
+    QuickSort(p.program, 1, static_cast<int64_t>(keys.size()));
+    ExpectSorted(p.program, keys);
+  }
+}
+
+TEST(DirectorySort, EqualKeysEndWhereTheRecursiveSortPutsThem) {
+  for (const auto& [shape, keys] : Shapes()) {
+    SCOPED_TRACE(shape);
+    TestProgram p;
+    Fill(p.program, keys);
+    ModelSort model;
+    model.keys.push_back("");
+    model.records.push_back(0);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      model.keys.push_back(keys[k]);
+      model.records.push_back(static_cast<int64_t>(k + 1));
+    }
+    const int64_t count = static_cast<int64_t>(keys.size());
+    // Twice in a row, so that the second sort draws where the first one stopped.
+    for (int round = 0; round < 2; ++round) {
+      QuickSort(p.program, 1, count);
+      model.Sort(1, count);
+      ASSERT_EQ(Records(p.program, count),
+                std::vector<int64_t>(model.records.begin() + 1, model.records.end()));
+      // The next sort starts from file order again, as after a compile pass.
+      Fill(p.program, keys);
+      for (int64_t k = 1; k <= count; ++k) {
+        model.keys[k] = keys[k - 1];
+        model.records[k] = k;
+      }
+    }
+    EXPECT_EQ(p.console.RandomNumber(), model.random.Next());
+  }
+}
+
+TEST(DirectorySort, EqualKeysRepeatInAFreshRunButNotInTheSameRun) {
+  const std::vector<std::string> keys(500, Key("same"));
+  auto sortOnce = [&](TestProgram& p) {
+    Fill(p.program, keys);
+    QuickSort(p.program, 1, 500);
+    return Records(p.program, 500);
+  };
+  TestProgram first;
+  TestProgram second;
+  const std::vector<int64_t> a = sortOnce(first);
+  EXPECT_EQ(sortOnce(second), a);
+  EXPECT_NE(sortOnce(first), a);  // the random source went on from the first sort
+  std::vector<int64_t> identity(500);
+  for (int n = 0; n < 500; ++n) identity[n] = n + 1;
+  EXPECT_NE(a, identity);
+}
+
+TEST(DirectorySort, ASubrangeLeavesTheRestAlone) {
+  TestProgram p;
+  Fill(p.program, {Key("e"), Key("d"), Key("c"), Key("b"), Key("a")});
+  QuickSort(p.program, 2, 4);
+  EXPECT_EQ(Records(p.program, 5), (std::vector<int64_t>{1, 4, 3, 2, 5}));
+}
+
+TEST(DirectorySort, BeyondTwoThousandByKeyThenRecordNumber) {
+  // 100,000 entries, nine in ten blank: the quicksort would need some 5e9 comparisons.
+  std::mt19937 gen(11);
+  std::vector<std::string> mixed;
+  for (int n = 0; n < 100000; ++n) {
+    std::string key;
+    if (n % 10 == 0) {
+      for (int c = 0; c < 3; ++c) key += static_cast<char>('A' + gen() % 3);
+    } else if (n % 10 == 1) {
+      key = std::string(47, ' ') + "x";  // equal to the blank key up to its last byte
+    }
+    mixed.push_back(Key(key));
+  }
+  const std::vector<std::vector<std::string>> inputs = {
+      {mixed.begin(), mixed.begin() + 2001}, mixed, std::vector<std::string>(3000, Key(""))};
+  for (const std::vector<std::string>& range : inputs) {
+    const int64_t count = static_cast<int64_t>(range.size());
+    SCOPED_TRACE(count);
+    TestProgram p;
+    Fill(p.program, range);
+    // Record numbers not in the order of the positions, so that the tie-break shows.
+    std::reverse(p.program.sortRecords.begin() + 1, p.program.sortRecords.end());
+    std::vector<std::string> byRecord(range.rbegin(), range.rend());
+    QuickSort(p.program, 1, count);
+    ExpectSorted(p.program, byRecord);
+    for (int64_t k = 2; k <= count; ++k) {
+      if (p.program.sortKeys[k - 1] == p.program.sortKeys[k]) {
+        ASSERT_LT(p.program.sortRecords[k - 1], p.program.sortRecords[k]) << "position " << k;
+      }
+    }
+    Random fresh;
+    EXPECT_EQ(p.console.RandomNumber(), fresh.Next());  // no pivots drawn
+  }
+}
+
+TEST(DirectorySort, TwoThousandEntriesKeepTheRandomPivots) {
+  // Exactly at the arrays' first size the quicksort still runs and draws its pivots.
+  TestProgram p;
+  Fill(p.program, std::vector<std::string>(2000, Key("")));
+  QuickSort(p.program, 1, 2000);
+  Random fresh;
+  EXPECT_NE(p.console.RandomNumber(), fresh.Next());
+}
+
+}  // namespace
+}  // namespace norvella
