@@ -1,0 +1,66 @@
+// The compile pass reads the card file in blocks of whole records rather than one record
+// at a time, so that a large file costs a few thousand reads; the tick is served before
+// each block. The report loop reads one record at a time, in report order.
+#include "printing/ReportOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "console/Failure.h"
+
+namespace norvella {
+
+namespace {
+
+// 768 KB of records per read.
+constexpr int64_t kCompileBlockRecords = 1024;
+
+}  // namespace
+
+void CompileSortKeys(Program& p) {
+  const int64_t count = p.cardCount;
+  if (static_cast<int64_t>(p.sortKeys.size()) < count + 1) {
+    p.sortKeys.resize(static_cast<size_t>(count + 1));
+    p.sortRecords.resize(static_cast<size_t>(count + 1));
+  }
+  const size_t lineOffset = static_cast<size_t>(p.sortLine - 1) * kLineLength;
+  std::vector<char> block(static_cast<size_t>(std::min(count, kCompileBlockRecords)) * kRecordSize);
+  for (int64_t first = 1; first <= count;) {
+    p.console.ServeEvents();
+    const int64_t wanted = std::min(kCompileBlockRecords, count - first + 1);
+    const int64_t got = p.cardFile.ReadBlock(first, wanted, block.data());
+    if (got <= 0) {
+      throw Failure(p.cardFile.path() + ": record " + std::to_string(first) +
+                    " cannot be read (the file holds " + std::to_string(p.cardFile.Count()) + ")");
+    }
+    for (int64_t n = 0; n < got; ++n) {
+      const int64_t k = first + n;
+      p.currentRecord = k;
+      p.sortRecords[k] = k;
+      p.sortKeys.Set(static_cast<size_t>(k), {block.data() + n * kRecordSize + lineOffset, kLineLength});
+    }
+    if (first + got > count) {
+      std::memcpy(p.currentCard.bytes.data(), block.data() + (got - 1) * kRecordSize, kRecordSize);
+    }
+    first += got;
+  }
+  p.currentRecord = count + 1;
+}
+
+int64_t ReportRecord(const Program& p, int64_t k) {
+  return p.sortLine == 0 ? k : p.sortRecords[k];
+}
+
+void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard) {
+  const int64_t count = p.cardCount;
+  for (int64_t k = 1; k <= count; ++k) {
+    p.console.ServeEvents();
+    p.currentRecord = k;
+    p.cardFile.Read(ReportRecord(p, k), p.currentCard);
+    if (!p.currentCard.IsDeleted()) printCard();
+  }
+  p.currentRecord = count + 1;
+}
+
+}  // namespace norvella

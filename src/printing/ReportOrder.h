@@ -1,0 +1,27 @@
+// Report order: which record the directory and the label runs print at each position k
+// of 1..cardCount. With sortLine 0 it is record k; with 1..8 it is sortRecords[k], after
+// the compile pass has put FRONT line sortLine of every record, deleted ones included,
+// into the sort arrays and QuickSort has ordered them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "flow/Program.h"
+
+namespace norvella {
+
+// The compile pass: sortKeys[k] := FRONT line sortLine of record k (all 48 characters),
+// sortRecords[k] := k, for k = 1..cardCount; the arrays grow when cardCount is larger.
+// Leaves currentCard holding the last record and currentRecord at cardCount + 1.
+void CompileSortKeys(Program& p);
+
+// The record printed at position k.
+int64_t ReportRecord(const Program& p, int64_t k);
+
+// Reads the card at every position 1..cardCount (taken once) into currentCard and runs
+// `printCard` for it unless it is deleted; the tick is served before every card. Leaves
+// currentRecord at cardCount + 1.
+void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard);
+
+}  // namespace norvella
