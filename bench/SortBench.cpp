@@ -1,0 +1,207 @@
+// The compile pass and the directory sort beside the sort tool: a card file of 1,000,000
+// cards (768 MB) in a temporary folder, line 1 a distinct random name on most cards and
+// blank on three in ten, line 8 blank on all. For each line the program's compile pass
+// plus QuickSort (a headless console, the tick served as in a real run) and
+// `LC_ALL=C sort` of the same keys, one per line, are timed, each best of a few runs.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/HeadlessFace.h"
+#include "flow/MainScreen.h"
+#include "flow/Program.h"
+#include "printing/DirectorySort.h"
+#include "printing/ReportOrder.h"
+
+namespace {
+
+using norvella::Card;
+using norvella::kLineLength;
+using norvella::kRecordSize;
+
+constexpr int64_t kCards = 1'000'000;
+constexpr int kRuns = 3;
+
+// Removes the folder with everything in it, however the bench ends.
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/norvella-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
+}
+
+// "Surname, First": random letters, so nearly every name is distinct.
+std::string RandomName(std::mt19937& random) {
+  auto word = [&random](int length) {
+    std::string text(1, static_cast<char>('A' + random() % 26));
+    for (int i = 1; i < length; ++i) text += static_cast<char>('a' + random() % 26);
+    return text;
+  };
+  return word(5 + static_cast<int>(random() % 6)) + ", " + word(3 + static_cast<int>(random() % 5));
+}
+
+// Writes the card file and, for lines 1 and 8, the keys as text with a line end each.
+void MakeFiles(const std::string& cardPath, const std::string& keys1Path, const std::string& keys8Path) {
+  std::ofstream cards(cardPath, std::ios::binary);
+  std::ofstream keys1(keys1Path, std::ios::binary);
+  std::ofstream keys8(keys8Path, std::ios::binary);
+  std::mt19937 random(1991);
+  Card card;
+  for (int64_t n = 0; n < kCards; ++n) {
+    card.Blank();
+    if (random() % 10 >= 3) card.SetLine(1, RandomName(random));
+    card.SetLine(2, std::to_string(1 + random() % 9999) + " Market Street");
+    card.SetLine(3, "Springfield, IL " + std::to_string(10000 + random() % 90000));
+    card.SetLine(9, "Notes on card " + std::to_string(n + 1));
+    cards.write(card.bytes.data(), kRecordSize);
+    keys1.write(card.Line(1).data(), kLineLength).put('\n');
+    keys8.write(card.Line(8).data(), kLineLength).put('\n');
+  }
+  if (!cards || !keys1 || !keys8) Fail("could not write the bench files");
+}
+
+void WarmCache(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 22);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+  }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The keys ascend and the record numbers are each used once.
+void CheckSorted(const norvella::Program& p) {
+  std::vector<bool> seen(static_cast<size_t>(p.cardCount) + 1, false);
+  for (int64_t k = 1; k <= p.cardCount; ++k) {
+    const int64_t record = p.sortRecords[k];
+    if (record < 1 || record > p.cardCount || seen[record]) Fail("the sort lost or doubled a record");
+    seen[record] = true;
+    if (k > 1 && p.sortKeys[k - 1] > p.sortKeys[k]) Fail("the sort left keys out of order");
+  }
+}
+
+struct ProgramTimes {
+  double compile = 1e9;
+  double sort = 1e9;
+  double total = 1e9;
+};
+
+// The best run of the compile pass plus the sort, with its two parts.
+ProgramTimes TimeCompileAndSort(norvella::Program& p, int line) {
+  ProgramTimes best;
+  for (int run = 0; run < kRuns; ++run) {
+    p.sortLine = line;
+    const auto start = std::chrono::steady_clock::now();
+    norvella::CompileSortKeys(p);
+    const double compile = SecondsSince(start);
+    norvella::QuickSort(p, 1, p.cardCount);
+    const double total = SecondsSince(start);
+    if (total < best.total) best = {compile, total - compile, total};
+    CheckSorted(p);
+  }
+  return best;
+}
+
+// The sort tool in the C locale, which compares bytes as the program does.
+double TimeSortTool(const std::string& keysPath, const std::string& outPath) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
+  }
+  environment.emplace_back("LC_ALL=C");
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string arguments[] = {"sort", "-o", outPath, keysPath};
+  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
+                  nullptr};
+
+  double best = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = ::posix_spawnp(&pid, "sort", nullptr, nullptr, argv, envp.data()) == 0 &&
+                     ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    best = std::min(best, SecondsSince(start));
+    if (!ran) Fail("sort did not run as expected");
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  TempFolder folder;
+  const std::string cardPath = folder.File("vant.m");
+  const std::string keys1Path = folder.File("keys1.txt");
+  const std::string keys8Path = folder.File("keys8.txt");
+  std::printf("making %lld cards...\n", static_cast<long long>(kCards));
+  std::fflush(stdout);
+  MakeFiles(cardPath, keys1Path, keys8Path);
+  WarmCache(cardPath);
+
+  norvella::HeadlessFace face;
+  norvella::CapturePort printer;
+  norvella::Console console(face, printer);
+  norvella::Program p(console);
+  p.cardFileName = cardPath;
+  p.freeSlotFileName = folder.File("vant.d");
+  norvella::StartUp(p);
+  if (p.cardCount != kCards) Fail("the card file does not hold the cards made");
+
+  std::printf("%-22s %10s %10s %10s %10s %7s\n", "sort line", "compile s", "sort s", "program s", "tool s",
+              "ratio");
+  const struct {
+    int line;
+    const char* name;
+    const std::string& keys;
+  } lines[] = {{1, "1 (names, 30% blank)", keys1Path}, {8, "8 (all blank)", keys8Path}};
+  for (const auto& line : lines) {
+    const ProgramTimes program = TimeCompileAndSort(p, line.line);
+    const double tool = TimeSortTool(line.keys, folder.File("sorted.txt"));
+    std::printf("%-22s %10.3f %10.3f %10.3f %10.3f %7.2f\n", line.name, program.compile, program.sort,
+                program.total, tool, program.total / tool);
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory of the program: %.0f MB\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
+  p.cardFile.Close();
+  return 0;
+}
