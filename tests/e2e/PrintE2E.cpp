@@ -1,0 +1,66 @@
+// Printing from the real program: the directory sorted by line 1 reaches vant.prn.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "e2e/Cards.h"
+
+namespace norvella::e2e {
+namespace {
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+std::string DirectoryBlock(const std::string& line1) {
+  std::string block = "\x0f";
+  std::string front = line1;
+  front.resize(48, ' ');
+  block += front + std::string(48, ' ') + "\r\n";
+  for (int row = 2; row <= 8; ++row) block += std::string(96, ' ') + "\r\n";
+  return block + "\x12" + std::string(80, '-') + "\r\n";
+}
+
+TEST(PrintE2E, DirectorySortedByLineOneReachesThePrinterFile) {
+  TmuxSession tmux;
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "zulu", 1)) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "alpha", 2)) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "mike", 3)) << tmux.Screen();
+
+  tmux.Text("p");
+  ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
+  tmux.Text("d");
+  ASSERT_TRUE(tmux.WaitFor("Which line to sort by?")) << tmux.Screen();
+  const std::string date = Today();
+  tmux.Text("1");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+
+  const std::string expected = std::string("\x1bG\x0eNORVELLA DIRECTORY\r\n") + date + "\r\n" + "\x14" +
+                               std::string(80, '=') + "\r\n" + DirectoryBlock("Alpha") + DirectoryBlock("Mike") +
+                               DirectoryBlock("Zulu") + "\x1bH\x0c";
+  EXPECT_EQ(ReadFile(tmux.File("vant.prn")), expected);
+}
+
+TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAndKeepsTheCards) {
+  TmuxSession tmux;
+  tmux.Line("NORVELLA_PRINTER='|exit 4' " + Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "kept", 1)) << tmux.Screen();
+  tmux.Text("p");
+  ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
+  tmux.Text("d0");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("printer command \"exit 4\": exit status 4"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Kept"}));
+}
+
+}  // namespace
+}  // namespace norvella::e2e
