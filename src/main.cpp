@@ -13,6 +13,7 @@
 #include "console/Printer.h"
 #include "console/terminal/TerminalFace.h"
 #include "flow/MainScreen.h"
+#include "printing/pdf/PdfPort.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ int RunInteractive() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   const char* setting = std::getenv("NORVELLA_PRINTER");
-  auto printer = MakePrinterPort(setting ? setting : "");
+  const std::string destination = setting ? setting : "";
+  auto printer = NamesPdfFile(destination) ? MakePdfPort(destination) : MakePrinterPort(destination);
   std::unique_ptr<TerminalFace> face;
   try {
     face = std::make_unique<TerminalFace>();
