@@ -1,0 +1,29 @@
+// Export: the cards of a card file as CSV text, a header row and then one row per card
+// in record order, each field a card line without its trailing spaces, in UTF-8. The
+// card file is only read, never locked, so export works beside a running program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "storage/Card.h"
+
+namespace norvella {
+
+// Receives the CSV text piece by piece, in order.
+using TextSink = std::function<void(std::string_view)>;
+
+// One card's row: its record number, then its sixteen lines.
+std::string CardCsvRow(int64_t record, const Card& card);
+
+// The header row: "record,front1,...,front8,back1,...,back8".
+std::string CardCsvHeader();
+
+// Writes the header and every card of the file at `cardPath` that is not deleted (every
+// record with `includeDeleted`) to `sink`, and returns the number of cards written. A
+// card file that is absent, unreadable or not a whole number of records throws Failure.
+int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink);
+
+}  // namespace norvella

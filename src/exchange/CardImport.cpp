@@ -1,0 +1,251 @@
+// The check runs over every row even after a problem, so that one message lists all that
+// is wrong (up to kShownProblems); only a malformed row ends it, because what follows a
+// stray quote cannot be split into fields with any certainty.
+#include "exchange/CardImport.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "console/Cp437.h"
+#include "exchange/CardColumns.h"
+#include "exchange/Csv.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kColumnList = "record, front1 to front8 and back1 to back8";
+
+std::string CodePointName(char32_t point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
+  return name;
+}
+
+std::string Utf8Of(char32_t point) {
+  std::string out;
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return out;
+}
+
+// "€" (U+20AC), or the code alone for characters a terminal would not show.
+std::string Shown(char32_t point) {
+  const bool invisible = point < 0x20 || (point >= 0x7F && point < 0xA0) || (point >= 0x300 && point < 0x370);
+  if (invisible) return CodePointName(point);
+  return "\"" + Utf8Of(point) + "\" (" + CodePointName(point) + ")";
+}
+
+// The next code point of strict UTF-8 at `at`, moving `at` past it; nothing for bytes
+// that are not UTF-8 (a stray continuation byte, a cut sequence, an overlong form, a
+// surrogate or a point above U+10FFFF).
+std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  size_t length;
+  char32_t point;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, point = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, point = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, point = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + length > text.size()) return std::nullopt;
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    point = (point << 6) | (next & 0x3F);
+  }
+  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
+  at += length;
+  return point;
+}
+
+// The accented letter of code page 437 that a letter and a combining accent make.
+std::optional<char32_t> Composed(char32_t letter, char32_t accent) {
+  struct Pair {
+    char32_t letter, accent, composed;
+  };
+  static constexpr Pair kPairs[] = {
+      {U'C', 0x327, U'Ç'}, {U'u', 0x308, U'ü'}, {U'e', 0x301, U'é'}, {U'a', 0x302, U'â'}, {U'a', 0x308, U'ä'},
+      {U'a', 0x300, U'à'}, {U'a', 0x30A, U'å'}, {U'c', 0x327, U'ç'}, {U'e', 0x302, U'ê'}, {U'e', 0x308, U'ë'},
+      {U'e', 0x300, U'è'}, {U'i', 0x308, U'ï'}, {U'i', 0x302, U'î'}, {U'i', 0x300, U'ì'}, {U'A', 0x308, U'Ä'},
+      {U'A', 0x30A, U'Å'}, {U'E', 0x301, U'É'}, {U'o', 0x302, U'ô'}, {U'o', 0x308, U'ö'}, {U'o', 0x300, U'ò'},
+      {U'u', 0x302, U'û'}, {U'u', 0x300, U'ù'}, {U'y', 0x308, U'ÿ'}, {U'O', 0x308, U'Ö'}, {U'U', 0x308, U'Ü'},
+      {U'a', 0x301, U'á'}, {U'i', 0x301, U'í'}, {U'o', 0x301, U'ó'}, {U'u', 0x301, U'ú'}, {U'n', 0x303, U'ñ'},
+      {U'N', 0x303, U'Ñ'},
+  };
+  for (const Pair& pair : kPairs) {
+    if (pair.letter == letter && pair.accent == accent) return pair.composed;
+  }
+  return std::nullopt;
+}
+
+std::string RowName(int64_t row, int64_t line) {
+  std::string name = "row " + std::to_string(row);
+  if (line != row) name += " (line " + std::to_string(line) + ")";
+  return name;
+}
+
+class ProblemList {
+ public:
+  explicit ProblemList(CheckedCards& out) : out_(out) {}
+  void Add(std::string text) {
+    if (out_.problemCount++ < kShownProblems) out_.problems.push_back(std::move(text));
+  }
+  bool Any() const { return out_.problemCount > 0; }
+
+ private:
+  CheckedCards& out_;
+};
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string& problem) {
+  std::string line;
+  char32_t previous = 0;  // the last character taken, while an accent may still follow it
+  size_t at = 0;
+  while (at < field.size()) {
+    const size_t start = at;
+    const std::optional<char32_t> point = NextCodePoint(field, at);
+    if (!point) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(field[start]));
+      problem = "the text is not UTF-8 (byte " + std::string(byte) + " after \"" + Cp437TextToUtf8(line) +
+                "\"); save the file as UTF-8";
+      return std::nullopt;
+    }
+    if (*point == '\r' || *point == '\n') {
+      problem = "holds a line break, and a card line is a single line";
+      return std::nullopt;
+    }
+    if (previous != 0) {
+      if (auto composed = Composed(previous, *point)) {
+        line.back() = static_cast<char>(*UnicodeToCp437(*composed));
+        previous = 0;
+        continue;
+      }
+    }
+    const std::optional<uint8_t> code = UnicodeToCp437(*point);
+    if (!code) {
+      problem = "character " + std::to_string(line.size() + 1) + ", " + Shown(*point) +
+                ", has no code in code page 437, the character set of the cards";
+      return std::nullopt;
+    }
+    line += static_cast<char>(*code);
+    previous = *point;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line.size() > static_cast<size_t>(kLineLength)) {
+    problem = "is " + std::to_string(line.size()) + " characters long, and a card line holds " +
+              std::to_string(kLineLength);
+    return std::nullopt;
+  }
+  return line;
+}
+
+CheckedCards CheckCards(std::string_view text) {
+  CheckedCards out;
+  ProblemList problems(out);
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const CsvTable table = ReadCsv(text);
+
+  // The header: one card line (or 0 for "record") per column.
+  std::vector<int> lineOf;
+  const CsvRow* header = table.rows.empty() ? nullptr : &table.rows.front();
+  bool named = false;
+  if (header) {
+    for (const std::string& field : header->fields) named = named || !TrimSpaces(field).empty();
+  }
+  if (!named && !(table.fault && table.fault->row == 1)) {
+    problems.Add("row 1: the first row must name the columns (" + std::string(kColumnList) + ")");
+    return out;
+  }
+  if (header) {
+    std::unordered_map<int, size_t> seen;
+    for (size_t k = 0; k < header->fields.size(); ++k) {
+      const std::string_view name = TrimSpaces(header->fields[k]);
+      const std::string column = RowName(1, header->line) + ", column " + std::to_string(k + 1) + ": ";
+      const std::optional<int> line = CardLineOfColumn(name);
+      if (!line) {
+        problems.Add(column + "unknown column \"" + std::string(name) + "\" (the columns are " +
+                     std::string(kColumnList) + ")");
+      } else if (seen.contains(*line)) {
+        problems.Add(column + "the column \"" + std::string(name) + "\" is named twice");
+      }
+      if (line) seen.emplace(*line, k);
+      lineOf.push_back(line.value_or(0));
+    }
+  }
+  // Field k of a row, named as its column is.
+  auto columnName = [&](size_t k) {
+    if (!header || k >= header->fields.size()) return "column " + std::to_string(k + 1);
+    const std::string_view name = TrimSpaces(header->fields[k]);
+    return name.empty() ? "column " + std::to_string(k + 1) : "column " + std::string(name);
+  };
+  if (problems.Any()) return out;
+
+  for (size_t r = 1; r < table.rows.size(); ++r) {
+    const CsvRow& row = table.rows[r];
+    if (row.fields.size() == 1 && row.fields[0].empty()) continue;
+    const std::string rowName = RowName(row.number, row.line);
+    if (row.fields.size() != lineOf.size()) {
+      const size_t k = std::min(row.fields.size(), lineOf.size());
+      problems.Add(rowName + ", " + columnName(k) + ": the row has " + std::to_string(row.fields.size()) +
+                   (row.fields.size() == 1 ? " field" : " fields") + " and the header " +
+                   std::to_string(lineOf.size()));
+      continue;
+    }
+    Card card;
+    bool good = true;
+    for (size_t k = 0; k < row.fields.size(); ++k) {
+      if (lineOf[k] == 0) continue;
+      std::string problem;
+      const std::optional<std::string> line = CardLineFromUtf8(row.fields[k], problem);
+      if (!line) {
+        problems.Add(rowName + ", " + columnName(k) + ": " + problem);
+        good = false;
+        continue;
+      }
+      card.SetLine(lineOf[k], *line);
+    }
+    if (good) out.cards.push_back(card);
+  }
+  if (table.fault) {
+    const CsvFault& fault = *table.fault;
+    const size_t k = static_cast<size_t>(fault.field - 1);
+    const std::string column = fault.row == 1 ? "column " + std::to_string(k + 1) : columnName(k);
+    problems.Add(RowName(fault.row, fault.line) + ", " + column + ": " + fault.what);
+  }
+  if (problems.Any()) out.cards.clear();
+  return out;
+}
+
+}  // namespace norvella

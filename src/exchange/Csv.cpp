@@ -1,0 +1,110 @@
+// The reader walks the text once, byte by byte; commas, quotes and line ends are ASCII,
+// so UTF-8 text passes through untouched. Lines are counted as the text's 10 bytes, so
+// that a fault can name the line a text editor shows as well as the row.
+#include "exchange/Csv.h"
+
+namespace norvella {
+
+namespace {
+
+bool NeedsQuotes(std::string_view field) {
+  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields) {
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) out += ',';
+    first = false;
+    if (!NeedsQuotes(field)) {
+      out += field;
+      continue;
+    }
+    out += '"';
+    for (char c : field) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  out += "\r\n";
+}
+
+CsvTable ReadCsv(std::string_view text) {
+  CsvTable table;
+  const size_t size = text.size();
+  size_t at = 0;
+  int64_t line = 1;
+  int64_t rowNumber = 0;
+  while (at < size) {
+    CsvRow row;
+    row.number = ++rowNumber;
+    row.line = line;
+    // The fault lies in the field after those already read.
+    auto fault = [&](std::string what) {
+      table.fault =
+          CsvFault{row.number, row.line, static_cast<int64_t>(row.fields.size()) + 1, std::move(what)};
+    };
+    for (;;) {
+      std::string field;
+      if (at < size && text[at] == '"') {
+        ++at;
+        for (;;) {
+          if (at >= size) {
+            fault("the text ends inside a quoted field (a closing quote is missing)");
+            return table;
+          }
+          const char c = text[at];
+          if (c == '"') {
+            if (at + 1 < size && text[at + 1] == '"') {
+              field += '"';
+              at += 2;
+              continue;
+            }
+            ++at;
+            break;
+          }
+          if (c == '\n') ++line;
+          field += c;
+          ++at;
+        }
+      } else {
+        while (at < size && text[at] != ',' && text[at] != '\n') {
+          if (text[at] == '"') {
+            fault(
+                "a quote inside a field that does not begin with a quote "
+                "(put the field between quotes and double the quotes inside it)");
+            return table;
+          }
+          // A 13 that ends the row belongs to its line end; any other stays in the field.
+          if (text[at] == '\r' && (at + 1 == size || text[at + 1] == '\n')) break;
+          field += text[at];
+          ++at;
+        }
+      }
+      row.fields.push_back(std::move(field));
+      if (at >= size) break;
+      if (text[at] == ',') {
+        ++at;
+        continue;
+      }
+      if (text[at] == '\r' && (at + 1 == size || text[at + 1] == '\n')) ++at;
+      if (at < size && text[at] == '\n') {
+        ++at;
+        ++line;
+        break;
+      }
+      if (at >= size) break;
+      // Only a quoted field stops anywhere else: something follows its closing quote.
+      row.fields.pop_back();
+      fault("after a closing quote only a comma or the end of the line may follow");
+      return table;
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+}  // namespace norvella

@@ -1,0 +1,42 @@
+// CSV text: rows of fields separated by commas, each row ended by 13, 10. A field that
+// holds a comma, a quote or a line break is written between quotes, its quotes doubled.
+// The reader also takes rows ended by 10 alone and a last row with no line end; it keeps
+// line breaks inside quoted fields as they are, so that the caller can refuse them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvella {
+
+// Appends the row to `out`, fields quoted where needed, ended by 13, 10.
+void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields);
+
+struct CsvRow {
+  int64_t number = 0;  // 1 for the first row of the text
+  int64_t line = 0;    // the text's line on which the row begins, 1-based
+  std::vector<std::string> fields;
+};
+
+// Where the text stops being CSV: the row, the field (1-based) and what is wrong.
+struct CsvFault {
+  int64_t row = 0;
+  int64_t line = 0;
+  int64_t field = 0;
+  std::string what;
+};
+
+struct CsvTable {
+  std::vector<CsvRow> rows;  // every row before the fault, when there is one
+  std::optional<CsvFault> fault;
+};
+
+// Splits a whole text into rows. Reading stops at the first fault: a quote inside a field
+// that does not begin with one, anything but a comma or a line end after a closing quote,
+// or a quoted field that the text ends inside.
+CsvTable ReadCsv(std::string_view text);
+
+}  // namespace norvella

@@ -1,0 +1,84 @@
+// Messages go to standard error as "norvella: what: why"; an import that finds problems
+// in its file lists them (each naming its row and column) and writes nothing.
+#include "exchange/ExchangeCommands.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "console/Failure.h"
+#include "exchange/CardAdding.h"
+#include "exchange/CardExport.h"
+#include "exchange/CardImport.h"
+#include "exchange/WholeFiles.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr const char* kCardFile = "vant.m";
+constexpr const char* kFreeSlotFile = "vant.d";
+
+void WriteToStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw Failure(SystemMessage("standard output", errno));
+    }
+    text.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int ExportCommand(bool includeDeleted) {
+  try {
+    ExportCards(kCardFile, includeDeleted, WriteToStandardOutput);
+    return 0;
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "norvella: %s\n", failure.what());
+    return 1;
+  }
+}
+
+int ImportCommand(const std::string& source) {
+  // Past the file size limit a write must fail with a message, not end the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const std::string name = source == "-" ? "standard input" : source;
+  try {
+    const std::string text = source == "-" ? ReadAllFrom(STDIN_FILENO, name) : ReadWholeFile(source);
+    const CheckedCards checked = CheckCards(text);
+    if (checked.problemCount > 0) {
+      for (const std::string& problem : checked.problems) {
+        std::fprintf(stderr, "norvella: %s: %s\n", name.c_str(), problem.c_str());
+      }
+      if (checked.problemCount > static_cast<int64_t>(checked.problems.size())) {
+        const int64_t more = checked.problemCount - static_cast<int64_t>(checked.problems.size());
+        std::fprintf(stderr, "norvella: %s: and %s\n", name.c_str(),
+                     Plural(more, "more problem", "more problems").c_str());
+      }
+      std::fprintf(stderr, "norvella: nothing was imported\n");
+      return 1;
+    }
+    const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile);
+    const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
+    std::printf("%s imported: %s, %s\n",
+                Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(),
+                Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
+                Plural(appended, "added at the end", "added at the end").c_str());
+    return 0;
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "norvella: %s\n", failure.what());
+    std::fprintf(stderr, "norvella: nothing was imported\n");
+    return 1;
+  }
+}
+
+}  // namespace norvella
