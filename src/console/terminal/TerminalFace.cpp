@@ -1,0 +1,361 @@
+// The terminal face: termios, the wake pipe, the signal handlers and the poll loop.
+// Signal handlers only set flags and write the wake pipe, except when the terminal must
+// be given back at once (a second ending signal, a crash): then they write the leaving
+// bytes computed in advance and put the saved settings back, both async-signal-safe.
+// Only one face can hold the terminal at a time, since the handlers share its state.
+#include "console/terminal/TerminalFace.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "console/Failure.h"
+#include "console/KeyDecoder.h"
+#include "console/terminal/ScreenPainter.h"
+#include "console/terminal/TerminalDescription.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGSEGV,
+                                   SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+
+constexpr int64_t kDefaultEscapeDelayMs = 50;
+constexpr int64_t kToneGapMs = 50;
+// A record loop asks for keys at every step; looking at the terminal more often than
+// this costs a system call per record and gains nothing a typist could notice.
+constexpr int64_t kTakeKeysGapMs = 2;
+
+// Shared with the signal handlers.
+volatile sig_atomic_t gEndSignal = 0;  // an ending signal that arrived and is not yet handled
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gTaken = 0;  // the terminal is in our settings and on the alternate screen
+int gWakeRead = -1;
+int gWakeWrite = -1;
+struct termios gSavedSettings;
+char gLeaveBytes[256];
+size_t gLeaveLength = 0;
+bool gFaceExists = false;
+
+void Wake() {
+  if (gWakeWrite >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = ::write(gWakeWrite, &byte, 1);
+  }
+}
+
+// Async-signal-safe: gives the terminal back from inside a handler.
+void GiveBackFromHandler() {
+  if (!gTaken) return;
+  gTaken = 0;
+  size_t done = 0;
+  while (done < gLeaveLength) {
+    const ssize_t n = ::write(STDOUT_FILENO, gLeaveBytes + done, gLeaveLength - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
+}
+
+void OnEndSignal(int signal) {
+  const int savedErrno = errno;
+  if (gEndSignal != 0) {
+    // The run did not get round to ending after the first one: end here.
+    GiveBackFromHandler();
+    ::_exit(128 + signal);
+  }
+  gEndSignal = signal;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  gResized = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+// The handler was installed with SA_RESETHAND, so the re-raised signal takes its
+// default course (a core dump) once the handler returns.
+void OnCrash(int signal) {
+  GiveBackFromHandler();
+  ::raise(signal);
+}
+
+int64_t ClockMs(clockid_t clock) {
+  struct timespec now;
+  ::clock_gettime(clock, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t EscapeDelayMs() {
+  const char* setting = std::getenv("ESCDELAY");
+  if (setting == nullptr || *setting == '\0') return kDefaultEscapeDelayMs;
+  char* end = nullptr;
+  const long value = std::strtol(setting, &end, 10);
+  if (*end != '\0' || value < 0) return kDefaultEscapeDelayMs;
+  return std::min<long>(value, 10000);
+}
+
+void BlockHandledSignals(int how, sigset_t* old) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kHandledSignals) sigaddset(&set, signal);
+  ::sigprocmask(how, &set, old);
+}
+
+}  // namespace
+
+struct TerminalFace::State {
+  explicit State(TerminalDescription description)
+      : painter(description.capabilities), decoder(std::move(description.extraKeys)) {}
+
+  ScreenPainter painter;
+  KeyDecoder decoder;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+  std::optional<Screen> lastScreen;  // the model as last presented, for repaints after a resize
+  int64_t escapeDelayMs = kDefaultEscapeDelayMs;
+  int64_t escapeDeadlineMs = 0;
+  int64_t lastToneMs = INT64_MIN / 2;
+  int64_t lastLookMs = INT64_MIN / 2;
+  struct sigaction previous[kSignalCount];
+
+  void QuerySize();
+  // Writes all of `bytes`; false when the terminal is gone.
+  bool Send(std::string_view bytes);
+  void SendOrEnd(std::string_view bytes);
+  void Look(int timeoutMs, std::deque<KeyString>& keys);
+  void ReadInput(std::deque<KeyString>& keys);
+};
+
+void TerminalFace::State::QuerySize() {
+  struct winsize size;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  } else {
+    rows = kScreenRows;  // a terminal that cannot say is taken to be of the screen's size
+    columns = kScreenColumns;
+  }
+}
+
+bool TerminalFace::State::Send(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A terminal that takes no more output has hung up: the run ends as by SIGHUP.
+void TerminalFace::State::SendOrEnd(std::string_view bytes) {
+  if (Send(bytes)) return;
+  if (gEndSignal == 0) gEndSignal = SIGHUP;
+  throw Terminated{gEndSignal};
+}
+
+void TerminalFace::State::ReadInput(std::deque<KeyString>& keys) {
+  char buffer[4096];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    const std::string_view bytes(buffer, static_cast<size_t>(n));
+    const bool wasPending = decoder.EscapePending();
+    decoder.Feed(bytes, keys);
+    if (decoder.EscapePending() && (!wasPending || bytes.find('\x1b') != std::string_view::npos)) {
+      escapeDeadlineMs = ClockMs(CLOCK_MONOTONIC) + escapeDelayMs;
+    }
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    if (gEndSignal == 0) gEndSignal = SIGHUP;  // end of input: the terminal is gone
+  }
+}
+
+// One poll of the terminal and the wake pipe, then whatever it brought.
+void TerminalFace::State::Look(int timeoutMs, std::deque<KeyString>& keys) {
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
+  const int ready = ::poll(fds, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) throw Failure(SystemMessage("terminal", errno));
+  lastLookMs = ClockMs(CLOCK_MONOTONIC);
+  if (ready > 0 && (fds[1].revents & POLLIN)) {
+    char drain[64];
+    while (::read(gWakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  if (gResized) {
+    gResized = 0;
+    QuerySize();
+    painter.Invalidate();
+    if (lastScreen) SendOrEnd(painter.Paint(*lastScreen, rows, columns));
+  }
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput(keys);
+  if (decoder.EscapePending() && lastLookMs >= escapeDeadlineMs) decoder.Timeout(keys);
+  if (gEndSignal != 0) throw Terminated{gEndSignal};
+}
+
+TerminalFace::TerminalFace() {
+  if (!::isatty(STDIN_FILENO)) throw Failure("standard input is not a terminal");
+  if (!::isatty(STDOUT_FILENO)) throw Failure("standard output is not a terminal");
+  if (gFaceExists) throw Failure("the terminal is already in use");
+  struct termios saved;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) throw Failure(SystemMessage("terminal settings", errno));
+  int wake[2];
+  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw Failure(SystemMessage("pipe", errno));
+
+  state_ = std::make_unique<State>(DescribeTerminal());
+  state_->escapeDelayMs = EscapeDelayMs();
+  gFaceExists = true;
+  gEndSignal = 0;
+  gResized = 0;
+  gWakeRead = wake[0];
+  gWakeWrite = wake[1];
+  gSavedSettings = saved;
+  const std::string leave = state_->painter.LeaveBytes();
+  gLeaveLength = std::min(leave.size(), sizeof gLeaveBytes);
+  std::memcpy(gLeaveBytes, leave.data(), gLeaveLength);
+
+  for (int i = 0; i < kSignalCount; ++i) {
+    const int signal = kHandledSignals[i];
+    ::sigaction(signal, nullptr, &state_->previous[i]);
+    const bool isEnd =
+        std::find(std::begin(kEndSignals), std::end(kEndSignals), signal) != std::end(kEndSignals);
+    if (isEnd && state_->previous[i].sa_handler == SIG_IGN) continue;  // started with it ignored (nohup)
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    for (int end : kEndSignals) sigaddset(&action.sa_mask, end);
+    if (signal == SIGWINCH) {
+      action.sa_handler = OnResize;
+      action.sa_flags = SA_RESTART;
+    } else if (std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signal) !=
+               std::end(kCrashSignals)) {
+      action.sa_handler = OnCrash;
+      action.sa_flags = SA_RESETHAND;
+    } else {
+      action.sa_handler = OnEndSignal;
+      action.sa_flags = SA_RESTART;
+      sigemptyset(&action.sa_mask);  // a second ending signal must reach its handler at once
+    }
+    ::sigaction(signal, &action, nullptr);
+  }
+
+  struct termios raw = saved;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    const int error = errno;
+    for (int i = 0; i < kSignalCount; ++i) ::sigaction(kHandledSignals[i], &state_->previous[i], nullptr);
+    ::close(gWakeRead);
+    ::close(gWakeWrite);
+    gWakeRead = gWakeWrite = -1;
+    gFaceExists = false;
+    throw Failure(SystemMessage("terminal settings", error));
+  }
+  gTaken = 1;
+  state_->QuerySize();
+  state_->Send(state_->painter.EnterBytes());
+}
+
+TerminalFace::~TerminalFace() {
+  Restore();
+  ::close(gWakeRead);
+  ::close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+  gFaceExists = false;
+}
+
+void TerminalFace::Restore() {
+  if (!gTaken) return;
+  // With the signals held, no handler can give the terminal back a second time midway;
+  // any that arrived meanwhile meet their old dispositions when they are let through.
+  sigset_t old;
+  BlockHandledSignals(SIG_BLOCK, &old);
+  gTaken = 0;
+  state_->Send(std::string_view(gLeaveBytes, gLeaveLength));
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
+  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kHandledSignals[i], &state_->previous[i], nullptr);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void TerminalFace::Present(const Screen& screen) {
+  if (!gTaken) return;
+  state_->lastScreen = screen;
+  state_->SendOrEnd(state_->painter.Paint(screen, state_->rows, state_->columns));
+}
+
+void TerminalFace::TakeKeys(std::deque<KeyString>& keys) {
+  if (gEndSignal != 0) throw Terminated{gEndSignal};
+  if (!gTaken) return;
+  const int64_t now = MonotonicMs();
+  if (now - state_->lastLookMs < kTakeKeysGapMs && !gResized) return;
+  state_->Look(0, keys);
+}
+
+void TerminalFace::WaitForKeys(std::deque<KeyString>& keys, int64_t deadlineMs) {
+  if (gEndSignal != 0) throw Terminated{gEndSignal};
+  if (!gTaken) return;
+  int64_t until = deadlineMs;
+  if (state_->decoder.EscapePending()) until = std::min(until, state_->escapeDeadlineMs);
+  int timeoutMs = -1;
+  if (until != INT64_MAX) {
+    timeoutMs = static_cast<int>(std::clamp<int64_t>(until - MonotonicMs(), 0, INT_MAX));
+  }
+  state_->Look(timeoutMs, keys);
+}
+
+void TerminalFace::Tone(int, int) {
+  if (!gTaken) return;
+  const int64_t now = MonotonicMs();
+  if (now - state_->lastToneMs < kToneGapMs) return;
+  state_->lastToneMs = now;
+  state_->SendOrEnd("\a");
+}
+
+int64_t TerminalFace::MonotonicMs() {
+  return ClockMs(CLOCK_MONOTONIC);
+}
+
+LocalTime TerminalFace::Now() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local;
+  ::localtime_r(&now.tv_sec, &local);
+  return LocalTime{local.tm_year + 1900,
+                   local.tm_mon + 1,
+                   local.tm_mday,
+                   local.tm_hour,
+                   local.tm_min,
+                   local.tm_sec,
+                   static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+}  // namespace norvella
