@@ -1,5 +1,6 @@
 // norvella: the card index. With no argument it runs on vant.m and vant.d in the current
-// folder; --help and --version answer and end.
+// folder; export and import move its cards out and in as CSV; --help and --version
+// answer and end.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "console/Failure.h"
 #include "console/Printer.h"
 #include "console/terminal/TerminalFace.h"
+#include "exchange/ExchangeCommands.h"
 #include "flow/MainScreen.h"
 #include "printing/pdf/PdfPort.h"
 
@@ -20,11 +22,19 @@ namespace {
 void PrintUsage(FILE* out) {
   std::fputs(
       "Usage: norvella [--help | --version]\n"
+      "       norvella export [--all]\n"
+      "       norvella import FILE|-\n"
       "\n"
       "NORVELLA is a card index for the terminal. Each card has a FRONT and a BACK of\n"
       "eight 48-character lines. It works on the files vant.m (the cards) and vant.d\n"
       "(the numbers of deleted cards) in the current folder, creating them when absent.\n"
       "It needs a terminal of at least 80 x 25.\n"
+      "\n"
+      "export writes the cards to standard output as CSV: a header row, then a row per\n"
+      "card with the columns record, front1 ... front8, back1 ... back8; --all includes\n"
+      "deleted cards. import adds the cards of such a file (- for standard input); it\n"
+      "checks the whole file first and adds nothing when a row is wrong. Exit status:\n"
+      "0 done, 1 failed (with a message), 2 bad usage.\n"
       "\n"
       "Printing: each print run is appended to vant.prn in the current folder, unless\n"
       "NORVELLA_PRINTER names another file or device (for example /dev/usb/lp0), or a\n"
@@ -72,6 +82,14 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("norvella %s\n", NORVELLA_VERSION);
     return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "export") == 0) return norvella::ExportCommand(false);
+  if (argc == 3 && std::strcmp(argv[1], "export") == 0 && std::strcmp(argv[2], "--all") == 0) {
+    return norvella::ExportCommand(true);
+  }
+  // An option after import is a slip; a file whose name begins with "-" is given as ./-name.
+  if (argc == 3 && std::strcmp(argv[1], "import") == 0 && (argv[2][0] != '-' || argv[2][1] == '\0')) {
+    return norvella::ImportCommand(argv[2]);
   }
   PrintUsage(stderr);
   return 2;
