@@ -143,7 +143,7 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
       return std::nullopt;
     }
     if (*point == '\r' || *point == '\n') {
-      problem = "holds a line break, and a card line is a single line";
+      problem = "the text holds a line break, and a card line is a single line";
       return std::nullopt;
     }
     if (previous != 0) {
@@ -164,7 +164,7 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   if (line.size() > static_cast<size_t>(kLineLength)) {
-    problem = "is " + std::to_string(line.size()) + " characters long, and a card line holds " +
+    problem = "the text is " + std::to_string(line.size()) + " characters long, and a card line holds " +
               std::to_string(kLineLength);
     return std::nullopt;
   }

@@ -52,7 +52,7 @@ TEST(CardImport, FieldsThatNoCardLineHolds) {
     const char* problem;
   };
   const Case cases[] = {
-      {std::string(49, 'x'), "is 49 characters long, and a card line holds 48"},
+      {std::string(49, 'x'), "the text is 49 characters long, and a card line holds 48"},
       {std::string(48, 'x') + "é", "is 49 characters long"},
       {std::string(47, 'x') + "½½", "is 49 characters long"},
       {"two\nlines", "holds a line break"},
@@ -104,9 +104,9 @@ TEST(CardImport, ProblemsNameRowAndColumn) {
       {"front1,front2\r\na\r\n", {"row 2, column front2: the row has 1 field and the header 2"}},
       {"front1\r\na,b,c\r\n", {"row 2, column 2: the row has 3 fields and the header 1"}},
       {"front1,back3\r\nok," + std::string(49, 'y') + "\r\n",
-       {"row 2, column back3: is 49 characters long, and a card line holds 48"}},
+       {"row 2, column back3: the text is 49 characters long, and a card line holds 48"}},
       {"front1,back3\r\nok,\"a\r\nb\"\r\nnext,x\r\nbad€,x\r\n",
-       {"row 2, column back3: holds a line break", "row 4 (line 5), column front1: character 4, \"€\""}},
+       {"row 2, column back3: the text holds a line break", "row 4 (line 5), column front1: character 4, \"€\""}},
       {"front1,front2\r\na,b\r\nc,d\"\r\ne,f€\r\n",  // nothing after a malformed row is read
        {"row 3, column front2: a quote inside a field"}},
       {"front1,front2\r\n€,b\r\nc,\"d\r\n",
