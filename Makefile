@@ -3,6 +3,7 @@ BUILD   ?= build
 ASAN    ?= build-sanitize
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CARDS   ?= cards
+PREFIX  ?= /usr/local
 
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
@@ -12,7 +13,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h
 
-.PHONY: run test test-sanitize bench build deps-run deps-test deps-bench clean
+.PHONY: run test test-sanitize bench build install uninstall deps-run deps-test deps-bench clean
 
 run: deps-run build
 	@mkdir -p $(CARDS)
@@ -24,6 +25,14 @@ build:
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program and its manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
+install: deps-run build
+	install -D -m 755 $(BUILD)/norvella $(DESTDIR)$(PREFIX)/bin/norvella
+	install -D -m 644 doc/norvella.1 $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/norvella $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
 
 # The same tests built with the address and undefined-behaviour sanitizers.
 test-sanitize: deps-test
