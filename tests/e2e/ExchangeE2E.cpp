@@ -1,0 +1,147 @@
+// export and import through the real binary: a pipe from one folder into another, the
+// exit statuses and messages of the command line, and both beside the program running
+// in tmux in the same folder (import refused, export reading the saved cards).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "e2e/Cards.h"
+#include "e2e/Tmux.h"
+
+namespace norvella::e2e {
+namespace {
+
+class Folder {
+ public:
+  Folder() {
+    char pattern[] = "/tmp/norvella-exchange-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command in `folder`, with NORVELLA standing for the program.
+Outcome RunIn(const std::string& folder, const std::string& command) {
+  Folder capture;
+  const std::string line = "cd " + Quote(folder) + " && NORVELLA=" + Quote(Binary()) + " && { " + command +
+                           "; } >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) +
+                           " </dev/null";
+  const int status = std::system(("sh -c " + Quote(line)).c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = ReadFile(capture.File("out"));
+  outcome.err = ReadFile(capture.File("err"));
+  return outcome;
+}
+
+TEST(ExchangeE2E, PipeFromOneFolderIntoAnother) {
+  Folder from, to;
+  const std::string live1 = Record({"Smith, John", "12 \"Elm\" Road", "", "", "", "", "", "", "back"});
+  const std::string deleted = Record({"Deleted", "old"});
+  const std::string live2 =
+      Record({"Caf\x82 \xAB", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "z"});
+  WriteFile(from.File("vant.m"), live1 + deleted + live2);
+  WriteFile(from.File("vant.d"), " 2 \r\n");
+
+  const Outcome piped =
+      RunIn(from.path(), "\"$NORVELLA\" export | (cd " + Quote(to.path()) + " && \"$NORVELLA\" import -)");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "2 cards imported: 0 into freed records, 2 added at the end\n");
+  EXPECT_EQ(ReadFile(to.File("vant.m")), live1 + live2);
+  EXPECT_EQ(ReadFile(to.File("vant.d")), "");
+
+  // A second import of the same export fills the freed record first.
+  const Outcome csv = RunIn(from.path(), "\"$NORVELLA\" export --all > all.csv");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(ReadFile(from.File("all.csv")).substr(0, 8), "record,f");
+  const Outcome again = RunIn(from.path(), "\"$NORVELLA\" import all.csv");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "3 cards imported: 1 into a freed record, 2 added at the end\n");
+  EXPECT_EQ(ReadFile(from.File("vant.m")), live1 + live1 + live2 + deleted + live2);
+  EXPECT_EQ(ReadFile(from.File("vant.d")), "");
+}
+
+TEST(ExchangeE2E, ExitStatusAndMessages) {
+  Folder folder;
+  WriteFile(folder.File("bad.csv"),
+            "front1,back1\r\nok,fine\r\n" + std::string(49, 'x') + ",\r\nx,price 5\xE2\x82\xAC\r\n");
+  struct Case {
+    const char* command;
+    int status;
+    const char* err;  // the start of standard error
+  };
+  const Case cases[] = {
+      {"\"$NORVELLA\" export", 1, "norvella: vant.m: No such file or directory\n"},
+      {"\"$NORVELLA\" import missing.csv", 1,
+       "norvella: missing.csv: No such file or directory\nnorvella: nothing was imported\n"},
+      {"\"$NORVELLA\" import bad.csv", 1,
+       "norvella: bad.csv: row 3, column front1: the text is 49 characters long, and a card line holds 48\n"
+       "norvella: bad.csv: row 4, column back1: character 8, \"\xE2\x82\xAC\" (U+20AC), has no code"},
+      {"\"$NORVELLA\" export --none", 2, "Usage: norvella"},
+      {"\"$NORVELLA\" export --all more", 2, "Usage: norvella"},
+      {"\"$NORVELLA\" import", 2, "Usage: norvella"},
+      {"\"$NORVELLA\" import --all", 2, "Usage: norvella"},
+      {"\"$NORVELLA\" import a.csv b.csv", 2, "Usage: norvella"},
+      {"\"$NORVELLA\" send", 2, "Usage: norvella"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunIn(folder.path(), c.command);
+    EXPECT_EQ(outcome.status, c.status) << c.command;
+    EXPECT_EQ(outcome.err.substr(0, std::string(c.err).size()), c.err) << c.command;
+  }
+  // Nothing of the failed commands reached the folder.
+  EXPECT_FALSE(std::filesystem::exists(folder.File("vant.m")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("vant.d")));
+
+  const Outcome help = RunIn(folder.path(), "\"$NORVELLA\" --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("norvella export [--all]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("norvella import FILE|-"), std::string::npos) << help.out;
+}
+
+// The program holds the folder: import stops with a message and changes nothing, export
+// reads the card just saved. Once the program has quit, the same import goes through.
+TEST(ExchangeE2E, BesideTheRunningProgram) {
+  TmuxSession tmux;
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "smith", 1)) << tmux.Screen();
+  WriteFile(tmux.File("new.csv"), "front1\r\nJones\r\n");
+  const std::string cards = ReadFile(tmux.File("vant.m"));
+
+  const Outcome refused = RunIn(tmux.folder(), "\"$NORVELLA\" import new.csv");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "norvella: vant.m: the cards in this folder are in use by another copy of NORVELLA\n"
+            "norvella: nothing was imported\n");
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards);
+
+  const Outcome exported = RunIn(tmux.folder(), "\"$NORVELLA\" export");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\r\n1,Smith,,"), std::string::npos) << exported.out;
+  EXPECT_TRUE(tmux.WaitFor("***1")) << tmux.Screen();  // the program goes on undisturbed
+
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  const Outcome imported = RunIn(tmux.folder(), "\"$NORVELLA\" import new.csv");
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards + Record({"Jones"}));
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("***2")) << tmux.Screen();
+}
+
+}  // namespace
+}  // namespace norvella::e2e
