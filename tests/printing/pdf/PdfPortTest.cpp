@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "console/Cp437.h"
 #include "printing/pdf/PdfPort.h"
@@ -111,26 +111,18 @@ TEST(PdfPort, DirectoryTextInReadingOrder) {
   TempFolder folder;
   const std::string pdf = folder.File("cards.pdf");
   PrintToPdf(pdf, PrintKind::Directory, DirectoryStream("06-14-1991", Cards(2)));
-  std::vector<std::string> expected = {"NORVELLA +DIRECTORY", "06-14-1991", std::string(80, '=')};
+  std::vector<std::string> expected = {"NORVELLA DIRECTORY", "06-14-1991", std::string(80, '=')};
   for (int k = 1; k <= 2; ++k) {
     for (int i = 1; i <= 8; ++i) {
       std::string front = "Front-" + std::to_string(k) + "-" + std::to_string(i);
       std::string back = "Back-" + std::to_string(k) + "-" + std::to_string(i + 8);
       if (k == 1 && i == 2) front += " 3½ ╔══╗ café";
       if (k == 1 && i == 2) back += " ½ ║ Müller";
-      expected.push_back(front + " {2,}" + back);
+      expected.push_back(front + " " + back);
     }
     expected.push_back(std::string(80, '-'));
   }
-  std::vector<std::string> lines;
-  for (const std::string& line : LayoutLines(pdf, 1)) {
-    if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
-  }
-  ASSERT_EQ(lines.size(), expected.size());
-  for (size_t n = 0; n < lines.size(); ++n) {
-    EXPECT_TRUE(std::regex_match(lines[n], std::regex(" *" + expected[n] + " *"))) << lines[n] << "\n"
-                                                                                   << expected[n];
-  }
+  EXPECT_EQ(SqueezedLines(pdf, 1), expected);
 }
 
 TEST(PdfPort, LabelRunsOneLabelPerPage) {

@@ -60,20 +60,6 @@ std::string CardFile(const std::vector<std::string>& cards) {
   return file;
 }
 
-// The non-blank lines of a page, trimmed, with runs of spaces made one.
-std::vector<std::string> TextOf(const std::string& pdf, int page) {
-  std::vector<std::string> lines;
-  for (const std::string& line : LayoutLines(pdf, page)) {
-    std::string squeezed;
-    for (char c : line) {
-      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
-    }
-    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
-    if (!squeezed.empty()) lines.push_back(squeezed);
-  }
-  return lines;
-}
-
 TEST(PdfReports, Directory) {
   ScopedVariable papersize("PAPERSIZE", "a4");
   struct Case {
@@ -87,7 +73,7 @@ TEST(PdfReports, Directory) {
     p.Run(c.keys);
     // The heading and seven blocks fill page 1; the other two cards go on page 2.
     EXPECT_EQ(PageSizes(p.pdf), std::vector<std::string>(2, "595 x 842"));
-    const std::vector<std::string> page1 = TextOf(p.pdf, 1);
+    const std::vector<std::string> page1 = SqueezedLines(p.pdf, 1);
     ASSERT_EQ(page1.size(), 3u + 7 * 9);
     EXPECT_EQ(page1[0], "NORVELLA DIRECTORY");
     EXPECT_EQ(page1[1], "06-14-1991");
@@ -97,9 +83,10 @@ TEST(PdfReports, Directory) {
     EXPECT_EQ(page1[4], "Street " + n + "½ Back 10-" + n);
     EXPECT_EQ(page1[10], "Line 8-" + n);
     EXPECT_EQ(page1[11], std::string(80, '-'));
-    EXPECT_EQ(TextOf(p.pdf, 2).size(), 2u * 9);
+    EXPECT_EQ(SqueezedLines(p.pdf, 2).size(), 2u * 9);
     for (int page = 1; page <= 2; ++page) {
-      for (const std::string& line : TextOf(p.pdf, page)) EXPECT_EQ(line.find("Deleted"), std::string::npos);
+      for (const std::string& line : SqueezedLines(p.pdf, page))
+        EXPECT_EQ(line.find("Deleted"), std::string::npos);
     }
   }
 }
@@ -119,14 +106,14 @@ TEST(PdfReports, LabelRuns) {
     WriteFile(p.program.cardFileName, CardFile(cards));
     p.Run(c.keys);
     EXPECT_EQ(PageSizes(p.pdf), std::vector<std::string>(10, c.size)) << "the heading and nine labels";
-    EXPECT_EQ(TextOf(p.pdf, 1), (std::vector<std::string>{"NORVELLA", c.heading}));
+    EXPECT_EQ(SqueezedLines(p.pdf, 1), (std::vector<std::string>{"NORVELLA", c.heading}));
     // File order for "p10" (card 9 first); "p22" sorts by line 2, "Street 1½" first.
     const std::string first = c.keys == std::string("p10") ? "9" : "1";
     std::vector<std::string> expected = {
         "Name " + first + " Müller", "Street " + first + "½", "Town " + first, "Phone " + first,
         "Line 5-" + first,           "Line 6-" + first};
     if (c.lines == 7) expected.push_back("Line 7-" + first);
-    EXPECT_EQ(TextOf(p.pdf, 2), expected);
+    EXPECT_EQ(SqueezedLines(p.pdf, 2), expected);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -133,11 +132,11 @@ PdfInfo InfoOf(const std::string& path) {
   const CommandResult r = RunCommand("pdfinfo " + Quoted(path));
   if (r.status != 0) throw std::runtime_error("pdfinfo: " + r.output);
   PdfInfo info;
-  std::smatch m;
-  if (std::regex_search(r.output, m, std::regex(R"(Pages:\s+(\d+))"))) info.pages = std::stoi(m[1]);
-  if (std::regex_search(r.output, m, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"))) {
-    info.width = std::stod(m[1]);
-    info.height = std::stod(m[2]);
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Pages:", 0) == 0) info.pages = std::stoi(line.substr(6));
+    if (line.rfind("Page size:", 0) == 0)
+      std::sscanf(line.c_str() + 10, "%lf x %lf", &info.width, &info.height);
   }
   return info;
 }
@@ -146,10 +145,15 @@ std::vector<std::string> PageSizes(const std::string& path) {
   const CommandResult r = RunCommand("pdfinfo -f 1 -l 100000 " + Quoted(path));
   if (r.status != 0) throw std::runtime_error("pdfinfo: " + r.output);
   std::vector<std::string> sizes;
-  const std::regex size(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)");
-  for (std::sregex_iterator it(r.output.begin(), r.output.end(), size), end; it != end; ++it) {
+  std::istringstream in(r.output);
+  // "Page    2 size: 252 x 72 pts"
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" size:");
+    double width = 0, height = 0;
+    if (line.rfind("Page ", 0) != 0 || at == std::string::npos) continue;
+    if (std::sscanf(line.c_str() + at + 6, "%lf x %lf", &width, &height) != 2) continue;
     char text[64];
-    std::snprintf(text, sizeof text, "%.0f x %.0f", std::stod((*it)[1]), std::stod((*it)[2]));
+    std::snprintf(text, sizeof text, "%.0f x %.0f", width, height);
     sizes.push_back(text);
   }
   return sizes;
@@ -166,16 +170,36 @@ std::vector<std::string> LayoutLines(const std::string& path, int page) {
   return lines;
 }
 
+std::vector<std::string> SqueezedLines(const std::string& path, int page) {
+  std::vector<std::string> lines;
+  for (const std::string& line : LayoutLines(path, page)) {
+    std::string squeezed;
+    for (char c : line) {
+      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+    }
+    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+    if (!squeezed.empty()) lines.push_back(squeezed);
+  }
+  return lines;
+}
+
 std::vector<Word> WordsOf(const std::string& path, int page) {
   const std::string n = std::to_string(page);
   const CommandResult r = RunCommand("pdftotext -bbox -f " + n + " -l " + n + " " + Quoted(path) + " -");
   if (r.status != 0) throw std::runtime_error("pdftotext: " + r.output);
   std::vector<Word> words;
-  const std::regex word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  for (std::sregex_iterator it(r.output.begin(), r.output.end(), word), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), HtmlText(m[5])});
+  const std::string_view open = "<word ", close = "</word>";
+  for (size_t at = r.output.find(open); at != std::string::npos; at = r.output.find(open, at + 1)) {
+    Word w{};
+    int textAt = 0;
+    if (std::sscanf(r.output.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%n",
+                    &w.xMin, &w.yMin, &w.xMax, &w.yMax, &textAt) != 4 ||
+        textAt == 0) {
+      throw std::runtime_error("pdftotext -bbox: cannot read " + r.output.substr(at, 80));
+    }
+    const size_t begin = at + static_cast<size_t>(textAt);
+    w.text = HtmlText(r.output.substr(begin, r.output.find(close, begin) - begin));
+    words.push_back(w);
   }
   return words;
 }
@@ -188,11 +212,14 @@ std::vector<PdfFont> FontsOf(const std::string& path) {
   std::string line;
   std::getline(in, line);  // heading
   std::getline(in, line);  // rule
-  // name, type (one or more words), encoding, then emb sub uni object ID
-  const std::regex row(R"(^(\S+)\s+.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
+  // name, type (one or more words), encoding, emb, sub, uni, object number, generation
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_match(line, m, row)) fonts.push_back({m[1], m[2] == "yes", m[4] == "yes"});
+    std::istringstream row(line);
+    std::vector<std::string> words;
+    for (std::string word; row >> word;) words.push_back(word);
+    if (words.size() < 8) continue;
+    const size_t n = words.size();
+    fonts.push_back({words[0], words[n - 5] == "yes", words[n - 3] == "yes"});
   }
   return fonts;
 }

@@ -58,6 +58,9 @@ std::vector<std::string> PageSizes(const std::string& path);
 // pdftotext -layout of one page (1-based), as UTF-8 lines without their line ends.
 std::vector<std::string> LayoutLines(const std::string& path, int page);
 
+// The same without blank lines, each trimmed and with every run of spaces made one.
+std::vector<std::string> SqueezedLines(const std::string& path, int page);
+
 struct Word {
   double xMin, yMin, xMax, yMax;  // points from the page's top-left
   std::string text;               // UTF-8
