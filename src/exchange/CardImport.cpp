@@ -4,7 +4,7 @@
 #include "exchange/CardImport.h"
 
 #include <cstdio>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "console/Cp437.h"
 #include "exchange/CardColumns.h"
@@ -189,18 +189,19 @@ CheckedCards CheckCards(std::string_view text) {
     return out;
   }
   if (header) {
-    std::unordered_map<int, size_t> seen;
+    std::unordered_set<int> seen;
     for (size_t k = 0; k < header->fields.size(); ++k) {
       const std::string_view name = TrimSpaces(header->fields[k]);
       const std::string column = RowName(1, header->line) + ", column " + std::to_string(k + 1) + ": ";
       const std::optional<int> line = CardLineOfColumn(name);
-      if (!line) {
+      if (name.empty()) {
+        problems.Add(column + "the column has no name (the columns are " + std::string(kColumnList) + ")");
+      } else if (!line) {
         problems.Add(column + "unknown column \"" + std::string(name) + "\" (the columns are " +
                      std::string(kColumnList) + ")");
-      } else if (seen.contains(*line)) {
+      } else if (!seen.insert(*line).second) {
         problems.Add(column + "the column \"" + std::string(name) + "\" is named twice");
       }
-      if (line) seen.emplace(*line, k);
       lineOf.push_back(line.value_or(0));
     }
   }

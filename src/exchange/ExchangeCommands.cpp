@@ -69,10 +69,10 @@ int ImportCommand(const std::string& source) {
     }
     const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile);
     const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
-    std::printf("%s imported: %s, %s\n",
+    std::printf("%s imported: %s, %lld added at the end\n",
                 Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(),
                 Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
-                Plural(appended, "added at the end", "added at the end").c_str());
+                static_cast<long long>(appended));
     return 0;
   } catch (const Failure& failure) {
     std::fprintf(stderr, "norvella: %s\n", failure.what());
