@@ -1,9 +1,8 @@
-// The writes go in an order that is safe at every step, as SaveCard's are: the cards
-// reach their records and are synced before the free-slot file stops naming the freed
-// ones (a list that names a live card is cut back when it is loaded). To undo, the
-// original bytes of every freed record taken, the file's length and the list's bytes
-// are kept; overwriting a record in place needs no new space, so undoing works on a
-// disk that has just filled up.
+// The writes go in SaveCard's safe order: the cards reach their records and are synced
+// before the free-slot file stops naming the freed ones (loading the list drops an entry
+// whose record holds a live card). To undo, the old bytes of every freed record taken,
+// the card file's length and the list's bytes are kept; rewriting a record in place
+// needs no new space, so undoing works on a disk that has just filled up.
 #include "exchange/CardAdding.h"
 
 #include <fcntl.h>

@@ -1,4 +1,6 @@
 // Every call is retried on EINTR; every failure is thrown as a Failure naming the file.
+// The temporary file of a replacement sits beside the file it replaces, so that the
+// rename stays within one file system.
 #include "exchange/WholeFiles.h"
 
 #include <fcntl.h>
