@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -158,6 +160,31 @@ TEST_F(PdfPortFailure, DiskFull) {
   EXPECT_EQ(message, pdf + ": No space left on device");
   EXPECT_EQ(FailureOfRun(pdf), "") << "with room again the run succeeds";
   EXPECT_EQ(InfoOf(pdf).pages, 6);
+}
+
+// Without the print font (fontconfig finding no fonts at all) a run fails naming the file
+// and the font, rather than printing boxes. Fontconfig reads its configuration once per
+// process, so this runs in a fresh one.
+TEST_F(PdfPortFailure, NoPrintFont) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string message;
+        bool leftOver = true;
+        {
+          TempFolder folder;
+          WriteFile(folder.File("fonts.conf"), "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" +
+                                                   folder.File("cache") + "</cachedir></fontconfig>\n");
+          ::setenv("FONTCONFIG_FILE", folder.File("fonts.conf").c_str(), 1);
+          message = FailureOfRun(folder.File("cards.pdf"));
+          leftOver = Entries(folder.path()).find("cards.pdf") != std::string::npos;
+        }
+        std::fprintf(stderr, "[%s] left over: %s\n", message.c_str(), leftOver ? "yes" : "no");
+        std::fflush(stderr);
+        ::_exit(3);
+      },
+      ::testing::ExitedWithCode(3),
+      "cards.pdf: the font DejaVu Sans Mono has no glyph for .*\\] left over: no");
 }
 
 }  // namespace
