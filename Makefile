@@ -4,6 +4,9 @@ ASAN    ?= build-sanitize
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CARDS   ?= cards
 PREFIX  ?= /usr/local
+# The tests are configured only for the targets that run them, so that `make run`
+# needs no test packages.
+TESTING ?= OFF
 
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
@@ -20,9 +23,10 @@ run: deps-run build
 	cd $(CARDS) && ../$(BUILD)/norvella
 
 build:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON >/dev/null
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+test: TESTING = ON
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -41,7 +45,7 @@ test-sanitize: deps-test
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps-bench
-	cmake -S . -B $(BUILD) -DNORVELLA_BENCH=ON >/dev/null
+	cmake -S . -B $(BUILD) -DNORVELLA_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(BUILD) --target run_bench
 

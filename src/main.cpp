@@ -38,7 +38,9 @@ void PrintUsage(FILE* out) {
       "\n"
       "Printing: each print run is appended to vant.prn in the current folder, unless\n"
       "NORVELLA_PRINTER names another file or device (for example /dev/usb/lp0), or a\n"
-      "command that receives the run on its standard input (\"|lp -o raw\").\n",
+      "command that receives the run on its standard input (\"|lp -o raw\"). A file\n"
+      "name ending in .pdf gets each run rendered as a PDF for any printer\n"
+      "(NORVELLA_PRINTER=cards.pdf norvella).\n",
       out);
 }
 
