@@ -14,17 +14,6 @@
 
 namespace norvella {
 
-namespace {
-
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  while ((fd = ::open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
-  }
-  return fd;
-}
-
-}  // namespace
-
 CardFile::~CardFile() {
   Close();
 }

@@ -13,6 +13,13 @@
 
 namespace norvella {
 
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  while ((fd = ::open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
 size_t ReadAt(int fd, char* buffer, size_t size, int64_t offset, const std::string& name) {
   size_t done = 0;
   while (done < size) {

@@ -3,11 +3,16 @@
 // the data file it served ("vant.m: No space left on device").
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace norvella {
+
+// open(2) with O_CLOEXEC, retried on EINTR; returns -1 with errno set on failure.
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0);
 
 // Reads up to `size` bytes at `offset`; fewer only when the file ends first.
 size_t ReadAt(int fd, char* buffer, size_t size, int64_t offset, const std::string& name);

@@ -22,12 +22,6 @@ namespace norvella {
 
 namespace {
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  while ((fd = ::open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
-  }
-  return fd;
-}
 
 std::string ReadWhole(const std::string& path) {
   const int fd = OpenRetrying(path, O_RDONLY);

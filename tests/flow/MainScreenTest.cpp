@@ -9,20 +9,11 @@ namespace {
 
 using testing::FileExists;
 using testing::ReadFile;
+using testing::ExpectColours;
 using testing::TestProgram;
 using testing::WriteFile;
 
 constexpr int kBlack = 0, kBlue = 1, kRed = 4, kGrey = 7, kWhite = 15;
-
-void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back) {
-  for (int column = first; column <= last; ++column) {
-    const Cell& cell = p.CellAt(row, column);
-    ASSERT_TRUE(cell.fore == fore && cell.back == back)
-        << "row " << row << " column " << column << ": " << int(cell.fore) << " on " << int(cell.back)
-        << ", expected " << fore << " on " << back << "\n"
-        << p.Dump();
-  }
-}
 
 TEST(MainScreen, FirstStartCreatesBothFilesAndShowsTheMainScreen) {
   TestProgram p;

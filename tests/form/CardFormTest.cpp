@@ -9,6 +9,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::Record;
+using testing::ExpectColours;
 using testing::TestProgram;
 using testing::WriteFile;
 
@@ -27,16 +28,6 @@ std::string Line(std::string text) {
 
 std::string MenuBar() {
   return "E)nter   S)earch   P)rint   Q)uit" + std::string(35, ' ') + "v1.0" + std::string(8, ' ');
-}
-
-void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back) {
-  for (int column = first; column <= last; ++column) {
-    const Cell& cell = p.CellAt(row, column);
-    ASSERT_TRUE(cell.fore == fore && cell.back == back)
-        << "row " << row << " column " << column << ": " << int(cell.fore) << " on " << int(cell.back)
-        << ", expected " << fore << " on " << back << "\n"
-        << p.Dump();
-  }
 }
 
 TEST(CardForm, OpensWithItsBarAndTheFront) {

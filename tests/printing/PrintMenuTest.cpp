@@ -15,19 +15,11 @@ using testing::FixtureCards;
 using testing::Labels;
 using testing::PrintRig;
 using testing::Record;
+using testing::ExpectColours;
 using testing::TestProgram;
 using testing::WriteFile;
 
 constexpr int kBlack = 0, kRed = 4, kGrey = 7;
-
-void ExpectColours(const Screen& screen, int row, int first, int last, int fore, int back) {
-  for (int column = first; column <= last; ++column) {
-    const Cell& cell = screen.At(row, column);
-    ASSERT_TRUE(cell.fore == fore && cell.back == back)
-        << "row " << row << " column " << column << ": " << int(cell.fore) << " on " << int(cell.back)
-        << ", expected " << fore << " on " << back;
-  }
-}
 
 const std::string kPrintBar = std::string("D)irectory   1) 3\xab x 1   2) 3\xab x 1\xab") +
                               std::string(33, ' ') + "v1.0" + std::string(8, ' ');

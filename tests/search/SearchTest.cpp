@@ -12,6 +12,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::Record;
+using testing::ExpectColours;
 using testing::TestProgram;
 using testing::WriteFile;
 
@@ -41,16 +42,6 @@ std::string Where(const TestProgram& p) {
   if (bar.starts_with("E)dit")) return "action " + record;
   if (bar.starts_with("E)nter")) return "menu";
   return "unknown: " + bar;
-}
-
-void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back) {
-  for (int column = first; column <= last; ++column) {
-    const Cell& cell = p.CellAt(row, column);
-    ASSERT_TRUE(cell.fore == fore && cell.back == back)
-        << "row " << row << " column " << column << ": " << int(cell.fore) << " on " << int(cell.back)
-        << ", expected " << fore << " on " << back << "\n"
-        << p.Dump();
-  }
 }
 
 struct Case {

@@ -58,6 +58,11 @@ class TestProgram {
   Program program;
 };
 
+// Expects every cell of the row from column first to last in the colour pair `fore`
+// on `back`; the message names the first cell that is not, and shows the screen.
+void ExpectColours(const Screen& screen, int row, int first, int last, int fore, int back);
+void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back);
+
 }  // namespace norvella::testing
 
 // Expects the screen text at (row, column) to read `text` (UTF-8, code page 437 glyphs).
