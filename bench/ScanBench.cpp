@@ -19,10 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "search/CardScan.h"
 #include "storage/CardFile.h"
 
 namespace {
+
+using bench::SecondsSince;
+using bench::TempFolder;
+using bench::WarmCache;
 
 using norvella::Card;
 using norvella::CardFile;
@@ -32,27 +37,6 @@ using norvella::kRecordSize;
 
 constexpr int64_t kCards = 1'000'000;
 constexpr int kRuns = 5;
-
-// Removes the folder with everything in it, however the bench ends.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/norvella-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Address-book cards: names, streets, towns, telephone numbers and notes, some lines
 // blank, one card in a hundred deleted.
@@ -124,17 +108,6 @@ void MakeFiles(const std::string& cardPath, const std::string& textPath) {
     std::fprintf(stderr, "could not write the bench files\n");
     std::exit(1);
   }
-}
-
-void WarmCache(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> buffer(1 << 22);
-  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-  }
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double TimeScan(const CardFile& file, const std::string& text) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
@@ -30,33 +31,16 @@
 
 namespace {
 
+using bench::SecondsSince;
+using bench::TempFolder;
+using bench::WarmCache;
+
 using norvella::Card;
 using norvella::kLineLength;
 using norvella::kRecordSize;
 
 constexpr int64_t kCards = 1'000'000;
 constexpr int kRuns = 3;
-
-// Removes the folder with everything in it, however the bench ends.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/norvella-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -91,17 +75,6 @@ void MakeFiles(const std::string& cardPath, const std::string& keys1Path, const 
     keys8.write(card.Line(8).data(), kLineLength).put('\n');
   }
   if (!cards || !keys1 || !keys8) Fail("could not write the bench files");
-}
-
-void WarmCache(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> buffer(1 << 22);
-  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-  }
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The keys ascend and the record numbers are each used once.
