@@ -22,7 +22,6 @@ namespace norvella {
 
 namespace {
 
-
 std::string ReadWhole(const std::string& path) {
   const int fd = OpenRetrying(path, O_RDONLY);
   if (fd < 0) throw Failure(SystemMessage(path, errno));

@@ -58,9 +58,9 @@ TEST_P(CardEntryE2E, TypeMoveAndSaveACard) {
   Key(tmux, "DC", k.del);             // "Smith ones"
   tmux.Text("J");                     // overwrites the o: "Smith Jnes"
   ASSERT_TRUE(tmux.WaitFor("Smith Jnes")) << tmux.Screen();
-  Key(tmux, "End", k.end);             // the last position of the field
-  Key(tmux, "C-Left", k.ctrlLeft);     // back to the start of "Jnes"
-  Key(tmux, "IC", k.ins);              // insert mode
+  Key(tmux, "End", k.end);          // the last position of the field
+  Key(tmux, "C-Left", k.ctrlLeft);  // back to the start of "Jnes"
+  Key(tmux, "IC", k.ins);           // insert mode
   tmux.Text("Dr. ");
   ASSERT_TRUE(tmux.WaitFor("Smith Dr. Jnes")) << tmux.Screen();
   tmux.Keys({"Down"});
@@ -77,15 +77,14 @@ TEST_P(CardEntryE2E, TypeMoveAndSaveACard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, CardEntryE2E,
-    ::testing::Values(
-        KeySet{"tmux-256color", false, "", "", "", "", "", "", ""},
-        KeySet{"xterm-256color", false, "", "", "", "", "", "", ""},
-        // The bytes xterm, GNOME Terminal and kitty send, whatever TERM says.
-        KeySet{"xterm-256color", true, "\x1b[H", "\x1b[F", "\x1b[1;5D", "\x1b[1;5C", "\x1b[2~", "\x1b[3~",
-               "\x1bOP"},
-        // The Linux console's and rxvt's own forms.
-        KeySet{"screen-256color", true, "\x1b[1~", "\x1b[4~", "\x1bOd", "\x1bOc", "\x1b[2~", "\x1b[3~",
-               "\x1b[[A"}),
+    ::testing::Values(KeySet{"tmux-256color", false, "", "", "", "", "", "", ""},
+                      KeySet{"xterm-256color", false, "", "", "", "", "", "", ""},
+                      // The bytes xterm, GNOME Terminal and kitty send, whatever TERM says.
+                      KeySet{"xterm-256color", true, "\x1b[H", "\x1b[F", "\x1b[1;5D", "\x1b[1;5C", "\x1b[2~",
+                             "\x1b[3~", "\x1bOP"},
+                      // The Linux console's and rxvt's own forms.
+                      KeySet{"screen-256color", true, "\x1b[1~", "\x1b[4~", "\x1bOd", "\x1bOc", "\x1b[2~",
+                             "\x1b[3~", "\x1b[[A"}),
     [](const auto& info) {
       std::string name = std::string(info.param.term) + (info.param.raw ? "_raw" : "_names");
       for (char& c : name) {

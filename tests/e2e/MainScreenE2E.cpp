@@ -42,14 +42,17 @@ TEST(MainScreenE2E, ShowsTheFrameTicksAndQuitsToAUsableShell) {
   EXPECT_NE(rows[24].find("v1.0"), std::string::npos);
 
   // The clock appears and changes within two seconds.
-  ASSERT_TRUE(tmux.WaitUntil([](const std::string& s) { return s.find(" am") != std::string::npos ||
-                                                              s.find(" pm") != std::string::npos; },
-                             std::chrono::seconds(3)))
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const std::string& s) {
+        return s.find(" am") != std::string::npos || s.find(" pm") != std::string::npos;
+      },
+      std::chrono::seconds(3)))
       << tmux.Screen();
   const std::string first = tmux.Rows()[0].substr(0);
   EXPECT_TRUE(tmux.WaitUntil([&](const std::string& s) { return s.substr(0, s.find('\n')) != first; },
                              std::chrono::milliseconds(2200)))
-      << "the clock did not change:\n" << first;
+      << "the clock did not change:\n"
+      << first;
 
   tmux.Text("q");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();

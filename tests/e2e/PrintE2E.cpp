@@ -44,8 +44,8 @@ TEST(PrintE2E, DirectorySortedByLineOneReachesThePrinterFile) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 
   const std::string expected = std::string("\x1bG\x0eNORVELLA DIRECTORY\r\n") + date + "\r\n" + "\x14" +
-                               std::string(80, '=') + "\r\n" + DirectoryBlock("Alpha") + DirectoryBlock("Mike") +
-                               DirectoryBlock("Zulu") + "\x1bH\x0c";
+                               std::string(80, '=') + "\r\n" + DirectoryBlock("Alpha") +
+                               DirectoryBlock("Mike") + DirectoryBlock("Zulu") + "\x1bH\x0c";
   EXPECT_EQ(ReadFile(tmux.File("vant.prn")), expected);
 }
 
@@ -58,7 +58,8 @@ TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAndKeepsTheCards) {
   ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
   tmux.Text("d0");
   ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("printer command \"exit 4\": exit status 4"), std::string::npos) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("printer command \"exit 4\": exit status 4"), std::string::npos)
+      << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Kept"}));
 }
 

@@ -39,7 +39,9 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-std::string Binary() { return NORVELLA_BINARY; }
+std::string Binary() {
+  return NORVELLA_BINARY;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,11 +63,13 @@ TmuxSession::TmuxSession(const std::string& term, int columns, int rows) {
   config_ = folder_ + "/tmux.conf";
   WriteFile(config_,
             "set -g status off\n"
-            "set -g default-terminal " + term + "\n"
-            "set -g escape-time 0\n"
-            "set -g history-limit 0\n");
-  const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + Quote(folder_) + " LANG=C.UTF-8 TERM=" + term +
-                            " PS1='$ ' sh";
+            "set -g default-terminal " +
+                term +
+                "\n"
+                "set -g escape-time 0\n"
+                "set -g history-limit 0\n");
+  const std::string shell =
+      "env -i PATH=/usr/bin:/bin HOME=" + Quote(folder_) + " LANG=C.UTF-8 TERM=" + term + " PS1='$ ' sh";
   Tmux("new-session -d -s e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
        Quote(folder_) + " " + Quote(shell));
   if (!WaitFor("$")) throw std::runtime_error("the shell in tmux did not start");
@@ -92,7 +96,9 @@ void TmuxSession::Keys(const std::vector<std::string>& keys) {
   Tmux(arguments);
 }
 
-void TmuxSession::Text(const std::string& text) { Tmux("send-keys -t e2e -l " + Quote(text)); }
+void TmuxSession::Text(const std::string& text) {
+  Tmux("send-keys -t e2e -l " + Quote(text));
+}
 
 void TmuxSession::Bytes(const std::string& bytes) {
   std::string arguments = "send-keys -t e2e -H";
@@ -105,7 +111,9 @@ void TmuxSession::Bytes(const std::string& bytes) {
   Tmux(arguments);
 }
 
-std::string TmuxSession::Screen() const { return Tmux("capture-pane -p -t e2e"); }
+std::string TmuxSession::Screen() const {
+  return Tmux("capture-pane -p -t e2e");
+}
 
 std::vector<std::string> TmuxSession::Rows() const {
   std::vector<std::string> rows;
@@ -141,6 +149,8 @@ int TmuxSession::ForegroundPid() const {
   return 0;
 }
 
-void TmuxSession::Pause(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+void TmuxSession::Pause(std::chrono::milliseconds time) {
+  std::this_thread::sleep_for(time);
+}
 
 }  // namespace norvella::e2e

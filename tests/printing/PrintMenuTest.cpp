@@ -11,11 +11,11 @@ namespace norvella {
 namespace {
 
 using testing::CardFileOf;
+using testing::ExpectColours;
 using testing::FixtureCards;
 using testing::Labels;
 using testing::PrintRig;
 using testing::Record;
-using testing::ExpectColours;
 using testing::TestProgram;
 using testing::WriteFile;
 

@@ -10,9 +10,9 @@
 namespace norvella {
 namespace {
 
+using testing::ExpectColours;
 using testing::ReadFile;
 using testing::Record;
-using testing::ExpectColours;
 using testing::TestProgram;
 using testing::WriteFile;
 
