@@ -18,15 +18,6 @@
 namespace norvella::testing {
 namespace {
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
-
 std::vector<Card> NewCards(int count) {
   std::vector<Card> cards;
   for (int k = 1; k <= count; ++k) {

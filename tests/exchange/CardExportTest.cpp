@@ -21,15 +21,6 @@ std::string Exported(const std::string& path, bool all) {
   return text;
 }
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
-
 class CardExport : public ::testing::Test {
  protected:
   void SetUp() override {

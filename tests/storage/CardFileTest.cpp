@@ -14,15 +14,6 @@
 namespace norvella::testing {
 namespace {
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "(no failure)";
-}
-
 TEST(CardFile, NoFilesMakesBothEmpty) {
   TempFolder folder;
   CardState state;

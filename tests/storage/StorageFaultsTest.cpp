@@ -21,15 +21,6 @@
 namespace norvella::testing {
 namespace {
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
-
 void Delete(CardState& state, int64_t record) {
   state.currentRecord = record;
   state.cardFile.Read(record, state.currentCard);

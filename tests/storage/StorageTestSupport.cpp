@@ -85,4 +85,13 @@ SmallDisk::~SmallDisk() {
   if (mounted_) ::umount2(path().c_str(), MNT_DETACH);
 }
 
+std::string FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
 }  // namespace norvella::testing

@@ -37,6 +37,9 @@ struct ChildOutcome {
 // message when it throws. `body` writes its report through the descriptor it is given.
 ChildOutcome RunInChild(const std::function<void(int reportFd)>& body);
 
+// The message of the Failure that `action` throws, or "" when it throws none.
+std::string FailureOf(const std::function<void()>& action);
+
 // Writes the whole text to a descriptor (for reports from a child).
 void Report(int fd, std::string_view text);
 
