@@ -108,5 +108,28 @@ TEST(MainScreenE2E, HangUpRestoresTheTerminalAndKeepsTheFiles) {
   EXPECT_EQ(ReadFile(tmux.File("vant.d")), "");
 }
 
+TEST(MainScreenE2E, AStoppedRunGivesTheTerminalBackAndTakesItAgainInTheForeground) {
+  TmuxSession tmux;
+  tmux.Line(Quote(Binary()));
+  ASSERT_TRUE(tmux.WaitFor("E)nter")) << tmux.Screen();
+  const int pid = tmux.ForegroundPid();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGTSTP);
+  // The shell has its prompt and its own settings back while the program is stopped.
+  ASSERT_TRUE(tmux.WaitUntil([](const std::string& s) { return s.find("E)nter") == std::string::npos; }))
+      << tmux.Screen();
+  tmux.Line("stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e icanon | tr '\\n' ' '; echo");
+  ASSERT_TRUE(tmux.WaitFor("icanon echo")) << tmux.Screen();
+  tmux.Line("fg");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("e");  // raw mode again: the key arrives at once
+  ASSERT_TRUE(tmux.WaitFor("F1-Save")) << tmux.Screen();
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  tmux.Line("echo EXIT=$?");
+  EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
 }  // namespace
 }  // namespace norvella::e2e

@@ -31,8 +31,9 @@ namespace {
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGSEGV,
-                                   SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGWINCH, SIGSEGV, SIGABRT, SIGBUS,
+                                   SIGFPE, SIGILL,  SIGTSTP, SIGTTIN,  SIGTTOU, SIGCONT};
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 constexpr int64_t kDefaultEscapeDelayMs = 50;
@@ -44,10 +45,13 @@ constexpr int64_t kTakeKeysGapMs = 2;
 // Shared with the signal handlers.
 volatile sig_atomic_t gEndSignal = 0;  // an ending signal that arrived and is not yet handled
 volatile sig_atomic_t gResized = 0;
-volatile sig_atomic_t gTaken = 0;  // the terminal is in our settings and on the alternate screen
+volatile sig_atomic_t gStopped = 0;    // given back for a stop; to be taken again in the foreground
+volatile sig_atomic_t gContinued = 0;  // the run went on after a stop: the screen is to be taken again
+volatile sig_atomic_t gTaken = 0;      // the terminal is in our settings and on the alternate screen
 int gWakeRead = -1;
 int gWakeWrite = -1;
 struct termios gSavedSettings;
+struct termios gRawSettings;
 char gLeaveBytes[256];
 size_t gLeaveLength = 0;
 bool gFaceExists = false;
@@ -91,6 +95,57 @@ void OnResize(int) {
   const int savedErrno = errno;
   gResized = 1;
   Wake();
+  errno = savedErrno;
+}
+
+bool InForeground() {
+  return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+// Raw mode again after the run was stopped and continued; the poll loop then enters the
+// alternate screen again and repaints it whole.
+void TakeBackFromHandler() {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawSettings);
+  gStopped = 0;
+  gTaken = 1;
+  gContinued = 1;
+  Wake();
+}
+
+// A stop request (kill -TSTP, or a read or write from the background): the terminal is
+// given back for the shell, the run stops, and when it goes on in the foreground it takes
+// the terminal again. From the background the terminal is left alone.
+void OnStop(int signal) {
+  const int savedErrno = errno;
+  if (gTaken) {
+    if (InForeground()) {
+      GiveBackFromHandler();
+    } else {
+      gTaken = 0;
+    }
+    gStopped = 1;
+  }
+  struct sigaction stop, mine;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(signal, &stop, &mine);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::raise(signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the run stops here until it is continued
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(signal, &mine, nullptr);
+  if (gStopped && InForeground()) TakeBackFromHandler();
+  errno = savedErrno;
+}
+
+// Continued after a stop we could not see (SIGSTOP), or brought to the foreground after
+// going on in the background: the shell may have changed the terminal's settings.
+void OnContinue(int) {
+  const int savedErrno = errno;
+  if ((gTaken || gStopped) && InForeground()) TakeBackFromHandler();
   errno = savedErrno;
 }
 
@@ -201,7 +256,8 @@ void TerminalFace::State::ReadInput(std::deque<KeyString>& keys) {
 
 // One poll of the terminal and the wake pipe, then whatever it brought.
 void TerminalFace::State::Look(int timeoutMs, std::deque<KeyString>& keys) {
-  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
+  // While the terminal is given back for a stop, only the wake pipe is watched.
+  struct pollfd fds[2] = {{gTaken ? STDIN_FILENO : -1, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
   const int ready = ::poll(fds, 2, timeoutMs);
   if (ready < 0 && errno != EINTR) throw Failure(SystemMessage("terminal", errno));
   lastLookMs = ClockMs(CLOCK_MONOTONIC);
@@ -210,7 +266,12 @@ void TerminalFace::State::Look(int timeoutMs, std::deque<KeyString>& keys) {
     while (::read(gWakeRead, drain, sizeof drain) > 0) {
     }
   }
-  if (gResized) {
+  if (gContinued) {
+    gContinued = 0;
+    SendOrEnd(painter.EnterBytes());
+    gResized = 1;
+  }
+  if (gResized && gTaken) {
     gResized = 0;
     QuerySize();
     painter.Invalidate();
@@ -247,13 +308,22 @@ TerminalFace::TerminalFace() {
     ::sigaction(signal, nullptr, &state_->previous[i]);
     const bool isEnd =
         std::find(std::begin(kEndSignals), std::end(kEndSignals), signal) != std::end(kEndSignals);
-    if (isEnd && state_->previous[i].sa_handler == SIG_IGN) continue;  // started with it ignored (nohup)
+    const bool isStop =
+        std::find(std::begin(kStopSignals), std::end(kStopSignals), signal) != std::end(kStopSignals);
+    // Started with it ignored (nohup, a shell without job control): it stays ignored.
+    if ((isEnd || isStop) && state_->previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
     for (int end : kEndSignals) sigaddset(&action.sa_mask, end);
     if (signal == SIGWINCH) {
       action.sa_handler = OnResize;
+      action.sa_flags = SA_RESTART;
+    } else if (isStop) {
+      action.sa_handler = OnStop;
+      action.sa_flags = SA_RESTART;
+    } else if (signal == SIGCONT) {
+      action.sa_handler = OnContinue;
       action.sa_flags = SA_RESTART;
     } else if (std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signal) !=
                std::end(kCrashSignals)) {
@@ -271,6 +341,7 @@ TerminalFace::TerminalFace() {
   ::cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  gRawSettings = raw;
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
     const int error = errno;
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kHandledSignals[i], &state_->previous[i], nullptr);
@@ -294,14 +365,17 @@ TerminalFace::~TerminalFace() {
 }
 
 void TerminalFace::Restore() {
-  if (!gTaken) return;
+  if (!gTaken && !gStopped) return;
   // With the signals held, no handler can give the terminal back a second time midway;
   // any that arrived meanwhile meet their old dispositions when they are let through.
   sigset_t old;
   BlockHandledSignals(SIG_BLOCK, &old);
-  gTaken = 0;
-  state_->Send(std::string_view(gLeaveBytes, gLeaveLength));
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
+  if (gTaken) {
+    gTaken = 0;
+    state_->Send(std::string_view(gLeaveBytes, gLeaveLength));
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
+  }
+  gStopped = 0;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kHandledSignals[i], &state_->previous[i], nullptr);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -322,7 +396,7 @@ void TerminalFace::TakeKeys(std::deque<KeyString>& keys) {
 
 void TerminalFace::WaitForKeys(std::deque<KeyString>& keys, int64_t deadlineMs) {
   if (gEndSignal != 0) throw Terminated{gEndSignal};
-  if (!gTaken) return;
+  if (!gTaken && !gStopped) return;
   int64_t until = deadlineMs;
   if (state_->decoder.EscapePending()) until = std::min(until, state_->escapeDeadlineMs);
   int timeoutMs = -1;
