@@ -4,13 +4,10 @@
 
 namespace norvella {
 
-Screen::Screen() {
-  for (auto& row : text_) row.fill(' ');
-}
+Screen::Screen() = default;
 
 void Screen::Clear() {
   for (auto& row : cells_) row.fill(Cell{' ', fore_, back_});
-  for (auto& row : text_) row.fill(' ');
   cursor_.row = 1;
   cursor_.column = 1;
 }
@@ -34,7 +31,6 @@ void Screen::Write(std::string_view text, bool lineEnd) {
     const int r = cursor_.row - 1;
     const int col = cursor_.column - 1;
     cells_[r][col] = Cell{static_cast<uint8_t>(c), fore_, back_};
-    text_[r][col] = c;
     ++cursor_.column;
   }
   if (lineEnd) {
@@ -43,8 +39,12 @@ void Screen::Write(std::string_view text, bool lineEnd) {
   }
 }
 
-std::string_view Screen::RowText(int row) const {
-  return std::string_view(text_[row - 1].data(), kScreenColumns);
+std::string Screen::RowText(int row) const {
+  std::string text(kScreenColumns, ' ');
+  for (int column = 0; column < kScreenColumns; ++column) {
+    text[column] = static_cast<char>(cells_[row - 1][column].code);
+  }
+  return text;
 }
 
 }  // namespace norvella

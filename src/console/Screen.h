@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace norvella {
@@ -52,14 +53,13 @@ class Screen {
   int fore() const { return fore_; }
   int back() const { return back_; }
 
-  // The codes of one row, columns first..last, as a text (for tests and messages).
-  std::string_view RowText(int row) const;
+  // The codes of one row as a text of 80 characters (for tests and messages).
+  std::string RowText(int row) const;
 
   bool operator==(const Screen&) const = default;
 
  private:
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
-  std::array<std::array<char, kScreenColumns>, kScreenRows> text_;
   Cursor cursor_;
   uint8_t fore_ = 7;
   uint8_t back_ = 0;

@@ -76,9 +76,9 @@ bool TestProgram::Run() {
 }
 
 std::string TestProgram::Row(int row, int column, int length) const {
-  std::string_view text = console.screen().RowText(row).substr(column - 1);
+  std::string text = console.screen().RowText(row).substr(column - 1);
   if (length >= 0) text = text.substr(0, length);
-  return std::string(text);
+  return text;
 }
 
 std::string TestProgram::RowUtf8(int row, int column, int length) const {
