@@ -14,12 +14,6 @@ std::vector<std::string> Numbered(int count) {
   return lines;
 }
 
-void Delete(CardState& state, int64_t record) {
-  state.currentRecord = record;
-  state.cardFile.Read(record, state.currentCard);
-  DeleteCard(state);
-}
-
 void SaveNew(CardState& state, std::string_view line1) {
   state.editMode = 0;
   state.currentCard = MakeCard({line1, "second line"});

@@ -21,12 +21,6 @@
 namespace norvella::testing {
 namespace {
 
-void Delete(CardState& state, int64_t record) {
-  state.currentRecord = record;
-  state.cardFile.Read(record, state.currentCard);
-  DeleteCard(state);
-}
-
 void SaveNew(CardState& state, std::string_view line1) {
   state.editMode = 0;
   state.currentCard = MakeCard({line1});

@@ -94,4 +94,10 @@ std::string FailureOf(const std::function<void()>& action) {
   return "";
 }
 
+void Delete(CardState& state, int64_t record) {
+  state.currentRecord = record;
+  state.cardFile.Read(record, state.currentCard);
+  DeleteCard(state);
+}
+
 }  // namespace norvella::testing

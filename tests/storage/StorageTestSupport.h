@@ -23,6 +23,9 @@ Card MakeCard(std::initializer_list<std::string_view> lines);
 // A card file's bytes from its records, each given as its line 1 (the rest blank).
 std::string CardFileBytes(const std::vector<std::string>& firstLines);
 
+// Deletes the card in `record` as the search's D)elete does: read it, then DeleteCard.
+void Delete(CardState& state, int64_t record);
+
 // Opens the card file and loads the free-slot list of `folder`, as start-up does.
 void OpenStorage(CardState& state, const std::string& folder);
 
