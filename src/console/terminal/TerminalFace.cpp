@@ -43,7 +43,6 @@ constexpr int64_t kToneGapMs = 50;
 constexpr int64_t kTakeKeysGapMs = 2;
 
 // Shared with the signal handlers.
-volatile sig_atomic_t gEndSignal = 0;  // an ending signal that arrived and is not yet handled
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gStopped = 0;    // given back for a stop; to be taken again in the foreground
 volatile sig_atomic_t gContinued = 0;  // the run went on after a stop: the screen is to be taken again
@@ -81,12 +80,12 @@ void GiveBackFromHandler() {
 
 void OnEndSignal(int signal) {
   const int savedErrno = errno;
-  if (gEndSignal != 0) {
+  if (EndingSignal() != 0) {
     // The run did not get round to ending after the first one: end here.
     GiveBackFromHandler();
     ::_exit(128 + signal);
   }
-  gEndSignal = signal;
+  NoteEndingSignal(signal);
   Wake();
   errno = savedErrno;
 }
@@ -235,8 +234,8 @@ bool TerminalFace::State::Send(std::string_view bytes) {
 // A terminal that takes no more output has hung up: the run ends as by SIGHUP.
 void TerminalFace::State::SendOrEnd(std::string_view bytes) {
   if (Send(bytes)) return;
-  if (gEndSignal == 0) gEndSignal = SIGHUP;
-  throw Terminated{gEndSignal};
+  NoteEndingSignal(SIGHUP);
+  EndIfSignalled();
 }
 
 void TerminalFace::State::ReadInput(std::deque<KeyString>& keys) {
@@ -250,7 +249,7 @@ void TerminalFace::State::ReadInput(std::deque<KeyString>& keys) {
       escapeDeadlineMs = ClockMs(CLOCK_MONOTONIC) + escapeDelayMs;
     }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-    if (gEndSignal == 0) gEndSignal = SIGHUP;  // end of input: the terminal is gone
+    NoteEndingSignal(SIGHUP);  // end of input: the terminal is gone
   }
 }
 
@@ -279,7 +278,7 @@ void TerminalFace::State::Look(int timeoutMs, std::deque<KeyString>& keys) {
   }
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput(keys);
   if (decoder.EscapePending() && lastLookMs >= escapeDeadlineMs) decoder.Timeout(keys);
-  if (gEndSignal != 0) throw Terminated{gEndSignal};
+  EndIfSignalled();
 }
 
 TerminalFace::TerminalFace() {
@@ -294,7 +293,7 @@ TerminalFace::TerminalFace() {
   state_ = std::make_unique<State>(DescribeTerminal());
   state_->escapeDelayMs = EscapeDelayMs();
   gFaceExists = true;
-  gEndSignal = 0;
+  ForgetEndingSignal();
   gResized = 0;
   gWakeRead = wake[0];
   gWakeWrite = wake[1];
@@ -387,7 +386,7 @@ void TerminalFace::Present(const Screen& screen) {
 }
 
 void TerminalFace::TakeKeys(std::deque<KeyString>& keys) {
-  if (gEndSignal != 0) throw Terminated{gEndSignal};
+  EndIfSignalled();
   if (!gTaken) return;
   const int64_t now = MonotonicMs();
   if (now - state_->lastLookMs < kTakeKeysGapMs && !gResized) return;
@@ -395,7 +394,7 @@ void TerminalFace::TakeKeys(std::deque<KeyString>& keys) {
 }
 
 void TerminalFace::WaitForKeys(std::deque<KeyString>& keys, int64_t deadlineMs) {
-  if (gEndSignal != 0) throw Terminated{gEndSignal};
+  EndIfSignalled();
   if (!gTaken && !gStopped) return;
   int64_t until = deadlineMs;
   if (state_->decoder.EscapePending()) until = std::min(until, state_->escapeDeadlineMs);

@@ -7,15 +7,10 @@
 
 #include <memory>
 
+#include "base/Ending.h"
 #include "console/Face.h"
 
 namespace norvella {
-
-// SIGINT, SIGTERM or SIGHUP arrived; thrown out of the face at the next wait or take,
-// so that the run unwinds, restores the terminal and ends by that signal.
-struct Terminated {
-  int signal;
-};
 
 class TerminalFace : public Face {
  public:

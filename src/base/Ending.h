@@ -1,0 +1,26 @@
+// The ending signal: SIGINT, SIGTERM or SIGHUP asked the run to end. A signal handler
+// notes it; every wait and every retry loop of the program looks at it, so that a run
+// ends within a second whatever it is doing, unwinding through the main loop.
+#pragma once
+
+namespace norvella {
+
+// Thrown where a wait or retry sees the ending signal, so that the run unwinds, gives the
+// terminal back and ends by that signal.
+struct Terminated {
+  int signal;
+};
+
+// Notes `signal` as the ending signal unless one is noted already. Async-signal-safe.
+void NoteEndingSignal(int signal);
+
+// The ending signal noted so far, 0 when none.
+int EndingSignal();
+
+// Forgets the noted signal (a face that takes the terminal anew starts with none).
+void ForgetEndingSignal();
+
+// Throws Terminated when an ending signal has been noted.
+void EndIfSignalled();
+
+}  // namespace norvella
