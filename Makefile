@@ -1,12 +1,16 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD   ?= build
 ASAN    ?= build-sanitize
+RELEASE ?= build-release
+CLANG   ?= build-clang
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CARDS   ?= cards
 PREFIX  ?= /usr/local
 # The tests are configured only for the targets that run them, so that `make run`
 # needs no test packages.
 TESTING ?= OFF
+# Warnings are errors for the tests and CI, not for a user's or a packager's build.
+WERROR  ?= OFF
 
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
@@ -15,18 +19,22 @@ RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-c
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h
+# What CI adds: a second compiler and the formatter.
+CI_PACKAGES := $(TEST_PACKAGES) clang:/usr/bin/clang++ clang-format:/usr/bin/clang-format
 
-.PHONY: run test test-sanitize bench build install uninstall deps-run deps-test deps-bench clean
+.PHONY: run test test-sanitize test-release test-clang check-format bench build install uninstall \
+        deps-run deps-test deps-bench deps-ci clean
 
 run: deps-run build
 	@mkdir -p $(CARDS)
 	cd $(CARDS) && ../$(BUILD)/norvella
 
 build:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) >/dev/null
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) -DNORVELLA_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: TESTING = ON
+test: WERROR = ON
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -40,9 +48,25 @@ uninstall:
 
 # The same tests built with the address and undefined-behaviour sanitizers.
 test-sanitize: deps-test
-	cmake -S . -B $(ASAN) -DNORVELLA_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN) -DNORVELLA_SANITIZE=ON -DNORVELLA_WERROR=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# The optimised build a packager makes, with its tests.
+test-release: deps-test
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DNORVELLA_WERROR=ON >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with clang++, so that the code stays portable between compilers.
+test-clang: deps-ci
+	CXX=clang++ cmake -S . -B $(CLANG) -DNORVELLA_WERROR=ON >/dev/null
+	cmake --build $(CLANG) -j $(JOBS)
+	cd $(CLANG) && ctest --output-on-failure -j $(JOBS)
+
+# Fails when a tracked source file differs from what .clang-format makes of it.
+check-format: deps-ci
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 bench: deps-bench
 	cmake -S . -B $(BUILD) -DNORVELLA_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
@@ -55,6 +79,8 @@ deps-test:
 	@scripts/need-packages $(TEST_PACKAGES)
 deps-bench:
 	@scripts/need-packages $(BENCH_PACKAGES)
+deps-ci:
+	@scripts/need-packages $(CI_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(CLANG)

@@ -47,7 +47,12 @@ std::string Utf8Of(char32_t point) {
 std::string Shown(char32_t point) {
   const bool invisible = point < 0x20 || (point >= 0x7F && point < 0xA0) || (point >= 0x300 && point < 0x370);
   if (invisible) return CodePointName(point);
-  return "\"" + Utf8Of(point) + "\" (" + CodePointName(point) + ")";
+  std::string shown = "\"";
+  shown += Utf8Of(point);
+  shown += "\" (";
+  shown += CodePointName(point);
+  shown += ")";
+  return shown;
 }
 
 // The next code point of strict UTF-8 at `at`, moving `at` past it; nothing for bytes

@@ -9,8 +9,15 @@ std::string ClockText(const std::string& timeString, const std::string& dateStri
     dayHalf = "pm";
     if (hour >= 13) hour -= 12;
   }
-  std::string time = " " + std::to_string(hour) + ":" + timeString.substr(3, 2) + ":" +
-                     timeString.substr(6, 2) + " " + dayHalf;
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of + here.
+  std::string time = " ";
+  time += std::to_string(hour);
+  time += ":";
+  time += timeString.substr(3, 2);
+  time += ":";
+  time += timeString.substr(6, 2);
+  time += " ";
+  time += dayHalf;
   if (time.size() <= 11) time.insert(0, 1, ' ');
   return dateString.substr(0, 6) + dateString.substr(dateString.size() - 2) + time;
 }

@@ -49,7 +49,8 @@ std::string Show(const std::vector<KeyString>& keys) {
   for (const KeyString& key : keys) {
     text += "[";
     for (size_t i = 0; i < key.size(); ++i) {
-      text += (i ? "," : "") + std::to_string(static_cast<unsigned char>(key[i]));
+      if (i) text += ",";
+      text += std::to_string(static_cast<unsigned char>(key[i]));
     }
     text += "]";
   }
@@ -77,7 +78,11 @@ void RunCases(const std::vector<Case>& cases, const std::vector<ExtraKey>& extra
   for (const Case& c : cases) {
     KeyDecoder decoder(extraKeys);
     std::string input;
-    for (const std::string& chunk : c.chunks) input += "{" + Cp437TextToUtf8(chunk) + "}";
+    for (const std::string& chunk : c.chunks) {
+      input += "{";
+      input += Cp437TextToUtf8(chunk);
+      input += "}";
+    }
     EXPECT_EQ(Show(Decode(decoder, c.chunks)), Show(Keys(c.expected))) << "input " << input;
   }
 }

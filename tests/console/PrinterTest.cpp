@@ -17,10 +17,14 @@ TEST(PrinterStream, LineEndsAndTheWidthRule) {
   stream.SetWidth(5);
   stream.BeginRun(PrintKind::Directory);
   // The G of ESC G is printable and counts; 27 and 14 do not.
-  stream.Write("\x1bG\x0e" + std::string("abc"), false);
+  stream.Write(std::string("\x1bG\x0e"
+                           "abc"),
+               false);
   stream.Write("d", false);        // the fifth printable character: a line end follows
   stream.Write("exy\b\bz", true);  // Backspace takes one off the count each
-  stream.Write("\x0f" + std::string("1234\r12345"), false);  // 13 starts the count again
+  stream.Write(std::string("\x0f"
+                           "1234\r12345"),
+               false);  // 13 starts the count again
   stream.EndRun();
   EXPECT_EQ(port.runs.at(0).bytes,
             "\x1bG\x0e" + std::string("abcd\r\n") + "exy\b\bz\r\n" + "\x0f" + "1234\r12345\r\n");

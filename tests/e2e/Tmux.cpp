@@ -92,7 +92,10 @@ void TmuxSession::Line(const std::string& text) {
 
 void TmuxSession::Keys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys -t e2e";
-  for (const auto& key : keys) arguments += " " + Quote(key);
+  for (const auto& key : keys) {
+    arguments += " ";
+    arguments += Quote(key);
+  }
   Tmux(arguments);
 }
 

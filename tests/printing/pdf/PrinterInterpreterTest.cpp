@@ -20,8 +20,10 @@ std::string Picture(const std::vector<PrintedForm>& forms) {
     std::string runs;
     for (const GlyphRun& run : form.runs) {
       if (!runs.empty()) runs += " ";
-      runs += "[" + std::to_string(run.line) + " " + std::to_string(run.x) + " " +
-              std::to_string(run.cellWidth) + (run.heavy ? "*" : "") + " " + run.codes + "]";
+      runs += "[";
+      runs += std::to_string(run.line) + " " + std::to_string(run.x) + " " + std::to_string(run.cellWidth);
+      runs += run.heavy ? "* " : " ";
+      runs += run.codes + "]";
     }
     out += runs;
   }
