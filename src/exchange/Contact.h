@@ -1,0 +1,34 @@
+// A contact as other programs keep it, independent of the file it came from: the parts
+// of its name, its organisation, postal addresses, telephone numbers, e-mail and web
+// addresses, birthday and note. Every text is UTF-8. Readers of vCard and of other
+// programs' CSV files fill it in; LayOutContact puts it onto a card.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace norvella {
+
+struct ContactAddress {
+  std::vector<std::string> types;  // lower-case: "home", "work", "postal", ...
+  bool preferred = false;
+  std::vector<std::string> street;  // street lines, in order
+  std::string locality, region, postcode, country;
+  std::string label;  // a formatted label; when present it wins over composing the parts
+};
+
+struct ContactPhone {
+  std::vector<std::string> types;  // lower-case: "cell", "home", "work", "fax", "voice", ...
+  std::string number;
+};
+
+struct Contact {
+  std::string formattedName, given, family, additional, prefixes, suffixes;
+  std::string organisation;
+  std::vector<ContactAddress> addresses;
+  std::vector<ContactPhone> phones;
+  std::vector<std::string> emails, urls;
+  std::string birthday, note;
+};
+
+}  // namespace norvella
