@@ -369,19 +369,23 @@ TEST(TerminalFace, EndingSignalsAndHangUpUnwindTheRun) {
   }
 }
 
-// A child that takes the terminal and then never looks at it again.
+// A child that takes the terminal and then never looks at it again; it says so each
+// time a signal's handler has run.
 int Busy(const Reporter& reporter) {
   TerminalFace face;
   face.Present(HelloScreen());
   reporter.Say("ready");
-  for (;;) ::pause();
+  for (;;) {
+    ::pause();
+    reporter.Say("handled");
+  }
 }
 
 TEST(TerminalFace, ASecondSignalBeforeTheFirstIsHandledEndsAtOnce) {
   PtyChild child(25, 80, "xterm-256color", Busy);
   ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("ready") && ShowsHello(child.terminal); }));
   child.Signal(SIGTERM);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("handled"); }));
   EXPECT_TRUE(child.terminal.altScreen());  // the first one only waits to be handled
   child.Signal(SIGINT);
   const int status = child.Wait();

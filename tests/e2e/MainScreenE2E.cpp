@@ -10,20 +10,23 @@
 namespace norvella::e2e {
 namespace {
 
-// CPU time (user + system) of a process in clock ticks.
-long CpuTicks(int pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int index = 3; rest >> field; ++index) {
-    if (index == 14) utime = std::stol(field);
-    if (index == 15) {
-      stime = std::stol(field);
-      break;
-    }
+// What a process has used so far: CPU time in nanoseconds (from its scheduler statistics,
+// finer than clock ticks) and the times it went to sleep of its own accord.
+struct Activity {
+  int64_t cpuNs = 0;
+  int64_t sleeps = 0;
+};
+
+Activity ActivityOf(int pid) {
+  Activity activity;
+  const std::string folder = "/proc/" + std::to_string(pid);
+  std::istringstream(ReadFile(folder + "/schedstat")) >> activity.cpuNs;
+  std::istringstream status(ReadFile(folder + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) activity.sleeps = std::stoll(line.substr(24));
   }
-  return utime + stime;
+  return activity;
 }
 
 TEST(MainScreenE2E, ShowsTheFrameTicksAndQuitsToAUsableShell) {
@@ -69,14 +72,18 @@ TEST(MainScreenE2E, WaitingAtTheMainMenuCostsAlmostNoCpu) {
   ASSERT_TRUE(tmux.WaitFor("E)nter")) << tmux.Screen();
   const int pid = tmux.ForegroundPid();
   ASSERT_GT(pid, 0);
-  const long hertz = ::sysconf(_SC_CLK_TCK);
-  const long before = CpuTicks(pid);
+  const Activity before = ActivityOf(pid);
   const auto start = std::chrono::steady_clock::now();
-  TmuxSession::Pause(std::chrono::seconds(5));
-  const long used = CpuTicks(pid) - before;
+  TmuxSession::Pause(std::chrono::milliseconds(1500));
+  const Activity after = ActivityOf(pid);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double percent = 100.0 * used / hertz / seconds;
-  std::printf("idle CPU at the main menu: %.2f%% of one core over %.1f s\n", percent, seconds);
+  const double percent = 100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / 1e9 / seconds;
+  const double wakeUps = static_cast<double>(after.sleeps - before.sleeps) / seconds;
+  std::printf("idle at the main menu: %.3f%% of one core, %.1f wake-ups a second over %.1f s\n", percent,
+              wakeUps, seconds);
+  // The tick wakes the program once a second; a loop that looks for keys by polling would
+  // wake it hundreds of times, on a fast machine or a slow one alike.
+  EXPECT_LE(wakeUps, 4.0);
   EXPECT_LE(percent, 1.0);
   tmux.Text("q");
 }

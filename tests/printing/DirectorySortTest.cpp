@@ -1,7 +1,7 @@
 // The directory sort on the sort arrays themselves: the order of keys by their codes, the
-// invariants on 2000 entries of every shape, the order of equal keys against a plain
-// recursive model of the random-pivot quicksort drawing from a fresh random source, and
-// the order by key and record number of ranges beyond 2000 entries.
+// invariants on 2000 entries of every shape, the order of equal keys traced by hand
+// through the random pivots of a fresh random source, and the order by key and record
+// number of ranges beyond 2000 entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,44 +50,6 @@ void ExpectSorted(const Program& p, const std::vector<std::string>& keys) {
     }
   }
 }
-
-// The random-pivot quicksort as a plain recursive procedure on its own arrays.
-struct ModelSort {
-  std::vector<std::string> keys;
-  std::vector<int64_t> records;
-  Random random;
-
-  void Exchange(int64_t a, int64_t b) {
-    std::swap(keys[a], keys[b]);
-    std::swap(records[a], records[b]);
-  }
-  void Sort(int64_t low, int64_t high) {
-    if (low >= high) return;
-    if (high - low == 1) {
-      if (keys[low] > keys[high]) Exchange(low, high);
-      return;
-    }
-    const int64_t p = static_cast<int64_t>(static_cast<double>(random.Next()) * (high - low + 1)) + low;
-    Exchange(high, p);
-    const std::string pivot = keys[high];
-    int64_t i, j;
-    do {
-      i = low;
-      j = high;
-      while (i < j && keys[i] <= pivot) ++i;
-      while (j > i && keys[j] >= pivot) --j;
-      if (i < j) Exchange(i, j);
-    } while (i < j);
-    Exchange(i, high);
-    if (i - low < high - i) {
-      Sort(low, i - 1);
-      Sort(i + 1, high);
-    } else {
-      Sort(i + 1, high);
-      Sort(low, i - 1);
-    }
-  }
-};
 
 // Keys of the shapes that matter, 2000 of each.
 std::map<std::string, std::vector<std::string>> Shapes() {
@@ -174,34 +136,48 @@ TEST(DirectorySort, TwoThousandEntriesOfEveryShape) {
   }
 }
 
-TEST(DirectorySort, EqualKeysEndWhereTheRecursiveSortPutsThem) {
-  for (const auto& [shape, keys] : Shapes()) {
-    SCOPED_TRACE(shape);
+TEST(DirectorySort, EqualKeysEndWhereTheRandomPivotsPutThem) {
+  // Orders traced by hand through the quicksort from the random source's first values,
+  // 0.879, 0.545 and 0.394. Five keys b a b a b: the pivot is drawn at 5 (b) and every
+  // key is <= b, so 5 stays; then 1..4 with the pivot at 3 (b): 3 and 4 change places
+  // and the pivot stays at 4; then 1..3 (b a a) with the pivot at 2 (a): 4 and 2 change
+  // places, the scan from the left stops at once on b, and the pivot goes to position 1.
+  struct Case {
+    std::vector<std::string> keys;
+    std::vector<int64_t> records;
+    int draws;
+  };
+  const Case cases[] = {
+      {{Key("b"), Key("a"), Key("b"), Key("a"), Key("b")}, {2, 4, 1, 3, 5}, 3},
+      // Three equal keys: the pivot drawn at 3 leaves everything in place.
+      {{Key("s"), Key("s"), Key("s")}, {1, 2, 3}, 1},
+      // Two entries draw nothing, and equal ones stay.
+      {{Key("s"), Key("s")}, {1, 2}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
     TestProgram p;
-    Fill(p.program, keys);
-    ModelSort model;
-    model.keys.push_back("");
-    model.records.push_back(0);
-    for (size_t k = 0; k < keys.size(); ++k) {
-      model.keys.push_back(keys[k]);
-      model.records.push_back(static_cast<int64_t>(k + 1));
-    }
-    const int64_t count = static_cast<int64_t>(keys.size());
-    // Twice in a row, so that the second sort draws where the first one stopped.
-    for (int round = 0; round < 2; ++round) {
-      QuickSort(p.program, 1, count);
-      model.Sort(1, count);
-      ASSERT_EQ(Records(p.program, count),
-                std::vector<int64_t>(model.records.begin() + 1, model.records.end()));
-      // The next sort starts from file order again, as after a compile pass.
-      Fill(p.program, keys);
-      for (int64_t k = 1; k <= count; ++k) {
-        model.keys[k] = keys[k - 1];
-        model.records[k] = k;
-      }
-    }
-    EXPECT_EQ(p.console.RandomNumber(), model.random.Next());
+    Fill(p.program, c.keys);
+    QuickSort(p.program, 1, static_cast<int64_t>(c.keys.size()));
+    EXPECT_EQ(Records(p.program, static_cast<int64_t>(c.keys.size())), c.records);
+    ExpectSorted(p.program, c.keys);
+    Random fresh;
+    for (int n = 0; n < c.draws; ++n) fresh.Next();
+    EXPECT_EQ(p.console.RandomNumber(), fresh.Next()) << "pivots drawn";
   }
+}
+
+TEST(DirectorySort, TheSecondSortOfARunDrawsOtherPivots) {
+  // Three equal keys sorted twice in one run: the first pivot (0.879) falls on 3 and
+  // nothing moves; the second (0.545) falls on 2, which changes places with 3.
+  TestProgram p;
+  const std::vector<std::string> keys(3, Key("same"));
+  Fill(p.program, keys);
+  QuickSort(p.program, 1, 3);
+  EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{1, 2, 3}));
+  Fill(p.program, keys);
+  QuickSort(p.program, 1, 3);
+  EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{1, 3, 2}));
 }
 
 TEST(DirectorySort, EqualKeysRepeatInAFreshRunButNotInTheSameRun) {

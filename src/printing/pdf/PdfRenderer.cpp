@@ -133,9 +133,3 @@ bool RenderPdf(const std::vector<PrintedForm>& forms, const PageGeometry& geomet
 }
 
 }  // namespace norvella
-
-// Fontconfig, which cairo finds the print font through, keeps its parsed configuration
-// and patterns for the life of the process; a leak-checking build must not count them.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
