@@ -1,14 +1,17 @@
-// norvella: the card index. With no argument it runs on vant.m and vant.d in the current
-// folder; export and import move its cards out and in as CSV; --help and --version
-// answer and end.
+// norvella: the card index. Without a subcommand it runs on the terminal; the table
+// below lists every subcommand with its options and its handler, and RunCommandLine
+// parses the words, answers --help and --version and moves into the card folder.
+// A new subcommand is one more entry in kCommands and a handler beside the others.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "cli/CardFolder.h"
+#include "cli/Dispatch.h"
 #include "console/Console.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -19,38 +22,18 @@
 
 namespace {
 
-void PrintUsage(FILE* out) {
-  std::fputs(
-      "Usage: norvella [--help | --version]\n"
-      "       norvella export [--all]\n"
-      "       norvella import FILE|-\n"
-      "\n"
-      "NORVELLA is a card index for the terminal. Each card has a FRONT and a BACK of\n"
-      "eight 48-character lines. It works on the files vant.m (the cards) and vant.d\n"
-      "(the numbers of deleted cards) in the current folder, creating them when absent.\n"
-      "It needs a terminal of at least 80 x 25.\n"
-      "\n"
-      "export writes the cards to standard output as CSV: a header row, then a row per\n"
-      "card with the columns record, front1 ... front8, back1 ... back8; --all includes\n"
-      "deleted cards. import adds the cards of such a file (- for standard input); it\n"
-      "checks the whole file first and adds nothing when a row is wrong. Exit status:\n"
-      "0 done, 1 failed (with a message), 2 bad usage.\n"
-      "\n"
-      "Printing: each print run is appended to vant.prn in the current folder, unless\n"
-      "NORVELLA_PRINTER names another file or device (for example /dev/usb/lp0), or a\n"
-      "command that receives the run on its standard input (\"|lp -o raw\"). A file\n"
-      "name ending in .pdf gets each run rendered as a PDF for any printer\n"
-      "(NORVELLA_PRINTER=cards.pdf norvella).\n",
-      out);
-}
+using norvella::CommandSpec;
+using norvella::OptionSpec;
+using norvella::OptionValue;
+using norvella::ParsedCommand;
 
-int RunInteractive() {
+int RunInteractive(const ParsedCommand& command) {
   using namespace norvella;
   // A printer command that stops reading must not kill the program; the write fails instead.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  const char* setting = std::getenv("NORVELLA_PRINTER");
-  const std::string destination = setting ? setting : "";
+  const std::string destination =
+      AnchoredPrinterSetting(std::getenv("NORVELLA_PRINTER"), command.startFolder);
   auto printer = NamesPdfFile(destination) ? MakePdfPort(destination) : MakePrinterPort(destination);
   std::unique_ptr<TerminalFace> face;
   try {
@@ -73,26 +56,61 @@ int RunInteractive() {
   }
 }
 
+int RunExport(const ParsedCommand& command) {
+  return norvella::ExportCommand(command.Has("all"));
+}
+
+int RunImport(const ParsedCommand& command) {
+  return norvella::ImportCommand(command.operands[0]);
+}
+
+const CommandSpec kCommands[] = {
+    {.name = "",
+     .help = "The card index on the terminal: E)nter, S)earch, P)rint and Q)uit from the main menu. "
+             "It creates vant.m and vant.d when they are absent. F1 saves the card being "
+             "entered or edited; ESC leaves it unsaved. It needs a terminal of at least 80 x 25.",
+     .run = RunInteractive},
+    {.name = "export",
+     .options = {{.longName = "all", .help = "include the deleted cards"}},
+     .readsCards = true,
+     .synopsis = "export [--all]",
+     .help = "Writes the cards to standard output as CSV: a header row, then a row per card with "
+             "the columns record, front1 ... front8, back1 ... back8.",
+     .run = RunExport},
+    {.name = "import",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .operandsArePaths = true,
+     .synopsis = "import FILE|-",
+     .help = "Adds the cards of a CSV file in the form export writes (- for standard input). "
+             "It checks the whole file first and adds nothing when a row is wrong. A file whose "
+             "name begins with \"-\" is given as ./-name or after \"--\".",
+     .run = RunImport},
+};
+
+const char kAbout[] =
+    "NORVELLA is a card index for the terminal. Each card has a FRONT and a BACK of\n"
+    "eight 48-character lines. It works on the files vant.m (the cards) and vant.d\n"
+    "(the numbers of deleted cards) in the card folder: the current folder, or the\n"
+    "one given with -C DIR or NORVELLA_DIR. File names given on the command line are\n"
+    "taken from the folder you are in.\n";
+
+const char kClosing[] =
+    "Exit status: 0 done, 1 failed (with a message), 2 bad usage.\n"
+    "\n"
+    "Environment:\n"
+    "  NORVELLA_DIR      the card folder when -C DIR is not given.\n"
+    "  NORVELLA_PRINTER  where print runs go. Unset, each run is appended to vant.prn\n"
+    "                    in the card folder. A file or device (for example\n"
+    "                    /dev/usb/lp0) is appended to; a relative name is taken from\n"
+    "                    the folder you are in. \"|command\" gives each run to the\n"
+    "                    command on its standard input (\"|lp -o raw\"). A name ending\n"
+    "                    in .pdf gets each run rendered as a PDF for any printer\n"
+    "                    (NORVELLA_PRINTER=cards.pdf norvella).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 1) return RunInteractive();
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    PrintUsage(stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("norvella %s\n", NORVELLA_VERSION);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "export") == 0) return norvella::ExportCommand(false);
-  if (argc == 3 && std::strcmp(argv[1], "export") == 0 && std::strcmp(argv[2], "--all") == 0) {
-    return norvella::ExportCommand(true);
-  }
-  // An option after import is a slip; a file whose name begins with "-" is given as ./-name.
-  if (argc == 3 && std::strcmp(argv[1], "import") == 0 && (argv[2][0] != '-' || argv[2][1] == '\0')) {
-    return norvella::ImportCommand(argv[2]);
-  }
-  PrintUsage(stderr);
-  return 2;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return norvella::RunCommandLine(kCommands, arguments, {kAbout, kClosing});
 }

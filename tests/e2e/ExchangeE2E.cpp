@@ -75,6 +75,8 @@ TEST(ExchangeE2E, PipeFromOneFolderIntoAnother) {
   EXPECT_EQ(ReadFile(from.File("vant.d")), "");
 }
 
+#define kTryHelp "Try \"norvella --help\" for more information.\n"
+
 TEST(ExchangeE2E, ExitStatusAndMessages) {
   Folder folder;
   WriteFile(folder.File("bad.csv"),
@@ -85,23 +87,28 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
     const char* err;  // the start of standard error
   };
   const Case cases[] = {
-      {"\"$NORVELLA\" export", 1, "norvella: vant.m: No such file or directory\n"},
+      {"\"$NORVELLA\" export", 1, "norvella: no card file (vant.m) in "},
       {"\"$NORVELLA\" import missing.csv", 1,
        "norvella: missing.csv: No such file or directory\nnorvella: nothing was imported\n"},
       {"\"$NORVELLA\" import bad.csv", 1,
        "norvella: bad.csv: row 3, column front1: the text is 49 characters long, and a card line holds 48\n"
        "norvella: bad.csv: row 4, column back1: character 8, \"\xE2\x82\xAC\" (U+20AC), has no code"},
-      {"\"$NORVELLA\" export --none", 2, "Usage: norvella"},
-      {"\"$NORVELLA\" export --all more", 2, "Usage: norvella"},
-      {"\"$NORVELLA\" import", 2, "Usage: norvella"},
-      {"\"$NORVELLA\" import --all", 2, "Usage: norvella"},
-      {"\"$NORVELLA\" import a.csv b.csv", 2, "Usage: norvella"},
-      {"\"$NORVELLA\" send", 2, "Usage: norvella"},
+      {"\"$NORVELLA\" export --none", 2, "norvella: unknown argument \"--none\"\n" kTryHelp},
+      {"\"$NORVELLA\" export --all more", 2, "norvella: unknown argument \"more\"\n" kTryHelp},
+      {"\"$NORVELLA\" import", 2, "norvella: import needs an argument: norvella import FILE|-\n" kTryHelp},
+      {"\"$NORVELLA\" import --all", 2, "norvella: unknown argument \"--all\"\n" kTryHelp},
+      {"\"$NORVELLA\" import a.csv b.csv", 2, "norvella: unknown argument \"b.csv\"\n" kTryHelp},
+      {"\"$NORVELLA\" send", 2, "norvella: unknown argument \"send\"\n" kTryHelp},
+      {"\"$NORVELLA\" -C missing export", 1, "norvella: card folder missing: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunIn(folder.path(), c.command);
     EXPECT_EQ(outcome.status, c.status) << c.command;
     EXPECT_EQ(outcome.err.substr(0, std::string(c.err).size()), c.err) << c.command;
+    // Bad usage is told in exactly the two lines.
+    if (c.status == 2) {
+      EXPECT_EQ(outcome.err, c.err) << c.command;
+    }
   }
   // Nothing of the failed commands reached the folder.
   EXPECT_FALSE(std::filesystem::exists(folder.File("vant.m")));
@@ -109,8 +116,12 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
 
   const Outcome help = RunIn(folder.path(), "\"$NORVELLA\" --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("norvella export [--all]"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("norvella import FILE|-"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("norvella [-C DIR] export [--all]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("norvella [-C DIR] import FILE|-"), std::string::npos) << help.out;
+  EXPECT_EQ(RunIn(folder.path(), "\"$NORVELLA\" -h").out, help.out);
+  const Outcome version = RunIn(folder.path(), "\"$NORVELLA\" -V");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.substr(0, 9), "norvella ");
 }
 
 // The program holds the folder: import stops with a message and changes nothing, export

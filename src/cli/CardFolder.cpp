@@ -1,0 +1,52 @@
+#include "cli/CardFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "console/Failure.h"
+
+namespace norvella {
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(PATH_MAX);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) throw Failure(SystemMessage("the current folder", errno));
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::string ChosenCardFolder(const std::string& option, const char* environment) {
+  if (!option.empty()) return option;
+  return environment != nullptr ? environment : "";
+}
+
+void EnterCardFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  if (::chdir(folder.c_str()) != 0) throw Failure(SystemMessage("card folder " + folder, errno));
+}
+
+std::string MissingCardFileMessage() {
+  struct stat status;
+  if (::stat("vant.m", &status) == 0 || errno != ENOENT) return "";
+  std::string folder = "the current folder";
+  try {
+    folder = CurrentFolder();
+  } catch (const Failure&) {
+  }
+  return "no card file (vant.m) in " + folder +
+         "; run norvella in the folder that holds your cards, or give the folder with -C DIR";
+}
+
+std::string AnchoredPrinterSetting(const char* setting, const std::string& startFolder) {
+  const std::string text = setting != nullptr ? setting : "";
+  if (text.empty() || text[0] == '|') return text;
+  return AnchoredPath(text, startFolder);
+}
+
+}  // namespace norvella

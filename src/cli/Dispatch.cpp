@@ -1,0 +1,49 @@
+#include "cli/Dispatch.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/CardFolder.h"
+#include "console/Failure.h"
+
+namespace norvella {
+
+int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std::string>& arguments,
+                   const UsageTexts& texts) {
+  CommandLine line = ParseCommandLine(commands, arguments);
+  switch (line.action) {
+    case CommandAction::kHelp:
+      std::fputs(UsageText(commands, texts.about, texts.closing).c_str(), stdout);
+      return 0;
+    case CommandAction::kVersion:
+      std::printf("norvella %s\n", NORVELLA_VERSION);
+      return 0;
+    case CommandAction::kUsageError:
+      std::fprintf(stderr, "norvella: %s\nTry \"norvella --help\" for more information.\n",
+                   line.error.c_str());
+      return 2;
+    case CommandAction::kRun:
+      break;
+  }
+  try {
+    // A start folder that cannot be named (it was removed) leaves relative names as given.
+    try {
+      line.command.startFolder = CurrentFolder();
+    } catch (const Failure&) {
+    }
+    // Names stay as the user spelled them, for the messages, unless the program moves.
+    const std::string cardFolder = ChosenCardFolder(line.cardFolder, std::getenv("NORVELLA_DIR"));
+    if (!cardFolder.empty()) AnchorPaths(line.command, line.command.startFolder);
+    EnterCardFolder(cardFolder);
+    if (line.command.command->readsCards) {
+      const std::string missing = MissingCardFileMessage();
+      if (!missing.empty()) throw Failure(missing);
+    }
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "norvella: %s\n", failure.what());
+    return 1;
+  }
+  return line.command.command->run(line.command);
+}
+
+}  // namespace norvella
