@@ -3,6 +3,7 @@ BUILD   ?= build
 ASAN    ?= build-sanitize
 RELEASE ?= build-release
 CLANG   ?= build-clang
+DEB     ?= build-deb
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CARDS   ?= cards
 PREFIX  ?= /usr/local
@@ -19,11 +20,14 @@ RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-c
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h
+# What building and checking the Debian package needs.
+DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev:/usr/bin/dpkg-buildpackage debhelper:/usr/bin/dh \
+                fakeroot:/usr/bin/fakeroot lintian:/usr/bin/lintian
 # What CI adds: a second compiler and the formatter.
 CI_PACKAGES := $(TEST_PACKAGES) clang:/usr/bin/clang++ clang-format:/usr/bin/clang-format
 
 .PHONY: run test test-sanitize test-release test-clang check-format bench build install uninstall \
-        deps-run deps-test deps-bench deps-ci clean
+        deb deb-check deps-run deps-test deps-bench deps-ci deps-deb clean
 
 run: deps-run build
 	@mkdir -p $(CARDS)
@@ -40,8 +44,7 @@ test: deps-test build
 
 # The program and its manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
 install: deps-run build
-	install -D -m 755 $(BUILD)/norvella $(DESTDIR)$(PREFIX)/bin/norvella
-	install -D -m 644 doc/norvella.1 $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/norvella $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
@@ -51,6 +54,27 @@ test-sanitize: deps-test
 	cmake -S . -B $(ASAN) -DNORVELLA_SANITIZE=ON -DNORVELLA_WERROR=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, built from the tracked files as they stand in the work tree, in
+# $(DEB)/ so that nothing lands beside the clone; lintian must find no error in it.
+deb: deps-deb
+	rm -rf $(DEB) && mkdir -p $(DEB)/norvella
+	git ls-files -z | xargs -0 tar -cf - | tar -xf - -C $(DEB)/norvella
+	cd $(DEB)/norvella && dpkg-buildpackage -us -uc -b >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
+	lintian --fail-on error $(DEB)/norvella_*.changes
+	@ls $(DEB)/*.deb
+
+# Installs the package for real (as root), checks what it put in place and that the
+# program runs, then removes it and checks that nothing of it is left.
+deb-check: deb
+	dpkg-deb -c $(DEB)/norvella_*.deb > $(DEB)/contents.txt
+	grep -q ' ./usr/bin/norvella$$' $(DEB)/contents.txt
+	apt-get install -y -qq ./$(DEB)/norvella_*.deb >/dev/null
+	norvella --version
+	test -f /usr/share/man/man1/norvella.1.gz
+	ls /usr/share/doc/norvella/README.md*
+	dpkg --purge norvella >/dev/null
+	! test -e /usr/bin/norvella && ! test -e /usr/share/man/man1/norvella.1.gz
 
 # The optimised build a packager makes, with its tests.
 test-release: deps-test
@@ -81,6 +105,8 @@ deps-bench:
 	@scripts/need-packages $(BENCH_PACKAGES)
 deps-ci:
 	@scripts/need-packages $(CI_PACKAGES)
+deps-deb:
+	@scripts/need-packages $(DEB_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(CLANG)
+	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(CLANG) $(DEB)
