@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "cli/CardFolder.h"
 #include "cli/Dispatch.h"
 #include "console/Console.h"
-#include "console/Failure.h"
 #include "console/Printer.h"
 #include "console/terminal/TerminalFace.h"
 #include "exchange/ExchangeCommands.h"

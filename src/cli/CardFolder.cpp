@@ -7,8 +7,8 @@
 #include <climits>
 #include <vector>
 
+#include "base/Failure.h"
 #include "cli/CommandLine.h"
-#include "console/Failure.h"
 
 namespace norvella {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/Failure.h"
 #include "cli/CardFolder.h"
-#include "console/Failure.h"
 
 namespace norvella {
 

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/Printer.h"
 
 extern char** environ;

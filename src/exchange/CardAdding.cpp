@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "exchange/WholeFiles.h"
 #include "storage/CardFile.h"
 #include "storage/FileCalls.h"

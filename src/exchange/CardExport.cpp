@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Failure.h"
 #include "console/Cp437.h"
-#include "console/Failure.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"
 #include "storage/FileCalls.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "exchange/CardAdding.h"
 #include "exchange/CardExport.h"
 #include "exchange/CardImport.h"

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "storage/FileCalls.h"
 
 namespace norvella {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 namespace norvella {
 

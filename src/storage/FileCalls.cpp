@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 namespace norvella {
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "storage/Card.h"
 #include "storage/CardFile.h"
 #include "storage/FileCalls.h"

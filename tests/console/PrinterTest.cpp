@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/HeadlessFace.h"
 #include "console/Printer.h"
 #include "support/TestProgram.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "VirtualTerminal.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/Keys.h"
 #include "console/Screen.h"
 #include "console/terminal/TerminalFace.h"

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "exchange/CardAdding.h"
 #include "storage/CardFile.h"
 #include "storage/StorageTestSupport.h"

@@ -3,7 +3,7 @@
 // that it reads beside a holder of the lock without waiting and without writing.
 #include <gtest/gtest.h>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "exchange/CardExport.h"
 #include "storage/CardFile.h"
 #include "storage/StorageTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "storage/CardFile.h"
 #include "storage/StorageTestSupport.h"
 

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "storage/StorageTestSupport.h"
 
 namespace norvella::testing {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 namespace norvella::testing {
 

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <optional>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/KeyDecoder.h"
 #include "console/terminal/ScreenPainter.h"
 #include "console/terminal/TerminalDescription.h"

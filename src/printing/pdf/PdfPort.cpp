@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "printing/pdf/PageGeometry.h"
 #include "printing/pdf/PaperSize.h"
 #include "printing/pdf/PdfRenderer.h"

@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
+#include "base/Failure.h"
 #include "console/Cp437.h"
-#include "console/Failure.h"
 
 namespace norvella {
 namespace {

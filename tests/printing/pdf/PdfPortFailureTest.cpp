@@ -13,7 +13,7 @@
 #include <cstring>
 #include <functional>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "printing/pdf/PdfPort.h"
 #include "printing/pdf/PdfTestSupport.h"
 #include "support/TestProgram.h"

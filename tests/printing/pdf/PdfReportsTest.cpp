@@ -2,8 +2,8 @@
 // its printer: P, the choice and the sort line, then the PDF the run leaves behind.
 #include <gtest/gtest.h>
 
+#include "base/Failure.h"
 #include "console/Console.h"
-#include "console/Failure.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
 #include "flow/Program.h"

@@ -1,4 +1,4 @@
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 #include <cstring>
 
