@@ -1,6 +1,6 @@
-// A directory line is at most 80 columns of 10 per inch (the rules under each card), so
-// the 8-inch print width is centred across the sheet; a card line on a label is 48
-// condensed cells, centred across the 3½-inch label.
+// A directory form is 80 columns of 10 per inch (the rules under each card) by 66 lines;
+// a label form is as wide as a card line of 48 condensed cells and one label high. Both
+// are centred in the room the margins leave and shrunk only when they do not fit.
 #include "printing/pdf/PageGeometry.h"
 
 #include <algorithm>
@@ -14,34 +14,49 @@ namespace {
 constexpr int kDirectoryColumns = 80;
 constexpr double kLabelWidth = 3.5 * 72;
 
-PageGeometry LabelGeometry(int lines) {
-  PageGeometry label;
-  label.width = kLabelWidth;
-  label.height = lines * kPointsPerLine;
-  label.left = (kLabelWidth - kLineLength * kCondensedCell * kPointsPerUnit) / 2;
-  label.top = 0;
-  label.linesPerForm = lines;
-  return label;
+Area Inside(double width, double height, double margin) {
+  return {margin, margin, width - 2 * margin, height - 2 * margin};
 }
 
 }  // namespace
 
-PageGeometry GeometryFor(PrintKind kind, const PaperSize& paper) {
-  switch (kind) {
-    case PrintKind::Labels1Inch:
-      return LabelGeometry(6);
-    case PrintKind::Labels1HalfInch:
-      return LabelGeometry(9);
-    case PrintKind::Directory:
-      break;
-  }
-  PageGeometry page;
-  page.width = paper.width;
-  page.height = paper.height;
-  page.left = std::max(0.0, (paper.width - kDirectoryColumns * kNormalCell * kPointsPerUnit) / 2);
-  page.top = std::max(0.0, (paper.height - kDirectoryFormLines * kPointsPerLine) / 2);
-  page.linesPerForm = kDirectoryFormLines;
-  return page;
+Placement FitBlock(double blockWidth, double blockHeight, const Area& area, bool turned) {
+  const double across = turned ? blockHeight : blockWidth;
+  const double down = turned ? blockWidth : blockHeight;
+  Placement place;
+  place.scale = std::min({1.0, area.width / across, area.height / down});
+  place.turned = turned;
+  place.x = area.x + (area.width - across * place.scale) / 2 + (turned ? across * place.scale : 0);
+  place.y = area.y + (area.height - down * place.scale) / 2;
+  return place;
+}
+
+double LabelBlockWidth() {
+  return kLineLength * kCondensedCell * kPointsPerUnit;
+}
+
+int LabelLines(PrintKind kind) {
+  return kind == PrintKind::Labels1HalfInch ? 9 : 6;
+}
+
+RunLayout DirectoryLayout(const PaperSize& paper) {
+  RunLayout layout;
+  layout.paper = {PdfPaperKind::Directory, paper.name, paper.width, paper.height};
+  layout.linesPerForm = kDirectoryFormLines;
+  layout.slots = {FitBlock(kDirectoryColumns * kNormalCell * kPointsPerUnit,
+                           kDirectoryFormLines * kPointsPerLine,
+                           Inside(paper.width, paper.height, kDirectoryMargin), false)};
+  return layout;
+}
+
+RunLayout ContinuousLabelLayout(PrintKind kind) {
+  const int lines = LabelLines(kind);
+  const double height = lines * kPointsPerLine;
+  RunLayout layout;
+  layout.paper = {PdfPaperKind::ContinuousLabels, "Custom", kLabelWidth, height};
+  layout.linesPerForm = lines;
+  layout.slots = {FitBlock(LabelBlockWidth(), height, Inside(kLabelWidth, height, kLabelMargin), false)};
+  return layout;
 }
 
 }  // namespace norvella

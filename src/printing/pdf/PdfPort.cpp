@@ -78,7 +78,7 @@ class TemporaryFile {
 
 class PdfPort : public PrinterPort {
  public:
-  explicit PdfPort(std::string path) : path_(std::move(path)) {}
+  PdfPort(std::string path, PdfRunDone done) : path_(std::move(path)), done_(std::move(done)) {}
 
   void BeginRun(PrintKind kind) override {
     kind_ = kind;
@@ -86,14 +86,15 @@ class PdfPort : public PrinterPort {
   }
   void Send(std::string_view bytes) override { bytes_ += bytes; }
   void EndRun() override {
-    const PageGeometry geometry = GeometryFor(kind_, UserPaperSize());
-    const std::vector<PrintedForm> forms = InterpretPrinterStream(bytes_, geometry.linesPerForm);
+    const RunLayout layout = LayoutOfRun(kind_);
+    const std::vector<PrintedForm> forms = InterpretPrinterStream(bytes_, layout.linesPerForm);
     bytes_.clear();
-    WriteFile(forms, geometry);
+    WriteFile(forms, layout);
+    if (done_) done_(layout.paper);
   }
 
  private:
-  void WriteFile(const std::vector<PrintedForm>& forms, const PageGeometry& geometry) {
+  void WriteFile(const std::vector<PrintedForm>& forms, const RunLayout& layout) {
     TemporaryFile file(path_);
     int writeError = 0;
     const PdfSink sink = [&](std::string_view bytes) {
@@ -110,7 +111,7 @@ class PdfPort : public PrinterPort {
     };
     bool rendered = false;
     try {
-      rendered = RenderPdf(forms, geometry, TitleOf(kind_), sink);
+      rendered = RenderPdf(forms, layout, TitleOf(kind_), sink);
     } catch (const Failure& failure) {
       throw Failure(path_ + ": " + failure.what());
     }
@@ -123,14 +124,20 @@ class PdfPort : public PrinterPort {
   }
 
   std::string path_;
+  PdfRunDone done_;
   PrintKind kind_ = PrintKind::Directory;
   std::string bytes_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterPort> MakePdfPort(const std::string& path) {
-  return std::make_unique<PdfPort>(path);
+RunLayout LayoutOfRun(PrintKind kind) {
+  if (kind == PrintKind::Directory) return DirectoryLayout(UserPaperSize());
+  return ContinuousLabelLayout(kind);
+}
+
+std::unique_ptr<PrinterPort> MakePdfPort(const std::string& path, PdfRunDone done) {
+  return std::make_unique<PdfPort>(path, std::move(done));
 }
 
 bool NamesPdfFile(const std::string& setting) {

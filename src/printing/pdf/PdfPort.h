@@ -4,14 +4,23 @@
 // whole, and only once the run has been rendered in full.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "console/Printer.h"
+#include "printing/pdf/PageGeometry.h"
 
 namespace norvella {
 
-std::unique_ptr<PrinterPort> MakePdfPort(const std::string& path);
+// How a run of this kind is laid out, from the user's paper and label settings.
+RunLayout LayoutOfRun(PrintKind kind);
+
+// Told, once a run's PDF is in place, what its pages are (kind, paper name and size), so
+// that a destination handing the file on can ask the printer for that paper.
+using PdfRunDone = std::function<void(const PdfPaper& paper)>;
+
+std::unique_ptr<PrinterPort> MakePdfPort(const std::string& path, PdfRunDone done = {});
 
 // Whether a printer setting names a PDF file (a name ending in ".pdf" in any case, not
 // a "|command").

@@ -6,7 +6,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "base/Failure.h"
@@ -74,10 +76,10 @@ PrintFace LoadFace(cairo_t* cr, cairo_font_weight_t weight) {
   return f;
 }
 
-void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run, const PageGeometry& geometry) {
+void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run) {
   const double cell = run.cellWidth * kPointsPerUnit;
   const double size = kPointsPerLine / (face.ascent + face.descent);
-  const double baseline = geometry.top + run.line * kPointsPerLine + face.ascent * size;
+  const double baseline = run.line * kPointsPerLine + face.ascent * size;
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, cell / face.advance, size);
   cairo_set_font_face(cr, face.face.get());
@@ -88,7 +90,7 @@ void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run, const Page
   std::vector<cairo_text_cluster_t> clusters;
   glyphs.reserve(run.codes.size());
   clusters.reserve(run.codes.size());
-  double x = geometry.left + run.x * kPointsPerUnit;
+  double x = run.x * kPointsPerUnit;
   for (char c : run.codes) {
     const auto code = static_cast<uint8_t>(c);
     const std::string_view text = Cp437ToUtf8(code);
@@ -104,32 +106,85 @@ void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run, const Page
 
 }  // namespace
 
-bool RenderPdf(const std::vector<PrintedForm>& forms, const PageGeometry& geometry, const std::string& title,
-               const PdfSink& sink) {
-  std::unique_ptr<cairo_surface_t, SurfaceCloser> surface(cairo_pdf_surface_create_for_stream(
-      WriteToSink, const_cast<PdfSink*>(&sink), geometry.width, geometry.height));
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "NORVELLA " NORVELLA_VERSION);
-  std::unique_ptr<cairo_t, ContextCloser> context(cairo_create(surface.get()));
-  cairo_t* cr = context.get();
-  const PrintFace normal = LoadFace(cr, CAIRO_FONT_WEIGHT_NORMAL);
-  const PrintFace heavy = LoadFace(cr, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+struct PdfDocument::State {
+  PdfSink sink;
+  std::unique_ptr<cairo_surface_t, SurfaceCloser> surface;
+  std::unique_ptr<cairo_t, ContextCloser> context;
+  PrintFace normal;
+  PrintFace heavy;
+  bool pageBegun = false;
+  long pagesEnded = 0;
+};
 
-  for (const PrintedForm& form : forms) {
-    for (const GlyphRun& run : form.runs) DrawRun(cr, run.heavy ? heavy : normal, run, geometry);
-    cairo_show_page(cr);
-  }
-  if (forms.empty()) cairo_show_page(cr);
-  const cairo_status_t drawn = cairo_status(cr);
-  context.reset();
-  cairo_surface_finish(surface.get());
-  cairo_status_t status = cairo_surface_status(surface.get());
+PdfDocument::PdfDocument(double width, double height, const std::string& title, const PdfSink& sink)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.sink = sink;
+  s.surface.reset(cairo_pdf_surface_create_for_stream(WriteToSink, &s.sink, width, height));
+  cairo_pdf_surface_set_metadata(s.surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(s.surface.get(), CAIRO_PDF_METADATA_CREATOR, "NORVELLA " NORVELLA_VERSION);
+  s.context.reset(cairo_create(s.surface.get()));
+  s.normal = LoadFace(s.context.get(), CAIRO_FONT_WEIGHT_NORMAL);
+  s.heavy = LoadFace(s.context.get(), CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_source_rgb(s.context.get(), 0, 0, 0);
+}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::Draw(const PrintedForm& form, const Placement& place) {
+  cairo_t* cr = state_->context.get();
+  cairo_save(cr);
+  cairo_translate(cr, place.x, place.y);
+  // Turned, the form's left edge runs down the page and its top faces the right edge.
+  if (place.turned) cairo_rotate(cr, M_PI / 2);
+  cairo_scale(cr, place.scale, place.scale);
+  for (const GlyphRun& run : form.runs) DrawRun(cr, run.heavy ? state_->heavy : state_->normal, run);
+  cairo_restore(cr);
+  state_->pageBegun = true;
+}
+
+void PdfDocument::EndPage() {
+  cairo_show_page(state_->context.get());
+  state_->pageBegun = false;
+  ++state_->pagesEnded;
+}
+
+bool PdfDocument::Finish() {
+  State& s = *state_;
+  cairo_surface_t* surface = s.surface.get();
+  if (s.pageBegun || s.pagesEnded == 0) EndPage();
+  const cairo_status_t drawn = cairo_status(s.context.get());
+  s.context.reset();
+  cairo_surface_finish(surface);
+  cairo_status_t status = cairo_surface_status(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = drawn;
   if (status == CAIRO_STATUS_WRITE_ERROR) return false;
   if (status != CAIRO_STATUS_SUCCESS)
     throw Failure(std::string("PDF drawing: ") + cairo_status_to_string(status));
   return true;
+}
+
+RunRenderer::RunRenderer(const RunLayout& layout, const std::string& title, const PdfSink& sink)
+    : layout_(layout),
+      document_(layout.paper.width, layout.paper.height, title, sink),
+      slot_(layout.firstSlot) {}
+
+void RunRenderer::Add(const PrintedForm& form) {
+  if (formsSeen_++ == 0 && layout_.leaveOutHeading) return;
+  const long perPage = static_cast<long>(layout_.slots.size());
+  document_.Draw(form, layout_.slots[static_cast<size_t>(slot_ % perPage)]);
+  if (++slot_ % perPage == 0) document_.EndPage();
+}
+
+bool RunRenderer::Finish() {
+  return document_.Finish();
+}
+
+bool RenderPdf(const std::vector<PrintedForm>& forms, const RunLayout& layout, const std::string& title,
+               const PdfSink& sink) {
+  RunRenderer renderer(layout, title, sink);
+  for (const PrintedForm& form : forms) renderer.Add(form);
+  return renderer.Finish();
 }
 
 }  // namespace norvella

@@ -45,13 +45,20 @@ const Word* Find(const std::vector<Word>& words, const std::string& text) {
   return nullptr;
 }
 
-// Expects the word on the page with its left edge at x, its line's top at y and the width.
-void ExpectWordAt(const std::vector<Word>& words, const std::string& text, double x, double y, double width) {
+// Where a printed form sits on its page: its top-left corner and its scale.
+struct Frame {
+  double left = 0, top = 0, scale = 1;
+};
+
+// Expects the word with its left edge at x, its line's top at y and the width, all in
+// the form's own points, placed by the frame.
+void ExpectWordAt(const std::vector<Word>& words, const std::string& text, double x, double y, double width,
+                  const Frame& frame = {}) {
   const Word* w = Find(words, text);
   ASSERT_NE(w, nullptr) << text;
-  EXPECT_NEAR(w->xMin, x, 0.05) << text;
-  EXPECT_NEAR(w->yMin, y, 0.05) << text;
-  EXPECT_NEAR(w->xMax - w->xMin, width, 0.05) << text;
+  EXPECT_NEAR(w->xMin, frame.left + x * frame.scale, 0.05) << text;
+  EXPECT_NEAR(w->yMin, frame.top + y * frame.scale, 0.05) << text;
+  EXPECT_NEAR(w->xMax - w->xMin, width * frame.scale, 0.05) << text;
 }
 
 std::vector<std::string> FolderEntries(const std::string& path) {
@@ -67,14 +74,17 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   return names;
 }
 
+// The 576 x 792 pt page image (80 columns, 66 lines) shrunk to fit 18 pt inside every
+// edge of the sheet and centred.
 TEST(PdfPort, DirectoryOnTheUsersPaper) {
   struct Case {
     const char* papersize;
     const char* size;
-    double left, top;  // of the 80-column, 66-line block centred on the sheet
+    double width, height;
+    double scale;
   };
-  const Case cases[] = {{"a4", "595 x 842", (595.276 - 576) / 2, (841.89 - 792) / 2},
-                        {"letter", "612 x 792", 18, 0}};
+  const Case cases[] = {{"a4", "595 x 842", 595.276, 841.89, (595.276 - 36) / 576},
+                        {"letter", "612 x 792", 612, 792, (792.0 - 36) / 792}};
   const std::vector<std::string> cards = Cards(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.papersize);
@@ -84,25 +94,71 @@ TEST(PdfPort, DirectoryOnTheUsersPaper) {
     PrintToPdf(pdf, PrintKind::Directory, DirectoryStream("06-14-1991", cards));
     // 3 heading lines and 7 blocks of 9 fill 66 lines; cards 8-10 go on page 2.
     EXPECT_EQ(PageSizes(pdf), std::vector<std::string>(2, c.size));
+    const Frame f{(c.width - 576 * c.scale) / 2, (c.height - 792 * c.scale) / 2, c.scale};
 
     const std::vector<Word> page1 = WordsOf(pdf, 1);
-    ExpectWordAt(page1, "NORVELLA", c.left, c.top, 8 * 2 * kNormal);
-    ExpectWordAt(page1, "DIRECTORY", c.left + 9 * 2 * kNormal, c.top, 9 * 2 * kNormal);
-    ExpectWordAt(page1, "06-14-1991", c.left, c.top + kLine, 10 * kNormal);
-    ExpectWordAt(page1, std::string(80, '='), c.left, c.top + 2 * kLine, 80 * kNormal);
+    ExpectWordAt(page1, "NORVELLA", 0, 0, 8 * 2 * kNormal, f);
+    ExpectWordAt(page1, "DIRECTORY", 9 * 2 * kNormal, 0, 9 * 2 * kNormal, f);
+    ExpectWordAt(page1, "06-14-1991", 0, kLine, 10 * kNormal, f);
+    ExpectWordAt(page1, std::string(80, '='), 0, 2 * kLine, 80 * kNormal, f);
     for (int k = 1; k <= 7; ++k) {
       for (int i = 1; i <= 8; ++i) {
         const int line = 3 + (k - 1) * 9 + (i - 1);
         const std::string front = "Front-" + std::to_string(k) + "-" + std::to_string(i);
         const std::string back = "Back-" + std::to_string(k) + "-" + std::to_string(i + 8);
-        ExpectWordAt(page1, front, c.left, c.top + line * kLine, front.size() * kCondensed);
-        ExpectWordAt(page1, back, c.left + 48 * kCondensed, c.top + line * kLine, back.size() * kCondensed);
+        ExpectWordAt(page1, front, 0, line * kLine, front.size() * kCondensed, f);
+        ExpectWordAt(page1, back, 48 * kCondensed, line * kLine, back.size() * kCondensed, f);
       }
     }
     const std::vector<Word> page2 = WordsOf(pdf, 2);
-    ExpectWordAt(page2, "Front-8-1", c.left, c.top, 9 * kCondensed);
-    ExpectWordAt(page2, "Back-10-16", c.left + 48 * kCondensed, c.top + 25 * kLine, 10 * kCondensed);
+    ExpectWordAt(page2, "Front-8-1", 0, 0, 9 * kCondensed, f);
+    ExpectWordAt(page2, "Back-10-16", 48 * kCondensed, 25 * kLine, 10 * kCondensed, f);
     EXPECT_EQ(Find(page2, "Front-7-8"), nullptr);
+  }
+}
+
+// The least distance of any word on any page from the page's edges.
+double ClosestToAnEdge(const std::string& pdf) {
+  const PdfInfo info = InfoOf(pdf);
+  double closest = 1e9;
+  for (int page = 1; page <= info.pages; ++page) {
+    const std::vector<Word> words = WordsOf(pdf, page);
+    EXPECT_FALSE(words.empty()) << "page " << page;
+    for (const Word& w : words)
+      closest = std::min({closest, w.xMin, w.yMin, info.width - w.xMax, info.height - w.yMax});
+  }
+  return closest;
+}
+
+// No glyph within 18 pt of a sheet's edge, nor within 4.5 pt of a continuous label's,
+// with a full page of the widest lines and a label of full lines.
+TEST(PdfPort, EveryGlyphInsideTheMargins) {
+  std::vector<std::string> cards;
+  for (int k = 0; k < 8; ++k) {
+    std::vector<std::string> lines(16, std::string(47, 'W') + "X");
+    cards.push_back(CardOf(lines));
+  }
+  struct Case {
+    const char* papersize;
+    PrintKind kind;
+    std::string bytes;
+    double margin;
+  };
+  const Case cases[] = {
+      {"a4", PrintKind::Directory, DirectoryStream("06-14-1991", cards), 18},
+      {"letter", PrintKind::Directory, DirectoryStream("06-14-1991", cards), 18},
+      {"a4", PrintKind::Labels1Inch, LabelStream('1', cards), 4.5},
+      {"letter", PrintKind::Labels1HalfInch, LabelStream('2', cards), 4.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.papersize);
+    ScopedVariable papersize("PAPERSIZE", c.papersize);
+    TempFolder folder;
+    const std::string pdf = folder.File("cards.pdf");
+    PrintToPdf(pdf, c.kind, c.bytes);
+    const double closest = ClosestToAnEdge(pdf);
+    EXPECT_GE(closest, c.margin - 0.01);
+    EXPECT_LT(closest, c.margin + 20) << "the block should not shrink far more than it must";
   }
 }
 
@@ -137,9 +193,12 @@ TEST(PdfPort, LabelRunsOneLabelPerPage) {
                         {PrintKind::Labels1HalfInch, '2', "252 x 108", 7, "3½ by 1½ labels"}};
   std::vector<std::string> cards = Cards(4);
   cards[2] = CardOf({});  // blank: it still gets its label
-  const double left = (252 - 48 * kCondensed) / 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
+    // The block, one label high, shrunk to leave 4.5 pt clear of the top and bottom edges.
+    const double height = (c.cardLines == 6 ? 6 : 9) * kLine;
+    const double scale = (height - 9) / height;
+    const Frame f{(252 - 48 * kCondensed * scale) / 2, 4.5, scale};
     TempFolder folder;
     const std::string pdf = folder.File("labels.pdf");
     PrintToPdf(pdf, c.kind, LabelStream(c.choice, cards));
@@ -147,7 +206,7 @@ TEST(PdfPort, LabelRunsOneLabelPerPage) {
     EXPECT_EQ(PageSizes(pdf), std::vector<std::string>(5, c.size));
     EXPECT_EQ(LayoutLines(pdf, 1), (std::vector<std::string>{"NORVELLA", c.heading}));
     const std::vector<Word> heading = WordsOf(pdf, 1);
-    ExpectWordAt(heading, "NORVELLA", left, 0, 8 * 2 * kNormal);
+    ExpectWordAt(heading, "NORVELLA", 0, 0, 8 * 2 * kNormal, f);
     for (int k = 1; k <= 4; ++k) {
       std::vector<std::string> expected;
       if (k != 3) {
@@ -161,7 +220,7 @@ TEST(PdfPort, LabelRunsOneLabelPerPage) {
     const std::vector<Word> label = WordsOf(pdf, 5);
     for (int i = 1; i <= c.cardLines; ++i) {
       const std::string word = "Front-4-" + std::to_string(i);
-      ExpectWordAt(label, word, left, (i - 1) * kLine, 9 * kCondensed);
+      ExpectWordAt(label, word, 0, (i - 1) * kLine, 9 * kCondensed, f);
     }
     EXPECT_EQ(InfoOf(pdf).pages, 5);
   }
