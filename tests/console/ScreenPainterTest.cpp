@@ -71,7 +71,9 @@ std::string ShownWords(const VirtualTerminal& terminal) {
   auto fault = [&](const std::string& text) {
     if (++count <= 6) faults << text << "\n";
   };
-  if (t.rows() < kScreenRows || t.columns() < kScreenColumns) {
+  // A terminal of 24 rows shows rows 1-23 in place and row 25 on its last row.
+  const bool shortTerminal = t.rows() == kScreenRows - 1;
+  if (t.rows() < kScreenRows - 1 || t.columns() < kScreenColumns) {
     const std::string message = ScreenPainter::TooSmallMessage(t.rows(), t.columns());
     const std::string shown = ShownWords(t);
     // A very small terminal shows as much of the message as fits.
@@ -86,7 +88,7 @@ std::string ShownWords(const VirtualTerminal& terminal) {
     for (int row = 1; row <= t.rows(); ++row) {
       for (int column = 1; column <= t.columns(); ++column) {
         const TerminalCell shown = t.At(row, column);
-        const int r = row - rowOffset;
+        const int r = shortTerminal ? (row < 24 ? row : 25) : row - rowOffset;
         const int c = column - columnOffset;
         std::ostringstream where;
         where << "terminal " << row << "," << column << ": ";
@@ -113,7 +115,7 @@ std::string ShownWords(const VirtualTerminal& terminal) {
     const Cursor& cursor = rig.screen.cursor();
     if (t.cursorVisible() != cursor.visible) fault("cursor visibility");
     if (cursor.visible) {
-      const int row = cursor.row + rowOffset;
+      const int row = shortTerminal ? std::min(cursor.row, 24) : cursor.row + rowOffset;
       const int column = std::min(cursor.column, kScreenColumns) + columnOffset;
       if (t.CursorRow() != row || t.CursorColumn() != column) {
         fault("cursor at " + std::to_string(t.CursorRow()) + "," + std::to_string(t.CursorColumn()) +
@@ -394,11 +396,11 @@ TEST(ScreenPainter, SmallerTerminalShowsWhatItNeedsUntilItIsLargeEnough) {
   Rig rig(kModern);
   DrawCardScreen(rig.screen);
   rig.Paint();
-  rig.Resize(24, 80);
+  rig.Resize(23, 80);
   rig.Paint();
   EXPECT_EQ(
       ShownWords(rig.terminal),
-      "NORVELLA needs a terminal of at least 80 x 25 (this one is 80 x 24). Please enlarge the window.");
+      "NORVELLA needs a terminal of at least 80 x 24 (this one is 80 x 23). Please enlarge the window.");
   EXPECT_FALSE(rig.terminal.cursorVisible());
   rig.screen.MoveCursor({.row = 9, .column = 17});
   rig.screen.Write("Changed while small", false);
@@ -410,6 +412,80 @@ TEST(ScreenPainter, SmallerTerminalShowsWhatItNeedsUntilItIsLargeEnough) {
   rig.Paint();
   EXPECT_TRUE(ShowsModel(rig));
   EXPECT_NE(ShownWords(rig.terminal).find("(this one is 60 x 25)"), std::string::npos);
+}
+
+// A terminal of 24 rows: the screen without its lower rule, the bar on the last row, and
+// the move between 24 and 25 or more rows in both directions repainted whole.
+TEST(ScreenPainter, TwentyFourRowsLeaveOutTheRuleUnderTheCounter) {
+  Rig rig(kModern, 24, 80);
+  DrawCardScreen(rig.screen);
+  rig.screen.SetColours(15, 0);
+  rig.screen.MoveCursor({.row = 24, .column = 1});
+  rig.screen.Write(std::string(80, '\xc4'), false);
+  rig.screen.SetColours(1, 7);
+  rig.screen.MoveCursor({.row = 23, .column = 77});
+  rig.screen.Write("***7", false);
+  rig.screen.MoveCursor({.row = 9, .column = 30});
+  rig.Paint();
+  ASSERT_TRUE(ShowsModel(rig));
+  EXPECT_EQ(rig.terminal.RowText(23).substr(76), "***7");
+  EXPECT_EQ(rig.terminal.RowText(24).substr(0, 19), "F1-Save   ESC-Abort");
+  EXPECT_EQ(rig.terminal.At(24, 1).fore, AnsiColour(4));
+  EXPECT_EQ(rig.terminal.CursorRow(), 9);
+
+  // Writing on the left-out row sends nothing; the bar changes on the last row.
+  rig.screen.SetColours(15, 0);
+  rig.screen.MoveCursor({.row = 24, .column = 1});
+  rig.screen.Write("changed", false);
+  rig.screen.MoveCursor({.row = 9, .column = 30});
+  EXPECT_EQ(rig.Paint(), "");
+  rig.screen.SetColours(0, 7);
+  rig.screen.MoveCursor({.row = 25, .column = 1});
+  rig.screen.Write("K)eep", false);
+  rig.screen.MoveCursor({.row = 25, .column = 3, .visible = true});
+  rig.Paint();
+  EXPECT_TRUE(ShowsModel(rig));
+  EXPECT_EQ(rig.terminal.CursorRow(), 24);
+
+  for (const int rows : {25, 24, 30, 24, 23, 24}) {
+    rig.Resize(rows, 80);
+    rig.Paint();
+    EXPECT_TRUE(ShowsModel(rig)) << rows << " rows";
+  }
+  EXPECT_EQ(rig.terminal.RowText(24).substr(0, 5), "K)eep");
+}
+
+TEST(ScreenPlacement, ModelRowsOnTheTerminal) {
+  struct Case {
+    int rows, columns;
+    bool fits;
+    int row, terminalRow, cursorRow, column, terminalColumn;
+  };
+  const Case cases[] = {
+      {25, 80, true, 1, 1, 1, 1, 1},      {25, 80, true, 24, 24, 24, 80, 80},
+      {25, 80, true, 25, 25, 25, 1, 1},   {24, 80, true, 1, 1, 1, 1, 1},
+      {24, 80, true, 23, 23, 23, 80, 80}, {24, 80, true, 24, 0, 24, 1, 1},  // the rule is left out
+      {24, 80, true, 25, 24, 24, 1, 1},   {24, 100, true, 25, 24, 24, 1, 11},
+      {31, 100, true, 1, 4, 4, 1, 11},    {31, 100, true, 24, 27, 27, 80, 90},
+      {26, 81, true, 25, 25, 25, 80, 80}, {23, 80, false, 0, 0, 0, 0, 0},
+      {24, 79, false, 0, 0, 0, 0, 0},     {25, 79, false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const ScreenPlacement placement(c.rows, c.columns);
+    const std::string where =
+        std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", row " + std::to_string(c.row);
+    EXPECT_EQ(placement.Fits(), c.fits) << where;
+    if (!c.fits) continue;
+    EXPECT_EQ(placement.TerminalRow(c.row), c.terminalRow) << where;
+    EXPECT_EQ(placement.CursorRow(c.row), c.cursorRow) << where;
+    if (c.terminalRow != 0) {
+      EXPECT_EQ(placement.ModelRow(c.terminalRow), c.row) << where;
+    }
+    EXPECT_EQ(placement.TerminalColumn(c.column), c.terminalColumn) << where;
+    EXPECT_EQ(placement.ModelColumn(c.terminalColumn), c.column) << where;
+  }
+  EXPECT_EQ(ScreenPlacement(31, 100).ModelRow(3), 0);  // above the centred screen
+  EXPECT_EQ(ScreenPlacement(24, 80).ModelRow(25), 0);
 }
 
 TEST(ScreenPainter, LeavingGivesTheUserTheirScreenBack) {

@@ -324,15 +324,15 @@ TEST(TerminalFace, EscWaitsForTheRestOfASequenceOnlyAsLongAsEscDelaySays) {
 TEST(TerminalFace, ResizeShowsTheMessageThenTheScreenAgain) {
   PtyChild child(25, 80, "xterm-256color", KeyLoop);
   ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("ready") && ShowsHello(child.terminal); }));
-  child.Resize(24, 80);
+  child.Resize(23, 80);
   ASSERT_TRUE(child.PumpUntil([&] {
-    return child.terminal.RowText(12).find(
-               "NORVELLA needs a terminal of at least 80 x 25 (this one is 80 x 24).") != std::string::npos;
-  })) << child.terminal.RowText(12);
+    return child.terminal.RowText(11).find(
+               "NORVELLA needs a terminal of at least 80 x 24 (this one is 80 x 23).") != std::string::npos;
+  })) << child.terminal.RowText(11);
   EXPECT_FALSE(child.terminal.cursorVisible());
   child.Resize(31, 100);
   ASSERT_TRUE(child.PumpUntil([&] { return ShowsHello(child.terminal, 4, 11); }));
-  EXPECT_EQ(child.terminal.RowText(12).find("NORVELLA"), std::string::npos);
+  EXPECT_EQ(child.terminal.RowText(11).find("NORVELLA"), std::string::npos);
   EXPECT_TRUE(child.terminal.cursorVisible());
   EXPECT_EQ(child.terminal.CursorRow(), 3 + 3);
   EXPECT_EQ(child.terminal.CursorColumn(), 10 + 7);

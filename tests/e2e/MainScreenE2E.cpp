@@ -89,9 +89,9 @@ TEST(MainScreenE2E, WaitingAtTheMainMenuCostsAlmostNoCpu) {
 }
 
 TEST(MainScreenE2E, ATooSmallTerminalGetsAMessageAndTheScreenComesBackWhenItGrows) {
-  TmuxSession tmux("tmux-256color", 80, 24);
+  TmuxSession tmux("tmux-256color", 80, 23);
   tmux.Line(Quote(Binary()) + "; echo EXIT=$?");
-  ASSERT_TRUE(tmux.WaitFor("80 x 25")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("80 x 24 (this one is 80 x 23)")) << tmux.Screen();
   tmux.Tmux("resize-window -t e2e -x 100 -y 30");
   ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
   const auto rows = tmux.Rows();

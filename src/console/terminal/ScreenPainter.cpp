@@ -70,7 +70,7 @@ std::string ScreenPainter::LeaveBytes() const {
 }
 
 std::string ScreenPainter::TooSmallMessage(int rows, int columns) {
-  return "NORVELLA needs a terminal of at least 80 x 25 (this one is " + std::to_string(columns) + " x " +
+  return "NORVELLA needs a terminal of at least 80 x 24 (this one is " + std::to_string(columns) + " x " +
          std::to_string(rows) + "). Please enlarge the window.";
 }
 
@@ -82,13 +82,12 @@ std::string ScreenPainter::Paint(const Screen& screen, int rows, int columns) {
     known_ = false;
     messageShown_ = false;
   }
-  if (rows < kScreenRows || columns < kScreenColumns) {
+  placement_ = ScreenPlacement(rows, columns);
+  if (!placement_.Fits()) {
     if (!messageShown_) PaintMessage(rows, columns, out);
     return out;
   }
   messageShown_ = false;
-  rowOffset_ = (rows - kScreenRows) / 2;
-  columnOffset_ = (columns - kScreenColumns) / 2;
   const bool all = !known_;
   if (all) {
     penFore_ = -1;  // a full SGR, so that no attribute of others survives
@@ -123,11 +122,12 @@ void ScreenPainter::PaintMessage(int rows, int columns, std::string& out) {
 
 void ScreenPainter::PaintCells(const Screen& screen, bool all, std::string& out) {
   for (int row = 1; row <= kScreenRows; ++row) {
-    const int terminalRow = row + rowOffset_;
+    const int terminalRow = placement_.TerminalRow(row);
+    if (terminalRow == 0) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(row, column);
       if (!all && cell == shown_.At(row, column)) continue;
-      const int terminalColumn = column + columnOffset_;
+      const int terminalColumn = placement_.TerminalColumn(column);
       MoveTo(terminalRow, terminalColumn, screen, out);
       SetPen(cell.fore, cell.back, out);
       out += Glyph(cell.code);
@@ -152,7 +152,8 @@ void ScreenPainter::PlaceCursor(const Screen& screen, std::string& out) {
     shape_ = shape;
   }
   if (cursor.visible) {
-    MoveTo(cursor.row + rowOffset_, std::min(cursor.column, kScreenColumns) + columnOffset_, screen, out);
+    MoveTo(placement_.CursorRow(cursor.row),
+           placement_.TerminalColumn(std::min(cursor.column, kScreenColumns)), screen, out);
     SetVisible(true, out);
   } else {
     SetVisible(false, out);
@@ -165,9 +166,9 @@ void ScreenPainter::PlaceCursor(const Screen& screen, std::string& out) {
 void ScreenPainter::MoveTo(int row, int column, const Screen& screen, std::string& out) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
   const int gap = column - cursorColumn_;
-  const int first = cursorColumn_ - columnOffset_;  // model column of the first cell of the gap
-  if (cursorRow_ == row && gap >= 1 && gap <= 3 && first >= 1) {
-    const int modelRow = row - rowOffset_;
+  const int first = placement_.ModelColumn(cursorColumn_);  // model column of the first cell of the gap
+  const int modelRow = placement_.ModelRow(row);
+  if (cursorRow_ == row && gap >= 1 && gap <= 3 && first >= 1 && modelRow >= 1) {
     bool cheap = true;
     for (int k = first; k < first + gap && cheap; ++k) {
       const Cell& cell = screen.At(modelRow, k);

@@ -2,12 +2,14 @@
 // to the model. It remembers the cells it last sent, the pen (colours) and the terminal's
 // real cursor (position, visibility, shape), so a frame carries only the changed cells and
 // no move, colour or cursor sequence the terminal does not need. Terminal coordinates are
-// 1-based; the 80 x 25 screen sits centred in a larger terminal.
+// 1-based; the 80 x 25 screen sits centred in a larger terminal, and a terminal of 24
+// rows shows it without its lower rule (ScreenPlacement).
 #pragma once
 
 #include <string>
 
 #include "console/Screen.h"
+#include "console/terminal/ScreenPlacement.h"
 
 namespace norvella {
 
@@ -38,7 +40,7 @@ class ScreenPainter {
 
   // The bytes that make a terminal of `rows` x `columns` show `screen`: the changed
   // cells; everything after a change of size or after Invalidate; on a terminal smaller
-  // than 80 x 25, a message that asks for a larger one.
+  // than 80 x 24, a message that asks for a larger one.
   std::string Paint(const Screen& screen, int rows, int columns);
 
   // The terminal's content is no longer known (it was resized, or drawn on by others).
@@ -61,8 +63,7 @@ class ScreenPainter {
   Screen shown_;
   int rows_ = 0;
   int columns_ = 0;
-  int rowOffset_ = 0;
-  int columnOffset_ = 0;
+  ScreenPlacement placement_{kScreenRows, kScreenColumns};
   // The terminal's real state; 0 or -1 where unknown.
   int cursorRow_ = 0;
   int cursorColumn_ = 0;

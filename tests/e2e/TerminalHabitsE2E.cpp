@@ -1,0 +1,61 @@
+// The program in the terminal a user already has: a window of 80 x 24, and the resize to
+// 25 rows and back.
+#include <gtest/gtest.h>
+
+#include "e2e/Cards.h"
+
+namespace norvella::e2e {
+namespace {
+
+TEST(TerminalHabitsE2E, EntersFindsAndPrintsIn80x24) {
+  TmuxSession tmux("tmux-256color", 80, 24);
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  {
+    const auto rows = tmux.Rows();
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows[0].substr(0, 18), "Olmark Data Crafts");
+    EXPECT_NE(rows[22].find("***0"), std::string::npos) << tmux.Screen();    // the counter on row 23
+    EXPECT_EQ(rows[23].substr(0, 33), "E)nter   S)earch   P)rint   Q)uit");  // the bar on the last row
+  }
+  ASSERT_TRUE(EnterCard(tmux, "smith", 1)) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "jones", 2)) << tmux.Screen();
+
+  tmux.Text("s");
+  ASSERT_TRUE(tmux.WaitFor("Search For:")) << tmux.Screen();
+  // The cursor stands in the search field on the last row.
+  EXPECT_EQ(tmux.Tmux("display-message -p -t e2e '#{cursor_y}'"), "23\n");
+  tmux.Text("jon");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("K)eep   C)ontinue   A)bort")) << tmux.Screen();
+  EXPECT_NE(tmux.Rows()[8].find("│ Jones"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(tmux.Rows()[23].substr(0, 26), "K)eep   C)ontinue   A)bort");
+  tmux.Text("a");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+
+  // Growing to 25 rows brings the rule back; shrinking again leaves it out.
+  tmux.Tmux("resize-window -t e2e -x 80 -y 25");
+  ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
+    const auto rows = tmux.Rows();
+    return rows.size() == 25 && rows[23].starts_with("────") && rows[24].starts_with("E)nter");
+  })) << tmux.Screen();
+  tmux.Tmux("resize-window -t e2e -x 80 -y 24");
+  ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
+    const auto rows = tmux.Rows();
+    return rows.size() == 24 && rows[22].find("***2") != std::string::npos && rows[23].starts_with("E)nter");
+  })) << tmux.Screen();
+
+  tmux.Text("p");
+  ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
+  tmux.Text("d");
+  ASSERT_TRUE(tmux.WaitFor("Which line to sort by?")) << tmux.Screen();
+  tmux.Text("1");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  const std::string printed = ReadFile(tmux.File("vant.prn"));
+  EXPECT_NE(printed.find("Jones"), std::string::npos);
+  EXPECT_LT(printed.find("Jones"), printed.find("Smith"));
+}
+
+}  // namespace
+}  // namespace norvella::e2e
