@@ -51,8 +51,20 @@ bool HasCtrl(int modifier) {
   return modifier >= 2 && ((modifier - 1) & 4) != 0;
 }
 
-// The key of a cursor key letter (A-D, H, F), plain or with Ctrl; 0 when it is none.
-unsigned char CursorLetterScan(char letter, bool ctrl) {
+// The modifier of a function key from its parameter m. Alt, and Meta or any other bit
+// beyond Shift and Ctrl, counts as Alt, so that no modified F1 is ever taken for F1.
+Modifier ModifierOf(int modifier) {
+  const int bits = modifier >= 2 ? modifier - 1 : 0;
+  if ((bits & ~5) != 0) return Modifier::kAlt;
+  if ((bits & 4) != 0) return Modifier::kCtrl;
+  if ((bits & 1) != 0) return Modifier::kShift;
+  return Modifier::kNone;
+}
+
+// The key of a cursor key letter (A-D, H, F), plain or with Ctrl, or of F1-F4 (P-S)
+// with the modifier m; 0 when it is none.
+unsigned char CursorLetterScan(char letter, int modifier) {
+  const bool ctrl = HasCtrl(modifier);
   switch (letter) {
     case 'A':
       return ctrl ? kScanCtrlUp : kScanUp;
@@ -67,20 +79,34 @@ unsigned char CursorLetterScan(char letter, bool ctrl) {
     case 'F':
       return ctrl ? kScanCtrlEnd : kScanEnd;
     case 'P':
-      return kScanF1;
     case 'Q':
-      return kScanF1 + 1;
     case 'R':
-      return kScanF1 + 2;
     case 'S':
-      return kScanF1 + 3;
+      return FunctionKeyScan(letter - 'P' + 1, ModifierOf(modifier));
     default:
       return 0;
   }
 }
 
-// The key of ESC [ n ~ (and of the same numbers with rxvt's finals ^ $ @); 0 when none.
-unsigned char TildeScan(int number, bool ctrl) {
+// The function key of ESC [ n ~: F1-F12 by their VT220 numbers (11-15 the old F1-F5),
+// and 25-34, the keys beyond F12 that the Linux console sends for Shift with F1-F8; 0
+// when n is none of them.
+int FunctionKeyOfNumber(int number) {
+  static constexpr int kNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+  static constexpr int kBeyond[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int k = 0; k < 12; ++k) {
+    if (kNumbers[k] == number) return k + 1;
+  }
+  for (int k = 0; k < 8; ++k) {
+    if (kBeyond[k] == number) return -(k + 1);  // Shift with F(k + 1)
+  }
+  return 0;
+}
+
+// The key of ESC [ n ~ with the modifier m (and of the same numbers with rxvt's finals
+// ^ $ @, which the caller has turned into m); 0 when none.
+unsigned char TildeScan(int number, int modifier) {
+  const bool ctrl = HasCtrl(modifier);
   switch (number) {
     case 1:
     case 7:
@@ -99,8 +125,9 @@ unsigned char TildeScan(int number, bool ctrl) {
     default:
       break;
   }
-  if (number >= 11 && number <= 15) return static_cast<unsigned char>(kScanF1 + number - 11);
-  if (number >= 17 && number <= 21) return static_cast<unsigned char>(kScanF1 + 5 + number - 17);
+  const int function = FunctionKeyOfNumber(number);
+  if (function > 0) return FunctionKeyScan(function, ModifierOf(modifier));
+  if (function < 0) return FunctionKeyScan(-function, Modifier::kShift);
   return 0;
 }
 
@@ -114,8 +141,11 @@ void MapCsi(std::string_view parameters, char final, std::deque<KeyString>& keys
   const std::vector<int> p = Parameters(parameters);
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (p.empty()) return;
-    const int modifier = p.size() >= 2 ? p[1] : 1;
-    PushScan(TildeScan(p[0], HasCtrl(modifier) || final == '^' || final == '@'), keys);
+    // rxvt says Shift with "$", Ctrl with "^" and both with "@".
+    int bits = p.size() >= 2 && p[1] >= 2 ? p[1] - 1 : 0;
+    if (final == '$' || final == '@') bits |= 1;
+    if (final == '^' || final == '@') bits |= 4;
+    PushScan(TildeScan(p[0], bits + 1), keys);
     return;
   }
   if (final == 'Z') {
@@ -123,12 +153,12 @@ void MapCsi(std::string_view parameters, char final, std::deque<KeyString>& keys
     return;
   }
   if (final >= 'a' && final <= 'd') {  // rxvt's Shift with an arrow
-    PushScan(CursorLetterScan(static_cast<char>(final - 'a' + 'A'), false), keys);
+    PushScan(CursorLetterScan(static_cast<char>(final - 'a' + 'A'), 1), keys);
     return;
   }
   // ESC [ 1 ; m X from xterm and its kin, ESC [ m X from older terminals.
   const int modifier = p.size() >= 2 ? p[1] : p.size() == 1 ? p[0] : 1;
-  PushScan(CursorLetterScan(final, HasCtrl(modifier)), keys);
+  PushScan(CursorLetterScan(final, modifier), keys);
 }
 
 // ESC O parameters final: cursor keys, F1-F4, rxvt's Ctrl arrows, the keypad in
@@ -163,7 +193,7 @@ void MapSs3(std::string_view parameters, char final, std::deque<KeyString>& keys
     keys.emplace_back(1, kKeypad[static_cast<size_t>(final - 'j')]);
     return;
   }
-  PushScan(CursorLetterScan(final, HasCtrl(modifier)), keys);
+  PushScan(CursorLetterScan(final, modifier), keys);
 }
 
 bool IsContinuation(unsigned char c) {
@@ -182,12 +212,15 @@ KeyDecoder::KeyDecoder(std::vector<ExtraKey> extraKeys) {
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<KeyString>& keys) {
   pending_.append(bytes);
+  waitingForLonger_ = false;
   size_t at = 0;
   while (at < pending_.size()) {
     const std::string_view rest = std::string_view(pending_).substr(at);
     const auto byte = static_cast<unsigned char>(rest[0]);
     size_t length = 1;
-    if (byte == 0x1B) {
+    if (skipping_ != Skip::kNone && SkipsOverlong(byte)) {
+      // Part of an over-long sequence, or its final byte.
+    } else if (byte == 0x1B) {
       if (DecodeEscape(rest, length, keys) == Parse::kIncomplete) break;
     } else if (byte >= 0x80) {
       if (DecodeUtf8(rest, length, keys) == Parse::kIncomplete) break;
@@ -203,31 +236,65 @@ void KeyDecoder::Feed(std::string_view bytes, std::deque<KeyString>& keys) {
   pending_.erase(0, at);
 }
 
+// While an over-long sequence is being swallowed: true for a byte that belongs to it,
+// which is dropped. Its final byte is the last dropped; any other byte ends it and is
+// decoded as it stands.
+bool KeyDecoder::SkipsOverlong(unsigned char byte) {
+  const bool csi = skipping_ == Skip::kCsi;
+  const bool inside =
+      csi ? (byte >= 0x20 && byte <= 0x3F && byte != '$') : ((byte >= '0' && byte <= '9') || byte == ';');
+  if (inside) return true;
+  skipping_ = Skip::kNone;
+  return IsFinal(byte) || (csi && byte == '$');
+}
+
 bool KeyDecoder::EscapePending() const {
-  return !pending_.empty() && pending_[0] == kEsc && pending_.size() <= 2;
+  return !pending_.empty() && pending_[0] == kEsc && (pending_.size() <= 2 || waitingForLonger_);
 }
 
 void KeyDecoder::Timeout(std::deque<KeyString>& keys) {
   if (!EscapePending()) return;
+  if (waitingForLonger_) {
+    // No longer sequence came: the longest one of the description that is here counts.
+    const ExtraKey* best = LongestExtraAtStart(pending_);
+    const std::string rest = pending_.substr(best->bytes.size());
+    pending_.clear();
+    keys.push_back(best->key);
+    Feed(rest, keys);
+    return;
+  }
   const std::string rest = pending_.substr(1);
   pending_.clear();
   keys.push_back("\x1b");
   Feed(rest, keys);
 }
 
-// One step at an ESC. `length` gets the bytes used; ESC before a byte that starts no
-// sequence is the ESC key, and that byte is decoded as the next key (Alt+x gives ESC, x).
-KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& length,
-                                           std::deque<KeyString>& keys) const {
-  // The terminal's own description first: the longest of its sequences that is here.
+const ExtraKey* KeyDecoder::LongestExtraAtStart(std::string_view bytes) const {
   const ExtraKey* best = nullptr;
-  bool longerPossible = false;
   for (const ExtraKey& extra : extraKeys_) {
     if (bytes.substr(0, extra.bytes.size()) == extra.bytes) {
       if (!best || extra.bytes.size() > best->bytes.size()) best = &extra;
-    } else if (extra.bytes.size() > bytes.size() && extra.bytes.compare(0, bytes.size(), bytes) == 0) {
+    }
+  }
+  return best;
+}
+
+// One step at an ESC. `length` gets the bytes used; ESC before a byte that starts no
+// sequence is the ESC key, and that byte is decoded as the next key (Alt+x gives ESC, x).
+KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& length,
+                                           std::deque<KeyString>& keys) {
+  // The terminal's own description first: the longest of its sequences that is here,
+  // once no longer one of them can still be on its way.
+  const ExtraKey* best = LongestExtraAtStart(bytes);
+  bool longerPossible = false;
+  for (const ExtraKey& extra : extraKeys_) {
+    if (extra.bytes.size() > bytes.size() && extra.bytes.compare(0, bytes.size(), bytes) == 0) {
       longerPossible = true;
     }
+  }
+  if (best && longerPossible) {
+    waitingForLonger_ = true;
+    return Parse::kIncomplete;
   }
   if (best) {
     keys.push_back(best->key);
@@ -267,16 +334,21 @@ KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& lengt
   // terminal uses that one, so here it is final.
   size_t at = 2;
   const size_t parameterStart = at;
+  // The scan stops at the longest length a key can have, whether or not the rest is
+  // here yet, so that an over-long sequence is cut at the same byte however it arrives.
+  const size_t end = std::min(bytes.size(), kLongestSequence);
   if (kind == '[') {
-    while (at < bytes.size() && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
+    while (at < end && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
   } else {
-    while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
+    while (at < end && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
   }
   const size_t parameterEnd = at;
   if (kind == '[') {
-    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x2F && bytes[at] != '$') ++at;
+    while (at < end && bytes[at] >= 0x20 && bytes[at] <= 0x2F && bytes[at] != '$') ++at;
   }
   if (at >= kLongestSequence) {
+    // Garbage, not a key: the rest of it, up to its final byte, is dropped as it comes.
+    skipping_ = kind == '[' ? Skip::kCsi : Skip::kSs3;
     length = at;
     return Parse::kDone;
   }

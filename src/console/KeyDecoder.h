@@ -2,7 +2,9 @@
 // common terminals send for the program's keys, whatever the terminal claims to be, plus
 // the extra sequences the terminal's own description names. Bytes that end a read in the
 // middle of an escape sequence or a UTF-8 character wait in `pending_` for the next read;
-// a lone ESC waits there until the caller's ESC timeout says it was the ESC key.
+// a lone ESC waits there until the caller's ESC timeout says it was the ESC key, and so
+// does a sequence of the description that a longer one of it begins with. How the bytes
+// are split into reads never changes the keys they give.
 #pragma once
 
 #include <deque>
@@ -30,20 +32,29 @@ class KeyDecoder {
   void Feed(std::string_view bytes, std::deque<KeyString>& keys);
 
   // True while the bytes so far are ESC alone, or ESC and "[" or "O": the ESC key, maybe
-  // followed by a typed character, or the start of a sequence still on its way.
+  // followed by a typed character, or the start of a sequence still on its way; and while
+  // they are a sequence of the description that a longer one begins with.
   bool EscapePending() const;
 
   // The ESC timeout ran out: a pending ESC is the ESC key (and a "[" or "O" after it a
-  // typed character). Does nothing when no ESC is pending.
+  // typed character), and a pending sequence of the description is its key. Does
+  // nothing when no ESC is pending.
   void Timeout(std::deque<KeyString>& keys);
 
  private:
   enum class Parse { kIncomplete, kDone };
-  Parse DecodeEscape(std::string_view bytes, size_t& length, std::deque<KeyString>& keys) const;
+  // Which kind of over-long sequence is being dropped as its bytes arrive.
+  enum class Skip { kNone, kCsi, kSs3 };
+
+  Parse DecodeEscape(std::string_view bytes, size_t& length, std::deque<KeyString>& keys);
   Parse DecodeUtf8(std::string_view bytes, size_t& length, std::deque<KeyString>& keys) const;
+  bool SkipsOverlong(unsigned char byte);
+  const ExtraKey* LongestExtraAtStart(std::string_view bytes) const;
 
   std::vector<ExtraKey> extraKeys_;
   std::string pending_;
+  Skip skipping_ = Skip::kNone;
+  bool waitingForLonger_ = false;  // the tail is a description's sequence a longer one begins with
 };
 
 }  // namespace norvella

@@ -34,9 +34,14 @@ KeyString NamedKey(const std::string& name) {
   };
   auto found = names.find(name);
   if (found != names.end()) return found->second;
-  if (name.size() >= 2 && name[0] == 'F') {
-    const int n = std::stoi(name.substr(1));
-    if (n >= 1 && n <= 10) return ExtendedKey(static_cast<unsigned char>(kScanF1 + n - 1));
+  static const std::map<std::string, Modifier> prefixes = {
+      {"", Modifier::kNone}, {"S-", Modifier::kShift}, {"C-", Modifier::kCtrl}, {"A-", Modifier::kAlt}};
+  for (const auto& [prefix, modifier] : prefixes) {
+    const size_t at = prefix.size();
+    if (name.size() >= at + 2 && name.compare(0, at, prefix) == 0 && name[at] == 'F') {
+      const int n = std::stoi(name.substr(at + 1));
+      if (n >= 1 && n <= 12) return ExtendedKey(FunctionKeyScan(n, modifier));
+    }
   }
   if (name.size() == 3 && name[0] == 'x') {
     return KeyString(1, static_cast<char>(std::stoi(name.substr(1), nullptr, 16)));
@@ -45,6 +50,21 @@ KeyString NamedKey(const std::string& name) {
 }
 
 }  // namespace
+
+unsigned char FunctionKeyScan(int n, Modifier modifier) {
+  if (n >= 11) {
+    const int first = modifier == Modifier::kAlt     ? kScanAltF11
+                      : modifier == Modifier::kCtrl  ? kScanCtrlF11
+                      : modifier == Modifier::kShift ? kScanShiftF11
+                                                     : kScanF11;
+    return static_cast<unsigned char>(first + n - 11);
+  }
+  const int first = modifier == Modifier::kAlt     ? kScanAltF1
+                    : modifier == Modifier::kCtrl  ? kScanCtrlF1
+                    : modifier == Modifier::kShift ? kScanShiftF1
+                                                   : kScanF1;
+  return static_cast<unsigned char>(first + n - 1);
+}
 
 std::vector<KeyString> ParseKeys(std::string_view notation) {
   std::vector<KeyString> keys;

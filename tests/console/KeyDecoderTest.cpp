@@ -3,6 +3,7 @@
 // the key notation of the tests ("<C-Left>", "<x82>" for code 130).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,35 @@ std::vector<KeyString> Decode(KeyDecoder& decoder, const std::vector<std::string
   return {out.begin(), out.end()};
 }
 
+// Every way to deliver `bytes` without a pause: in one read, byte by byte, and in two
+// reads split at each position.
+std::vector<std::vector<std::string>> Deliveries(const std::string& bytes) {
+  std::vector<std::vector<std::string>> ways = {{bytes}, {}};
+  for (char byte : bytes) ways[1].emplace_back(1, byte);
+  for (size_t cut = 1; cut < bytes.size(); ++cut) ways.push_back({bytes.substr(0, cut), bytes.substr(cut)});
+  return ways;
+}
+
+// Each case as its chunks say; a case without a timeout also in every other delivery of
+// the same bytes, which must give the same keys.
 void RunCases(const std::vector<Case>& cases, const std::vector<ExtraKey>& extraKeys = {}) {
   for (const Case& c : cases) {
-    KeyDecoder decoder(extraKeys);
-    std::string input;
-    for (const std::string& chunk : c.chunks) {
-      input += "{";
-      input += Cp437TextToUtf8(chunk);
-      input += "}";
+    std::vector<std::vector<std::string>> ways = {c.chunks};
+    if (std::find(c.chunks.begin(), c.chunks.end(), kTimeout) == c.chunks.end()) {
+      std::string whole;
+      for (const std::string& chunk : c.chunks) whole += chunk;
+      for (auto& way : Deliveries(whole)) ways.push_back(std::move(way));
     }
-    EXPECT_EQ(Show(Decode(decoder, c.chunks)), Show(Keys(c.expected))) << "input " << input;
+    for (const auto& way : ways) {
+      KeyDecoder decoder(extraKeys);
+      std::string input;
+      for (const std::string& chunk : way) {
+        input += "{";
+        input += Cp437TextToUtf8(chunk);
+        input += "}";
+      }
+      EXPECT_EQ(Show(Decode(decoder, way)), Show(Keys(c.expected))) << "input " << input;
+    }
   }
 }
 
@@ -122,7 +142,22 @@ TEST(KeyDecoder, FunctionKeysOfEveryTerminal) {
       {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"}, "<F1><F2><F3><F4><F5>"},
       {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, "<F1><F2><F3><F4><F5>"},
       {{"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}, "<F6><F7><F8><F9><F10>"},
-      {{"\x1b[1;2P\x1b[1;5S"}, "<F1><F4>"},  // modified: the plain key
+      {{"\x1b[23~\x1b[24~"}, "<F11><F12>"},
+  });
+}
+
+// Only F1 itself is the save key: with any modifier it is another key, which the editor
+// answers with the tone.
+TEST(KeyDecoder, ModifiedFunctionKeysAreNotThePlainKeys) {
+  RunCases({
+      {{"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}, "<S-F1><C-F1><A-F1>"},  // xterm
+      {{"\x1b[1;9P\x1b[1;6P\x1b[1;8P"}, "<A-F1><C-F1><A-F1>"},  // Meta; Ctrl+Shift; all three
+      {{"\x1bO2P\x1bO5Q"}, "<S-F1><C-F2>"},                     // older xterm
+      {{"\x1b[2P"}, "<S-F1>"},
+      {{"\x1b[11;2~\x1b[15;5~\x1b[21;3~"}, "<S-F1><C-F5><A-F10>"},
+      {{"\x1b[23;2~\x1b[24;5~\x1b[23;3~"}, "<S-F11><C-F12><A-F11>"},
+      {{"\x1b[11^\x1b[11$\x1b[11@"}, "<C-F1><S-F1><C-F1>"},  // rxvt
+      {{"\x1b[25~\x1b[34~"}, "<S-F1><S-F8>"},                // the Linux console's Shift
   });
 }
 
@@ -183,8 +218,23 @@ TEST(KeyDecoder, BrokenSequencesGiveUpAtTheFirstByteThatCannotBelong) {
   KeyDecoder decoder;
   std::deque<KeyString> out;
   decoder.Feed("\x1b[" + std::string(200, '1'), out);
-  decoder.Feed("a", out);
-  EXPECT_EQ(Show({out.begin(), out.end()}), Show(Keys("a")));
+  decoder.Feed("\ra", out);
+  EXPECT_EQ(Show({out.begin(), out.end()}), Show(Keys("<Enter>a")));
+}
+
+// Longer than any key (a terminal's long reply, garbage): dropped whole, its final byte
+// included, however the reads cut it.
+TEST(KeyDecoder, OverlongSequencesAreSwallowedWhole) {
+  const std::string reply = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";  // device attributes
+  RunCases({
+      {{reply + "x"}, "x"},
+      {{"\x1b[" + std::string(100, '1') + "~ab"}, "ab"},
+      {{"\x1b[" + std::string(26, '0') + "1;5D"}, "<C-Left>"},  // 32 bytes: still a key
+      {{"\x1b[" + std::string(27, '0') + "1;5Dx"}, "x"},        // 33: not one
+      {{"\x1b[" + std::string(60, ';') + "\rz"}, "<Enter>z"},
+      {{"\x1bO" + std::string(40, '5') + "Pq"}, "q"},
+      {{"\x1b[" + std::string(40, '1') + "\x1b[A"}, "<Up>"},
+  });
 }
 
 TEST(KeyDecoder, ReadsSplitInsideASequence) {
@@ -294,6 +344,47 @@ TEST(KeyDecoder, ExtraSequencesFromTheTerminalDescription) {
           {{"\x1b[A\x1bOp"}, "<Up>0"},  // the common forms stay
       },
       extraKeys);
+}
+
+// A sequence of the description that a longer one begins with waits for the rest, and
+// is its own key when the next byte does not continue it or the ESC timeout runs out.
+TEST(KeyDecoder, ADescriptionsSequenceThatBeginsALongerOneWaitsForIt) {
+  const std::vector<ExtraKey> extraKeys = {
+      {"\x1b"
+       "a",
+       ExtendedKey(kScanHome)},
+      {"\x1b"
+       "ab",
+       ExtendedKey(kScanEnd)},
+      {"\x1b[2", ExtendedKey(kScanIns)},
+  };
+  RunCases(
+      {
+          {{"\x1b"
+            "ab"},
+           "<End>"},
+          {{"\x1b"
+            "ax"},
+           "<Home>x"},
+          {{"\x1b"
+            "a",
+            kTimeout},
+           "<Home>"},
+          {{"\x1b"
+            "a",
+            kTimeout, "b"},
+           "<Home>b"},
+          {{"\x1b[2~"}, "<Ins>~"},  // the description's own sequence counts first
+      },
+      extraKeys);
+  KeyDecoder decoder(extraKeys);
+  std::deque<KeyString> out;
+  decoder.Feed(
+      "\x1b"
+      "a",
+      out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(decoder.EscapePending());  // so that the face's ESC timeout decides
 }
 
 TEST(KeyDecoder, ApplicationKeypad) {

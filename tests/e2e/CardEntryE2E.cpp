@@ -93,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Only F1 itself saves: F1 with Shift, Ctrl or Alt, and the other function keys, as tmux
+// and other terminals send them, leave the form open with the card as typed.
+TEST(CardEntryKeys, OnlyF1ItselfSaves) {
+  TmuxSession tmux;
+  tmux.Line(Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter")) << tmux.Screen();
+  tmux.Text("e");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save   ESC-Abort")) << tmux.Screen();
+  tmux.Text("kept");
+  ASSERT_TRUE(tmux.WaitFor("│ Kept")) << tmux.Screen();
+  for (const char* key : {"S-F1", "C-F1", "M-F1", "F11", "F12", "S-F12"}) tmux.Keys({key});
+  tmux.Bytes("\x1b[11^\x1b[25~\x1b[1;9P");  // rxvt's Ctrl+F1, the Linux console's Shift+F1, Meta+F1
+  tmux.Text("!");                           // after all of them, still typing into the line
+  ASSERT_TRUE(tmux.WaitFor("│ Kept!")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("F1-Save   ESC-Abort")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), "");
+  tmux.Keys({"F1"});
+  ASSERT_TRUE(tmux.WaitFor("***1")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Kept!"}));
+}
+
 // Typing one character costs the terminal only the cells that changed.
 TEST(CardEntryBytes, TypingALineSendsFewBytesPerCharacter) {
   TmuxSession tmux;

@@ -244,6 +244,10 @@ TEST(LineEditor, KeysWithoutAUseSoundTheToneAndChangeNothing) {
       KeyString("\0\0", 2),  // a character the keyboard cannot type
       ExtendedKey(kScanF1),  // F1 while the event is not armed
       ExtendedKey(kScanF10),
+      ExtendedKey(FunctionKeyScan(1, Modifier::kShift)),  // F1 with a modifier is not F1
+      ExtendedKey(FunctionKeyScan(1, Modifier::kCtrl)),
+      ExtendedKey(FunctionKeyScan(1, Modifier::kAlt)),
+      ExtendedKey(kScanF12),
       ExtendedKey(kScanShiftTab),
       ExtendedKey(kScanPgUp),
       ExtendedKey(kScanPgDn),

@@ -68,11 +68,10 @@ TerminalDescription DescribeTerminal() {
     std::string bytes = StringCapability(key.capability);
     if (!bytes.empty()) description.extraKeys.push_back({std::move(bytes), ExtendedKey(key.scan)});
   }
-  for (int n = 1; n <= 10; ++n) {
+  for (int n = 1; n <= 12; ++n) {
     std::string bytes = StringCapability(("kf" + std::to_string(n)).c_str());
     if (!bytes.empty()) {
-      description.extraKeys.push_back(
-          {std::move(bytes), ExtendedKey(static_cast<unsigned char>(kScanF1 + n - 1))});
+      description.extraKeys.push_back({std::move(bytes), ExtendedKey(FunctionKeyScan(n, Modifier::kNone))});
     }
   }
   del_curterm(cur_term);
