@@ -16,9 +16,11 @@ WERROR  ?= OFF
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
                  libncurses-dev:/usr/include/term.h libcairo2-dev:/usr/include/cairo/cairo.h \
-                 fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+                 fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf \
+                 libcups2-dev:/usr/include/cups/cups.h
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
-                 libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo
+                 libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo \
+                 cups:/usr/sbin/cupsd cups-client:/usr/sbin/lpadmin cups-ipp-utils:/usr/bin/ipptool
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h
 # What building and checking the Debian package needs.
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev:/usr/bin/dpkg-buildpackage debhelper:/usr/bin/dh \

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "console/terminal/TerminalFace.h"
 #include "exchange/ExchangeCommands.h"
 #include "flow/MainScreen.h"
+#include "printing/cups/CupsPort.h"
 #include "printing/pdf/PdfPort.h"
 
 namespace {
@@ -32,9 +34,13 @@ int RunInteractive(const ParsedCommand& command) {
   // A printer command that stops reading must not kill the program; the write fails instead.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  const std::string destination =
-      AnchoredPrinterSetting(std::getenv("NORVELLA_PRINTER"), command.startFolder);
-  auto printer = NamesPdfFile(destination) ? MakePdfPort(destination) : MakePrinterPort(destination);
+  const char* setting = std::getenv("NORVELLA_PRINTER");
+  // A queue name is no file name: it is taken before the setting is anchored.
+  const std::optional<std::string> queue = CupsQueueIn(setting != nullptr ? setting : "");
+  const std::string destination = AnchoredPrinterSetting(setting, command.startFolder);
+  auto printer = queue                       ? MakeCupsPort(*queue)
+                 : NamesPdfFile(destination) ? MakePdfPort(destination)
+                                             : MakePrinterPort(destination);
   std::unique_ptr<TerminalFace> face;
   try {
     face = std::make_unique<TerminalFace>();
@@ -106,7 +112,9 @@ const char kClosing[] =
     "                    the folder you are in. \"|command\" gives each run to the\n"
     "                    command on its standard input (\"|lp -o raw\"). A name ending\n"
     "                    in .pdf gets each run rendered as a PDF for any printer\n"
-    "                    (NORVELLA_PRINTER=cards.pdf norvella).\n";
+    "                    (NORVELLA_PRINTER=cards.pdf norvella). cups:QUEUE sends each\n"
+    "                    run so rendered to that print queue as a PDF job, cups: to\n"
+    "                    the default printer.\n";
 
 }  // namespace
 

@@ -1,0 +1,182 @@
+#include "support/PrivateCups.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace norvella::testing {
+namespace {
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A socket path in a printer URI: every "/" as %2F.
+std::string UriHost(const std::string& socket) {
+  std::string host;
+  for (char c : socket) host += c == '/' ? std::string("%2F") : std::string(1, c);
+  return host;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == separator && !quoted) {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  fields.push_back(field);
+  return fields;
+}
+
+}  // namespace
+
+PrivateCups::PrivateCups(const std::vector<std::string>& queues) {
+  char pattern[] = "/tmp/norvella-cups-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  folder_ = pattern;
+  // cupsd wants its folders reachable by its group; mkdtemp made this one 0700.
+  ::chmod(folder_.c_str(), 0755);
+  socket_ = folder_ + "/cups.sock";
+  for (const char* sub : {"spool", "cache", "state", "temp", "log"}) {
+    std::filesystem::create_directory(folder_ + "/" + sub);
+  }
+  Write(folder_ + "/cupsd.conf", "Listen " + socket_ +
+                                     "\n"
+                                     "LogLevel warn\n"
+                                     "WebInterface No\n"
+                                     "Browsing No\n"
+                                     "PreserveJobFiles Yes\n"
+                                     "PreserveJobHistory Yes\n"
+                                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                     "<Policy default>\n"
+                                     "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                     "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                                     "  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n"
+                                     "</Policy>\n");
+  // The scheduler refuses to run its jobs as root: it keeps its default user, with the
+  // lp group owning the spool.
+  Write(folder_ + "/cups-files.conf",
+        "ServerRoot " + folder_ + "\nRequestRoot " + folder_ + "/spool\nCacheDir " + folder_ +
+            "/cache\nStateDir " + folder_ + "/state\nTempDir " + folder_ + "/temp\nAccessLog " + folder_ +
+            "/log/access_log\nErrorLog " + folder_ + "/log/error_log\nPageLog " + folder_ +
+            "/log/page_log\n"
+            "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+            "FileDevice Yes\nGroup lp\nSystemGroup root\n");
+  const std::string conf = folder_ + "/cupsd.conf";
+  const std::string files = folder_ + "/cups-files.conf";
+  const std::string out = folder_ + "/log/cupsd.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+  const int err = posix_spawn(&pid_, "/usr/sbin/cupsd", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) throw std::runtime_error("cannot start cupsd");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(socket_)) {
+    if (std::chrono::steady_clock::now() > end || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      throw std::runtime_error("cupsd did not start: " + Run("cat " + Quote(out) + " " + Quote(folder_) +
+                                                             "/log/error_log 2>/dev/null"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (const std::string& queue : queues) {
+    Run("/usr/sbin/lpadmin -h " + Quote(socket_) + " -p " + Quote(queue) + " -E -v file:///dev/null");
+  }
+}
+
+PrivateCups::~PrivateCups() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string PrivateCups::Run(const std::string& command) const {
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen failed");
+  std::string output;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("failed: " + command + "\n" + output);
+  }
+  return output;
+}
+
+void PrivateCups::SetDefault(const std::string& queue) const {
+  Run("/usr/sbin/lpadmin -h " + Quote(socket_) + " -d " + Quote(queue));
+}
+
+std::vector<PrivateCups::Job> PrivateCups::Jobs(const std::string& queue) const {
+  const std::string test = folder_ + "/get-jobs.test";
+  Write(test,
+        "{\n"
+        "  OPERATION Get-Jobs\n"
+        "  GROUP operation-attributes-tag\n"
+        "  ATTR charset attributes-charset utf-8\n"
+        "  ATTR naturalLanguage attributes-natural-language en\n"
+        "  ATTR uri printer-uri $uri\n"
+        "  ATTR keyword which-jobs all\n"
+        "  ATTR keyword requested-attributes job-id,job-name,media,document-format\n"
+        "  STATUS successful-ok\n"
+        "  DISPLAY job-id\n  DISPLAY job-name\n  DISPLAY media\n  DISPLAY document-format\n"
+        "}\n");
+  std::istringstream rows(
+      Run("ipptool -c " + Quote("ipp://" + UriHost(socket_) + "/printers/" + queue) + " " + Quote(test)));
+  std::vector<Job> jobs;
+  std::string row;
+  std::getline(rows, row);  // the header
+  while (std::getline(rows, row)) {
+    const std::vector<std::string> fields = Split(row, ',');
+    if (fields.size() != 4) throw std::runtime_error("unexpected Get-Jobs row: " + row);
+    jobs.push_back({std::stoi(fields[0]), fields[1], fields[2], fields[3]});
+  }
+  // Get-Jobs lists the newest first.
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+  return jobs;
+}
+
+std::string PrivateCups::DocumentOf(int jobId) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "/spool/d%05d-001", jobId);
+  return folder_ + name;
+}
+
+}  // namespace norvella::testing
