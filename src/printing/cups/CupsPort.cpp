@@ -10,7 +10,6 @@
 #include "printing/cups/CupsJob.h"
 #include "printing/cups/JobMedia.h"
 #include "printing/pdf/PageGeometry.h"
-#include "printing/pdf/PaperSize.h"
 #include "printing/pdf/PdfPort.h"
 
 namespace norvella {
@@ -44,9 +43,8 @@ class CupsPort : public PrinterPort {
   explicit CupsPort(std::string queue) : queue_(std::move(queue)) {}
 
   void BeginRun(PrintKind kind) override {
-    kind_ = kind;
     folder_ = std::make_unique<RunFolder>();
-    pdf_ = MakePdfPort(folder_->File("run.pdf"));
+    pdf_ = MakePdfPort(folder_->File("run.pdf"), [this](const PdfPaper& paper) { paper_ = paper; });
     pdf_->BeginRun(kind);
   }
   void Send(std::string_view bytes) override { pdf_->Send(bytes); }
@@ -58,17 +56,18 @@ class CupsPort : public PrinterPort {
   }
 
  private:
+  // The job for the pages the PDF port says it made.
   PdfJob Job() const {
-    const PageGeometry page = GeometryFor(kind_, UserPaperSize());
-    const bool directory = kind_ == PrintKind::Directory;
+    const bool directory = paper_.kind == PdfPaperKind::Directory;
+    const bool roll = paper_.kind == PdfPaperKind::ContinuousLabels;
     return {queue_, directory ? "NORVELLA directory" : "NORVELLA labels",
-            JobMedia(directory ? MediaKind::Sheet : MediaKind::Roll, page.width, page.height)};
+            JobMedia(roll ? MediaKind::Roll : MediaKind::Sheet, paper_.width, paper_.height)};
   }
 
   std::string queue_;
-  PrintKind kind_ = PrintKind::Directory;
   std::unique_ptr<RunFolder> folder_;
   std::unique_ptr<PrinterPort> pdf_;
+  PdfPaper paper_;
 };
 
 }  // namespace
