@@ -74,4 +74,23 @@ std::string Cp437TextToUtf8(std::string_view text) {
   return out;
 }
 
+std::optional<char32_t> ComposedLetter(char32_t letter, char32_t accent) {
+  struct Pair {
+    char32_t letter, accent, composed;
+  };
+  static constexpr Pair kPairs[] = {
+      {U'C', 0x327, U'Ç'}, {U'u', 0x308, U'ü'}, {U'e', 0x301, U'é'}, {U'a', 0x302, U'â'}, {U'a', 0x308, U'ä'},
+      {U'a', 0x300, U'à'}, {U'a', 0x30A, U'å'}, {U'c', 0x327, U'ç'}, {U'e', 0x302, U'ê'}, {U'e', 0x308, U'ë'},
+      {U'e', 0x300, U'è'}, {U'i', 0x308, U'ï'}, {U'i', 0x302, U'î'}, {U'i', 0x300, U'ì'}, {U'A', 0x308, U'Ä'},
+      {U'A', 0x30A, U'Å'}, {U'E', 0x301, U'É'}, {U'o', 0x302, U'ô'}, {U'o', 0x308, U'ö'}, {U'o', 0x300, U'ò'},
+      {U'u', 0x302, U'û'}, {U'u', 0x300, U'ù'}, {U'y', 0x308, U'ÿ'}, {U'O', 0x308, U'Ö'}, {U'U', 0x308, U'Ü'},
+      {U'a', 0x301, U'á'}, {U'i', 0x301, U'í'}, {U'o', 0x301, U'ó'}, {U'u', 0x301, U'ú'}, {U'n', 0x303, U'ñ'},
+      {U'N', 0x303, U'Ñ'},
+  };
+  for (const Pair& pair : kPairs) {
+    if (pair.letter == letter && pair.accent == accent) return pair.composed;
+  }
+  return std::nullopt;
+}
+
 }  // namespace norvella

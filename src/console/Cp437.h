@@ -20,6 +20,10 @@ std::string_view Cp437ToUtf8(uint8_t code);
 // Codes below 32 and 127 are never returned: they stand for control keys, not glyphs.
 std::optional<uint8_t> UnicodeToCp437(char32_t point);
 
+// The accented letter of code page 437 that a letter and a combining accent make, as
+// text typed or saved in decomposed form writes it.
+std::optional<char32_t> ComposedLetter(char32_t letter, char32_t accent);
+
 // A whole code page 437 text as UTF-8.
 std::string Cp437TextToUtf8(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "base/Utf8.h"
 #include "console/Cp437.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"
@@ -23,88 +24,16 @@ std::string CodePointName(char32_t point) {
   return name;
 }
 
-std::string Utf8Of(char32_t point) {
-  std::string out;
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-  return out;
-}
-
 // "€" (U+20AC), or the code alone for characters a terminal would not show.
 std::string Shown(char32_t point) {
   const bool invisible = point < 0x20 || (point >= 0x7F && point < 0xA0) || (point >= 0x300 && point < 0x370);
   if (invisible) return CodePointName(point);
   std::string shown = "\"";
-  shown += Utf8Of(point);
+  AppendUtf8(shown, point);
   shown += "\" (";
   shown += CodePointName(point);
   shown += ")";
   return shown;
-}
-
-// The next code point of strict UTF-8 at `at`, moving `at` past it; nothing for bytes
-// that are not UTF-8 (a stray continuation byte, a cut sequence, an overlong form, a
-// surrogate or a point above U+10FFFF).
-std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  size_t length;
-  char32_t point;
-  char32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, point = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, point = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, point = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    point = (point << 6) | (next & 0x3F);
-  }
-  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
-  at += length;
-  return point;
-}
-
-// The accented letter of code page 437 that a letter and a combining accent make.
-std::optional<char32_t> Composed(char32_t letter, char32_t accent) {
-  struct Pair {
-    char32_t letter, accent, composed;
-  };
-  static constexpr Pair kPairs[] = {
-      {U'C', 0x327, U'Ç'}, {U'u', 0x308, U'ü'}, {U'e', 0x301, U'é'}, {U'a', 0x302, U'â'}, {U'a', 0x308, U'ä'},
-      {U'a', 0x300, U'à'}, {U'a', 0x30A, U'å'}, {U'c', 0x327, U'ç'}, {U'e', 0x302, U'ê'}, {U'e', 0x308, U'ë'},
-      {U'e', 0x300, U'è'}, {U'i', 0x308, U'ï'}, {U'i', 0x302, U'î'}, {U'i', 0x300, U'ì'}, {U'A', 0x308, U'Ä'},
-      {U'A', 0x30A, U'Å'}, {U'E', 0x301, U'É'}, {U'o', 0x302, U'ô'}, {U'o', 0x308, U'ö'}, {U'o', 0x300, U'ò'},
-      {U'u', 0x302, U'û'}, {U'u', 0x300, U'ù'}, {U'y', 0x308, U'ÿ'}, {U'O', 0x308, U'Ö'}, {U'U', 0x308, U'Ü'},
-      {U'a', 0x301, U'á'}, {U'i', 0x301, U'í'}, {U'o', 0x301, U'ó'}, {U'u', 0x301, U'ú'}, {U'n', 0x303, U'ñ'},
-      {U'N', 0x303, U'Ñ'},
-  };
-  for (const Pair& pair : kPairs) {
-    if (pair.letter == letter && pair.accent == accent) return pair.composed;
-  }
-  return std::nullopt;
 }
 
 std::string RowName(int64_t row, int64_t line) {
@@ -152,7 +81,7 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
       return std::nullopt;
     }
     if (previous != 0) {
-      if (auto composed = Composed(previous, *point)) {
+      if (auto composed = ComposedLetter(previous, *point)) {
         line.back() = static_cast<char>(*UnicodeToCp437(*composed));
         previous = 0;
         continue;

@@ -1,0 +1,335 @@
+// Each side is filled from a list of items in the rule's order; an item is one line of
+// text that may wrap onto the following lines of its side. Items that do not fit (or
+// the part of one that does not) are reported by side, in the user's own text.
+#include "exchange/ContactLayout.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/Cp437.h"
+#include "exchange/CardText.h"
+
+namespace norvella {
+
+namespace {
+
+enum class PostStyle { kLocalityRegionPostcode, kPostcodeLocality, kLocalityThenPostcode };
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  const size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// How the post of a country writes the locality line; countries not listed (and an
+// address without a country) get the form of the United States.
+PostStyle StyleOf(std::string_view country) {
+  static const char* const kPostcodeFirst[] = {"de",
+                                               "deu",
+                                               "germany",
+                                               "deutschland",
+                                               "at",
+                                               "aut",
+                                               "austria",
+                                               "österreich",
+                                               "ch",
+                                               "che",
+                                               "switzerland",
+                                               "schweiz",
+                                               "suisse",
+                                               "svizzera",
+                                               "fr",
+                                               "fra",
+                                               "france",
+                                               "it",
+                                               "ita",
+                                               "italy",
+                                               "italia",
+                                               "es",
+                                               "esp",
+                                               "spain",
+                                               "españa",
+                                               "nl",
+                                               "nld",
+                                               "netherlands",
+                                               "the netherlands",
+                                               "nederland",
+                                               "be",
+                                               "bel",
+                                               "belgium",
+                                               "belgië",
+                                               "belgique",
+                                               "lu",
+                                               "luxembourg",
+                                               "dk",
+                                               "dnk",
+                                               "denmark",
+                                               "danmark",
+                                               "no",
+                                               "nor",
+                                               "norway",
+                                               "norge",
+                                               "se",
+                                               "swe",
+                                               "sweden",
+                                               "sverige",
+                                               "fi",
+                                               "fin",
+                                               "finland",
+                                               "suomi",
+                                               "pl",
+                                               "pol",
+                                               "poland",
+                                               "polska",
+                                               "cz",
+                                               "cze",
+                                               "czech republic",
+                                               "czechia",
+                                               "česko",
+                                               "pt",
+                                               "prt",
+                                               "portugal",
+                                               "is",
+                                               "iceland",
+                                               "hu",
+                                               "hungary",
+                                               "magyarország",
+                                               "gr",
+                                               "greece",
+                                               "sk",
+                                               "slovakia",
+                                               "si",
+                                               "slovenia",
+                                               "hr",
+                                               "croatia",
+                                               "mx",
+                                               "mexico",
+                                               "méxico",
+                                               "br",
+                                               "brazil",
+                                               "brasil",
+                                               "ar",
+                                               "argentina",
+                                               "ru",
+                                               "russia",
+                                               "tr",
+                                               "turkey"};
+  static const char* const kPostcodeBelow[] = {"gb",
+                                               "gbr",
+                                               "uk",
+                                               "united kingdom",
+                                               "england",
+                                               "scotland",
+                                               "wales",
+                                               "northern ireland",
+                                               "great britain",
+                                               "ie",
+                                               "ireland"};
+  const std::string key = Lower(Trimmed(country));
+  for (const char* name : kPostcodeFirst) {
+    if (key == name) return PostStyle::kPostcodeLocality;
+  }
+  for (const char* name : kPostcodeBelow) {
+    if (key == name) return PostStyle::kLocalityThenPostcode;
+  }
+  return PostStyle::kLocalityRegionPostcode;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += between;
+    out += part;
+  }
+  return out;
+}
+
+// The lines of an address as an envelope shows them: a label as written, else the
+// street lines, the locality line in the country's order, then the country.
+std::vector<std::string> AddressLines(const ContactAddress& address) {
+  std::vector<std::string> lines;
+  if (!Trimmed(address.label).empty()) {
+    std::string_view rest = address.label;
+    while (true) {
+      const size_t end = rest.find('\n');
+      std::string line(rest.substr(0, end));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+    return lines;
+  }
+  for (const std::string& street : address.street) {
+    if (!Trimmed(street).empty()) lines.push_back(Trimmed(street));
+  }
+  const std::string locality = Trimmed(address.locality);
+  const std::string region = Trimmed(address.region);
+  const std::string postcode = Trimmed(address.postcode);
+  switch (StyleOf(address.country)) {
+    case PostStyle::kLocalityRegionPostcode: {
+      std::string line = Joined({region, postcode}, " ");
+      if (!locality.empty()) line = line.empty() ? locality : locality + ", " + line;
+      if (!line.empty()) lines.push_back(line);
+      break;
+    }
+    case PostStyle::kPostcodeLocality: {
+      const bool regionAdds = !region.empty() && Lower(region) != Lower(locality);
+      const std::string line = Joined({postcode, locality, regionAdds ? region : ""}, " ");
+      if (!line.empty()) lines.push_back(line);
+      break;
+    }
+    case PostStyle::kLocalityThenPostcode: {
+      const std::string line = Joined({locality, region}, ", ");
+      if (!line.empty()) lines.push_back(line);
+      if (!postcode.empty()) lines.push_back(postcode);
+      break;
+    }
+  }
+  if (!Trimmed(address.country).empty()) lines.push_back(Trimmed(address.country));
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& types, std::string_view type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+std::string PhoneLine(const ContactPhone& phone) {
+  std::string line = "Tel.";
+  if (Has(phone.types, "cell") || Has(phone.types, "mobile") || Has(phone.types, "iphone")) {
+    line = "Mobile";
+  } else if (Has(phone.types, "fax")) {
+    line = "Fax";
+  } else if (Has(phone.types, "pager")) {
+    line = "Pager";
+  }
+  if (Has(phone.types, "work")) {
+    line += " work";
+  } else if (Has(phone.types, "home")) {
+    line += " home";
+  }
+  return line + " " + Trimmed(phone.number);
+}
+
+// A further address on one BACK line, "Work: " or "Home: " before it when it says so.
+std::string AddressOnOneLine(const ContactAddress& address) {
+  std::vector<std::string> lines = AddressLines(address);
+  for (std::string& line : lines) line = Trimmed(line);
+  std::string text = Joined(lines, ", ");
+  if (text.empty()) return text;
+  if (Has(address.types, "work")) return "Work: " + text;
+  if (Has(address.types, "home")) return "Home: " + text;
+  return text;
+}
+
+class SideFiller {
+ public:
+  SideFiller(Card& card, int firstLine, const char* sideName, std::vector<std::string>& losses)
+      : card_(card), next_(firstLine), last_(firstLine + 7), sideName_(sideName), losses_(losses) {}
+
+  void Add(std::string_view utf8, std::vector<std::string>& replaced) {
+    const std::string text = CardTextFromUtf8(utf8, replaced);
+    const std::vector<std::string> lines = WrapText(text, kLineLength);
+    size_t k = 0;
+    while (k < lines.size() && next_ <= last_) card_.SetLine(next_++, lines[k++]);
+    if (k < lines.size()) {
+      std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
+      std::string shown = Cp437TextToUtf8(Joined(rest, " "));
+      if (!shown.empty()) leftOut_.push_back("\"" + shown + "\"");
+    }
+  }
+
+  // One line reporting everything this side could not hold.
+  void Report() {
+    if (leftOut_.empty()) return;
+    losses_.push_back(std::string("left out of the ") + sideName_ +
+                      ", which was full: " + Joined(leftOut_, ", "));
+  }
+
+ private:
+  Card& card_;
+  int next_;
+  int last_;
+  const char* sideName_;
+  std::vector<std::string>& losses_;
+  std::vector<std::string> leftOut_;
+};
+
+std::string NameOf(const Contact& contact) {
+  std::string name = Trimmed(contact.formattedName);
+  if (name.empty()) name = Joined({Trimmed(contact.given), Trimmed(contact.family)}, " ");
+  if (name.empty()) name = Trimmed(contact.organisation);
+  if (name.empty() && !contact.emails.empty()) name = Trimmed(contact.emails.front());
+  return name;
+}
+
+std::vector<std::string> NoteLines(std::string_view note) {
+  std::vector<std::string> lines;
+  while (true) {
+    const size_t end = note.find('\n');
+    std::string line(note.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    note.remove_prefix(end + 1);
+  }
+  while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+LaidOutCard LayOutContact(const Contact& contact) {
+  LaidOutCard out;
+  std::vector<std::string> replaced;
+
+  SideFiller front(out.card, 1, "FRONT", out.losses);
+  const std::string name = NameOf(contact);
+  front.Add(name, replaced);
+  const std::string organisation = Trimmed(contact.organisation);
+  if (!organisation.empty() && Lower(organisation) != Lower(name)) front.Add(organisation, replaced);
+  size_t main = 0;
+  for (size_t k = 0; k < contact.addresses.size(); ++k) {
+    if (contact.addresses[k].preferred) {
+      main = k;
+      break;
+    }
+  }
+  if (!contact.addresses.empty()) {
+    for (const std::string& line : AddressLines(contact.addresses[main])) front.Add(line, replaced);
+  }
+
+  SideFiller back(out.card, 9, "BACK", out.losses);
+  for (const ContactPhone& phone : contact.phones) {
+    if (!Trimmed(phone.number).empty()) back.Add(PhoneLine(phone), replaced);
+  }
+  for (const std::string& email : contact.emails) {
+    if (!Trimmed(email).empty()) back.Add(Trimmed(email), replaced);
+  }
+  for (const std::string& url : contact.urls) {
+    if (!Trimmed(url).empty()) back.Add(Trimmed(url), replaced);
+  }
+  if (!Trimmed(contact.birthday).empty()) back.Add("Birthday " + Trimmed(contact.birthday), replaced);
+  for (size_t k = 0; k < contact.addresses.size(); ++k) {
+    if (k == main) continue;
+    const std::string line = AddressOnOneLine(contact.addresses[k]);
+    if (!line.empty()) back.Add(line, replaced);
+  }
+  for (const std::string& line : NoteLines(contact.note)) back.Add(line, replaced);
+
+  front.Report();
+  back.Report();
+  if (!replaced.empty()) out.losses.push_back("replaced " + Joined(replaced, ", "));
+  return out;
+}
+
+}  // namespace norvella
