@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchCards.h"
 #include "BenchSupport.h"
 #include "search/CardScan.h"
 #include "storage/CardFile.h"
 
 namespace {
 
+using bench::CardMaker;
 using bench::SecondsSince;
 using bench::TempFolder;
 using bench::WarmCache;
@@ -37,57 +39,6 @@ using norvella::kRecordSize;
 
 constexpr int64_t kCards = 1'000'000;
 constexpr int kRuns = 5;
-
-// Address-book cards: names, streets, towns, telephone numbers and notes, some lines
-// blank, one card in a hundred deleted.
-class CardMaker {
- public:
-  Card Next() {
-    Card card;
-    if (Pick(100) == 0) {
-      card.SetLine(1, "Deleted");
-    } else {
-      card.SetLine(1, Word(kFirst) + " " + Word(kLast));
-    }
-    card.SetLine(2, std::to_string(1 + Pick(9999)) + " " + Word(kLast) + " " + Word(kStreet));
-    card.SetLine(3, Word(kTown) + ", " + Word(kState) + " " + Digits(5));
-    card.SetLine(4, "(" + Digits(3) + ") " + Digits(3) + "-" + Digits(4));
-    if (Pick(2) == 0) card.SetLine(5, Word(kFirst) + " " + Word(kLast) + " & Co.");
-    for (int n = 9; n <= 16; ++n) {
-      if (Pick(3) == 0) continue;
-      std::string line;
-      while (line.size() < 30) line += Word(kNote) + " ";
-      card.SetLine(n, line);
-    }
-    return card;
-  }
-
- private:
-  using Words = std::vector<std::string>;
-  inline static const Words kFirst = {"Anna",  "Bert",  "Carla", "David",  "Emma",  "Frank", "Greta",
-                                      "Henry", "Irene", "James", "Karen",  "Louis", "Maria", "Nora",
-                                      "Oscar", "Paula", "Rosa",  "Samuel", "Tina",  "Victor"};
-  inline static const Words kLast = {"Smith",  "Miller", "Baker",  "Carter", "Fisher", "Hughes", "Jordan",
-                                     "Keller", "Lawson", "Morgan", "Nolan",  "Owens",  "Parker", "Reed",
-                                     "Stone",  "Turner", "Walsh",  "Young",  "Brooks", "Dalton"};
-  inline static const Words kStreet = {"Street", "Road", "Avenue", "Lane", "Drive", "Court", "Place"};
-  inline static const Words kTown = {"Springfield", "Riverton", "Lakewood", "Fairview",  "Milford",
-                                     "Ashland",     "Clayton",  "Dover",    "Georgetown"};
-  inline static const Words kState = {"OH", "PA", "NY", "IL", "TX", "CA", "WA", "MA"};
-  inline static const Words kNote = {"met",     "at",      "the",   "fair", "owes",     "call",  "after",
-                                     "five",    "prefers", "mail",  "new",  "address",  "since", "June",
-                                     "invoice", "paid",    "order", "sent", "birthday", "in",    "March"};
-
-  int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
-  const std::string& Word(const Words& words) { return words[Pick(static_cast<int>(words.size()))]; }
-  std::string Digits(int count) {
-    std::string digits;
-    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Pick(10));
-    return digits;
-  }
-
-  std::mt19937 random_{1991};
-};
 
 void MakeFiles(const std::string& cardPath, const std::string& textPath) {
   std::ofstream cards(cardPath, std::ios::binary);
