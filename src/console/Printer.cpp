@@ -1,10 +1,17 @@
+// Printable bytes (32 and up) go into the block in runs that end at a control byte or
+// where the width rule breaks the line; control bytes go one at a time.
 #include "console/Printer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace norvella {
 
 void PrinterStream::BeginRun(PrintKind kind) {
   count_ = 0;
   pending_.clear();
+  pending_.reserve(kBlockSize + 1024);
   port_.BeginRun(kind);
 }
 
@@ -23,13 +30,43 @@ void PrinterStream::Put(char byte) {
   }
 }
 
+size_t PrinterStream::PutPrintable(std::string_view text) {
+  const size_t room = static_cast<size_t>(std::max(width_ - count_, 1));
+  const size_t limit = std::min(text.size(), room);
+  size_t run = 0;
+  // Eight bytes at a time while none of them is below 32 (a control byte).
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  while (run + 8 <= limit) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + run, 8);
+    if (((word - 32 * kOnes) & ~word & kHighs) != 0) break;
+    run += 8;
+  }
+  while (run < limit && static_cast<unsigned char>(text[run]) >= 32) ++run;
+  pending_.append(text.data(), run);
+  count_ += static_cast<int>(run);
+  if (count_ >= width_) {
+    pending_ += "\r\n";
+    count_ = 0;
+  }
+  return run;
+}
+
 void PrinterStream::Write(std::string_view text, bool lineEnd) {
-  for (char c : text) Put(c);
+  while (!text.empty()) {
+    const size_t run = PutPrintable(text);
+    text.remove_prefix(run);
+    if (run == 0) {
+      Put(text.front());
+      text.remove_prefix(1);
+    }
+  }
   if (lineEnd) {
     Put('\r');
     Put('\n');
   }
-  if (pending_.size() >= 4096 || lineEnd) Flush();
+  if (pending_.size() >= kBlockSize) Flush();
 }
 
 void PrinterStream::Flush() {

@@ -1,6 +1,7 @@
 // The compile pass reads the card file in blocks of whole records rather than one record
 // at a time, so that a large file costs a few thousand reads; the tick is served before
-// each block. The report loop reads one record at a time, in report order.
+// each block. The report loop takes its records from a view of the mapped card file, so
+// that a sorted run, which jumps across the file, costs no read call per card.
 #include "printing/ReportOrder.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "storage/RecordView.h"
 
 namespace norvella {
 
@@ -15,6 +17,9 @@ namespace {
 
 // 768 KB of records per read.
 constexpr int64_t kCompileBlockRecords = 1024;
+
+// How many positions ahead the report loop asks for a card's memory.
+constexpr int64_t kPrefetchAhead = 8;
 
 }  // namespace
 
@@ -54,10 +59,25 @@ int64_t ReportRecord(const Program& p, int64_t k) {
 
 void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard) {
   const int64_t count = p.cardCount;
+  const RecordView records(p.cardFile, count);
   for (int64_t k = 1; k <= count; ++k) {
+    // A sorted run jumps across the file: asking for a card a few positions ahead lets
+    // its memory arrive while this one prints.
+    if (k + kPrefetchAhead <= count) {
+      const int64_t ahead = ReportRecord(p, k + kPrefetchAhead);
+      if (ahead >= 1 && ahead <= count) {
+        for (int offset = 0; offset < kRecordSize; offset += 64)
+          __builtin_prefetch(records.Record(ahead) + offset);
+      }
+    }
     p.console.ServeEvents();
     p.currentRecord = k;
-    p.cardFile.Read(ReportRecord(p, k), p.currentCard);
+    const int64_t record = ReportRecord(p, k);
+    if (record < 1 || record > count) {
+      throw Failure(p.cardFile.path() + ": there is no record " + std::to_string(record) +
+                    " (the file holds " + std::to_string(count) + ")");
+    }
+    std::memcpy(p.currentCard.bytes.data(), records.Record(record), kRecordSize);
     if (!p.currentCard.IsDeleted()) printCard();
   }
   p.currentRecord = count + 1;

@@ -25,6 +25,8 @@ class CardFile {
   void Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
+  // The open file's descriptor, for a read-only view of its records.
+  int fd() const { return fd_; }
 
   // The number of records: the file's length divided by 768.
   int64_t Count() const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/Failure.h"
 #include "console/HeadlessFace.h"
 #include "console/Printer.h"
@@ -38,6 +40,44 @@ TEST(PrinterStream, WidthOf132KeepsADirectoryLineWhole) {
   stream.Write(std::string(96, 'x'), true);
   stream.EndRun();
   EXPECT_EQ(port.runs.at(0).bytes, std::string(96, 'x') + "\r\n");
+}
+
+// A port that keeps the size of every block it is handed.
+class BlockPort : public CapturePort {
+ public:
+  void Send(std::string_view bytes) override {
+    sizes.push_back(bytes.size());
+    CapturePort::Send(bytes);
+  }
+  std::vector<size_t> sizes;
+};
+
+TEST(PrinterStream, ARunLongerThanOneBlockGoesOutInWholeBlocks) {
+  BlockPort port;
+  PrinterStream stream(port);
+  stream.SetWidth(132);
+  stream.BeginRun(PrintKind::Directory);
+  // Lines of every length up to 140, so that the width rule breaks some of them, with
+  // control bytes at the start of a few.
+  std::string expected;
+  int lines = 0;
+  while (expected.size() < 3 * PrinterStream::kBlockSize + 1000) {
+    const int length = lines % 141;
+    std::string text(static_cast<size_t>(length), static_cast<char>('a' + lines % 26));
+    if (lines % 7 == 0) text.insert(0, "\x0f");
+    stream.Write(text, true);
+    if (length >= 132) text.insert(text.size() - (length - 132), "\r\n");
+    expected += text + "\r\n";
+    ++lines;
+  }
+  EXPECT_EQ(port.sizes.size(), 3u);  // whole blocks only, none line by line
+  stream.EndRun();
+  EXPECT_TRUE(port.runs.at(0).bytes == expected);
+  ASSERT_EQ(port.sizes.size(), 4u);
+  for (size_t k = 0; k + 1 < port.sizes.size(); ++k) {
+    EXPECT_GE(port.sizes[k], PrinterStream::kBlockSize);
+    EXPECT_LT(port.sizes[k], PrinterStream::kBlockSize + 200);
+  }
 }
 
 void PrintRun(PrinterPort& port, std::string_view bytes) {
