@@ -17,7 +17,9 @@ WERROR  ?= OFF
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
                  libncurses-dev:/usr/include/term.h libcairo2-dev:/usr/include/cairo/cairo.h \
                  fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf \
-                 libcups2-dev:/usr/include/cups/cups.h
+                 libcups2-dev:/usr/include/cups/cups.h \
+                 libpaper-dev:/usr/include/paper.h libxml2-dev:/usr/include/libxml2/libxml/parser.h \
+                 glabels-data:/usr/share/libglabels-3.0/templates/paper-sizes.xml
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo \
                  cups:/usr/sbin/cupsd cups-client:/usr/sbin/lpadmin cups-ipp-utils:/usr/bin/ipptool

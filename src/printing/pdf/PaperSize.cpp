@@ -1,69 +1,48 @@
-// Paper names compare without regard to case; a name we do not know falls back to A4
-// rather than failing the print run.
+// A setting that names no paper at all (an empty PAPERSIZE, a PAPERCONF file that is
+// missing) leaves the library's default; a name it does not know fails the print run
+// rather than printing on a paper the user did not ask for.
 #include "printing/pdf/PaperSize.h"
 
-#include <cctype>
+#include <paper.h>
+
 #include <cstdlib>
-#include <fstream>
+#include <memory>
+
+#include "base/Failure.h"
 
 namespace norvella {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+// The library's tables for the length of one question.
+class PaperLibrary {
+ public:
+  PaperLibrary() { paperinit(); }
+  ~PaperLibrary() { paperdone(); }
+  PaperLibrary(const PaperLibrary&) = delete;
+  PaperLibrary& operator=(const PaperLibrary&) = delete;
+};
 
-std::string_view Trimmed(std::string_view text) {
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
+std::optional<PaperSize> Lookup(const std::string& name) {
+  const struct paper* paper = paperinfo(name.c_str());
+  if (paper == nullptr) return std::nullopt;
+  return PaperSize{papername(paper), paperpswidth(paper), paperpsheight(paper)};
 }
 
 }  // namespace
 
-PaperSize A4Paper() {
-  return {"A4", 595.276, 841.89};
-}
-PaperSize LetterPaper() {
-  return {"Letter", 612, 792};
+std::optional<PaperSize> PaperSizeNamed(const std::string& name) {
+  const PaperLibrary library;
+  return Lookup(name);
 }
 
-std::optional<PaperSize> PaperSizeNamed(std::string_view name) {
-  name = Trimmed(name);
-  if (SameName(name, "a4")) return A4Paper();
-  if (SameName(name, "letter")) return LetterPaper();
-  return std::nullopt;
-}
-
-std::string PaperNameInFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string_view text = Trimmed(line);
-    if (text.empty() || text.front() == '#') continue;
-    const size_t end = text.find_first_of(" \t");
-    return std::string(text.substr(0, end));
-  }
-  return "";
-}
-
-PaperSize UserPaperSize(const std::string& systemFile) {
-  std::string name;
-  if (const char* variable = std::getenv("PAPERSIZE"); variable != nullptr && *variable != '\0') {
-    name = variable;
-  } else if (const char* file = std::getenv("PAPERCONF"); file != nullptr && *file != '\0') {
-    name = PaperNameInFile(file);
-  } else {
-    name = PaperNameInFile(systemFile);
-  }
-  return PaperSizeNamed(name).value_or(A4Paper());
+PaperSize UserPaperSize() {
+  const PaperLibrary library;
+  const std::unique_ptr<char, decltype(&std::free)> named(systempapername(), &std::free);
+  const std::string name = named && *named ? named.get() : defaultpapername();
+  if (auto paper = Lookup(name)) return *paper;
+  throw Failure("the paper size \"" + name +
+                "\" is not one the paper library knows (set PAPERSIZE, or the file PAPERCONF or " +
+                systempapersizefile() + " names, to a paper such as a4 or letter)");
 }
 
 }  // namespace norvella

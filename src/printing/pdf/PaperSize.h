@@ -1,31 +1,25 @@
-// The user's paper, found the way the system's paper library finds it: the PAPERSIZE
-// variable, else the file PAPERCONF names, else the system's papersize file; A4 when
-// none of them names a paper we know. Sizes are in PDF points (1/72 inch).
+// The user's paper, found by the system's paper library the way every program on the
+// system finds it: the PAPERSIZE variable, else the file PAPERCONF names, else the
+// system's papersize file, else the library's default. Sizes are in PDF points.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace norvella {
 
 struct PaperSize {
-  std::string name;
+  std::string name;  // the paper library's name: "a4", "letter", "legal", ...
   double width = 0;
   double height = 0;
 
   bool operator==(const PaperSize&) const = default;
 };
 
-PaperSize A4Paper();
-PaperSize LetterPaper();
+// A paper the library knows, by any of its names in any case.
+std::optional<PaperSize> PaperSizeNamed(const std::string& name);
 
-// "a4" or "letter" in any case; nothing for other names.
-std::optional<PaperSize> PaperSizeNamed(std::string_view name);
-
-// The first word of the first line that is not blank and not a "#" comment.
-std::string PaperNameInFile(const std::string& path);
-
-PaperSize UserPaperSize(const std::string& systemFile = "/etc/papersize");
+// Throws Failure naming the paper when the setting names one the library does not know.
+PaperSize UserPaperSize();
 
 }  // namespace norvella

@@ -86,7 +86,12 @@ class PdfPort : public PrinterPort {
   }
   void Send(std::string_view bytes) override { bytes_ += bytes; }
   void EndRun() override {
-    const RunLayout layout = LayoutOfRun(kind_);
+    RunLayout layout;
+    try {
+      layout = LayoutOfRun(kind_);
+    } catch (const Failure& failure) {
+      throw Failure(path_ + ": " + failure.what());
+    }
     const std::vector<PrintedForm> forms = InterpretPrinterStream(bytes_, layout.linesPerForm);
     bytes_.clear();
     WriteFile(forms, layout);

@@ -1,9 +1,12 @@
-// The paper size as the system's paper library would find it, with the variables and
-// both files under the test's control.
+// The paper size as the system's paper library finds it, with PAPERSIZE and the file
+// PAPERCONF names under the test's control (the system's own file is never read: every
+// case sets one of the two).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
+#include "base/Failure.h"
 #include "printing/pdf/PaperSize.h"
 #include "printing/pdf/PdfTestSupport.h"
 #include "support/TestProgram.h"
@@ -12,47 +15,66 @@ namespace norvella {
 namespace {
 
 TEST(PaperSize, Names) {
-  const std::pair<const char*, std::optional<PaperSize>> cases[] = {
-      {"a4", A4Paper()},         {"A4", A4Paper()},         {"letter", LetterPaper()},
-      {"Letter", LetterPaper()}, {"LETTER", LetterPaper()}, {" letter\n", LetterPaper()},
-      {"legal", std::nullopt},   {"a4x", std::nullopt},     {"", std::nullopt},
+  struct Case {
+    const char* name;
+    const char* canonical;  // nullptr: not a paper
+    double width, height;
   };
-  for (const auto& [name, paper] : cases) EXPECT_EQ(PaperSizeNamed(name), paper) << '"' << name << '"';
-  EXPECT_NEAR(A4Paper().width, 595.28, 0.01);
-  EXPECT_NEAR(A4Paper().height, 841.89, 0.01);
-  EXPECT_EQ(LetterPaper().width, 612);
-  EXPECT_EQ(LetterPaper().height, 792);
+  const Case cases[] = {
+      {"a4", "a4", 595.276, 841.89},  {"A4", "a4", 595.276, 841.89},
+      {"Letter", "letter", 612, 792}, {"legal", "legal", 612, 1008},
+      {"A5", "a5", 419.528, 595.276}, {"executive", "executive", 522, 756},
+      {"a4x", nullptr, 0, 0},         {"", nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PaperSize> paper = PaperSizeNamed(c.name);
+    if (c.canonical == nullptr) {
+      EXPECT_FALSE(paper) << '"' << c.name << '"';
+      continue;
+    }
+    ASSERT_TRUE(paper) << c.name;
+    EXPECT_EQ(paper->name, c.canonical);
+    EXPECT_NEAR(paper->width, c.width, 0.01) << c.name;
+    EXPECT_NEAR(paper->height, c.height, 0.01) << c.name;
+  }
 }
 
-TEST(PaperSize, FromTheVariablesAndFiles) {
+TEST(PaperSize, FromTheVariableAndTheFile) {
   struct Case {
     const char* name;
     const char* papersize;      // the variable, nullptr: unset
-    const char* paperconfText;  // the file PAPERCONF names, nullptr: PAPERCONF unset
-    const char* systemText;     // the system file, nullptr: no such file
-    const char* expected;
+    const char* paperconfText;  // the file PAPERCONF names
+    const char* expected;       // nullptr: the run fails
   };
   const Case cases[] = {
-      {"the variable wins over the files", "letter", "a4\n", "a4\n", "Letter"},
-      {"an empty variable counts as unset", "", nullptr, "letter\n", "Letter"},
-      {"PAPERCONF's file before the system file", nullptr, "letter\n", "a4\n", "Letter"},
-      {"comments and blank lines are passed over", nullptr, nullptr, "# the paper\n\n  letter  \n", "Letter"},
-      {"the first word only", nullptr, nullptr, "Letter\ta4\n", "Letter"},
-      {"the system file", nullptr, nullptr, "a4\n", "A4"},
-      {"nothing says: A4", nullptr, nullptr, nullptr, "A4"},
-      {"an empty system file: A4", nullptr, nullptr, "", "A4"},
-      {"a paper we do not know: A4", "legal", nullptr, "letter\n", "A4"},
+      {"the variable wins over the file", "letter", "a4\n", "letter"},
+      {"any name the library knows", "Legal", "a4\n", "legal"},
+      {"the file when the variable is unset", nullptr, "a5\n", "a5"},
+      {"comments and blank lines are passed over", nullptr, "# the paper\n\n  letter  \n", "letter"},
+      {"the first word only", nullptr, "Letter\ta4\n", "letter"},
+      {"a paper the library does not know", "leter", "a4\n", nullptr},
+      {"nor in the file", nullptr, "a4x\n", nullptr},
   };
   testing::TempFolder folder;
+  const std::string paperconf = folder.File("paperconf");
   for (const Case& c : cases) {
-    const std::string paperconf = folder.File("paperconf");
-    const std::string system = folder.File("papersize");
-    std::remove(system.c_str());
-    if (c.paperconfText) testing::WriteFile(paperconf, c.paperconfText);
-    if (c.systemText) testing::WriteFile(system, c.systemText);
+    SCOPED_TRACE(c.name);
+    testing::WriteFile(paperconf, c.paperconfText);
     testing::ScopedVariable papersize("PAPERSIZE", c.papersize);
-    testing::ScopedVariable conf("PAPERCONF", c.paperconfText ? paperconf.c_str() : nullptr);
-    EXPECT_EQ(UserPaperSize(system).name, c.expected) << c.name;
+    testing::ScopedVariable conf("PAPERCONF", paperconf.c_str());
+    if (c.expected) {
+      EXPECT_EQ(UserPaperSize().name, c.expected);
+    } else {
+      try {
+        UserPaperSize();
+        ADD_FAILURE() << "no failure";
+      } catch (const Failure& failure) {
+        const std::string name = c.papersize ? c.papersize : "a4x";
+        EXPECT_NE(std::string(failure.what()).find("\"" + name + "\" is not one the paper library knows"),
+                  std::string::npos)
+            << failure.what();
+      }
+    }
   }
 }
 

@@ -84,7 +84,8 @@ TEST(PdfPort, DirectoryOnTheUsersPaper) {
     double scale;
   };
   const Case cases[] = {{"a4", "595 x 842", 595.276, 841.89, (595.276 - 36) / 576},
-                        {"letter", "612 x 792", 612, 792, (792.0 - 36) / 792}};
+                        {"letter", "612 x 792", 612, 792, (792.0 - 36) / 792},
+                        {"legal", "612 x 1008", 612, 1008, 1}};
   const std::vector<std::string> cards = Cards(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.papersize);
