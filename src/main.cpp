@@ -74,7 +74,9 @@ const CommandSpec kCommands[] = {
     {.name = "",
      .help = "The card index on the terminal: E)nter, S)earch, P)rint and Q)uit from the main menu. "
              "It creates vant.m and vant.d when they are absent. F1 saves the card being "
-             "entered or edited; ESC leaves it unsaved. It needs a terminal of at least 80 x 24.",
+             "entered or edited, the line under edit as it stands; Ctrl+S does the same, for "
+             "terminals that take F1. ESC leaves the card unsaved; Ctrl+Z suspends the program "
+             "until the shell's fg. It needs a terminal of at least 80 x 24.",
      .run = RunInteractive},
     {.name = "export",
      .options = {{.longName = "all", .help = "include the deleted cards"}},

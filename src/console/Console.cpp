@@ -22,7 +22,7 @@ void Console::ServeEvents() {
     tickHandler_();
     face_.Present(screen_);
   }
-  if (f1Handler_ && !keys_.empty() && keys_.front() == kKeyF1) {
+  if (f1Handler_ && !keys_.empty() && (keys_.front() == kKeyF1 || keys_.front() == kKeyCtrlS)) {
     keys_.pop_front();
     auto handler = f1Handler_;
     handler();

@@ -4,7 +4,8 @@
 //
 // Events are served only at step boundaries: inside ReadKey and at ServeEvents, which
 // record loops and print runs call. F1 is taken when it reaches the front of the key
-// queue while armed, so keys typed before it are read first.
+// queue while armed, so keys typed before it are read first. Ctrl+S is the same event,
+// for terminals that keep F1 for themselves; unarmed, both are ordinary keys.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 namespace norvella {
 
 constexpr std::string_view kKeyF1{"\0\x3B", 2};
+constexpr std::string_view kKeyCtrlS{"\x13", 1};
 
 class Console {
  public:

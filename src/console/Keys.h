@@ -53,9 +53,9 @@ unsigned char FunctionKeyScan(int n, Modifier modifier);
 
 // Splits "ab<Enter><C-Left>" into key strings: plain characters are taken as code
 // page 437 bytes; names in angle brackets are keys ("<" itself is "<lt>").
-// Names: Enter Esc BS Tab S-Tab C-Q C-Y Up Down Left Right Home End Ins Del PgUp PgDn
-// C-Left C-Right C-Home C-End F1..F12, S-F1 C-F1 A-F1 (Shift, Ctrl, Alt with F1..F12),
-// and "xNN" for the byte with hex code NN.
+// Names: Enter Esc BS Tab S-Tab C-Q C-S C-Y C-Z Up Down Left Right Home End Ins Del PgUp
+// PgDn C-Left C-Right C-Home C-End F1..F12, S-F1 C-F1 A-F1 (Shift, Ctrl, Alt with
+// F1..F12), and "xNN" for the byte with hex code NN.
 std::vector<KeyString> ParseKeys(std::string_view notation);
 
 }  // namespace norvella

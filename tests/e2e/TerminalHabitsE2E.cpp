@@ -1,5 +1,5 @@
-// The program in the terminal a user already has: a window of 80 x 24, and the resize to
-// 25 rows and back.
+// The program in the terminal a user already has: a window of 80 x 24 and the resize to
+// 25 rows and back, Ctrl+S for terminals that take F1, Ctrl+Z and the shell's fg.
 #include <gtest/gtest.h>
 
 #include "e2e/Cards.h"
@@ -55,6 +55,53 @@ TEST(TerminalHabitsE2E, EntersFindsAndPrintsIn80x24) {
   const std::string printed = ReadFile(tmux.File("vant.prn"));
   EXPECT_NE(printed.find("Jones"), std::string::npos);
   EXPECT_LT(printed.find("Jones"), printed.find("Smith"));
+}
+
+TEST(TerminalHabitsE2E, CtrlSSavesTheCard) {
+  TmuxSession tmux;
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  tmux.Text("e");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save")) << tmux.Screen();
+  tmux.Text("smith");
+  tmux.Keys({"Down"});
+  tmux.Text("jones");  // the line under edit is saved as it stands
+  tmux.Keys({"C-s"});
+  ASSERT_TRUE(tmux.WaitFor("***1")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Smith", "Jones"}));
+}
+
+// Ctrl+Z in the middle of a card: the shell's prompt and settings are back, and after
+// fg the screen is whole again and what is typed lands in the same card. Ctrl+C is a key
+// the program ignores, as it ignores every key it does not name.
+TEST(TerminalHabitsE2E, CtrlZSuspendsAndFgGoesOnInTheCard) {
+  TmuxSession tmux;
+  tmux.Line(Quote(Binary()));  // alone: a list would go on to its next command at the stop
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("e");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save")) << tmux.Screen();
+  tmux.Text("before");
+  tmux.Keys({"C-c"});
+  tmux.Keys({"C-z"});
+  ASSERT_TRUE(tmux.WaitUntil([](const std::string& s) { return s.find("F1-Save") == std::string::npos; }))
+      << tmux.Screen();
+  tmux.Line("stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e icanon | tr '\\n' ' '; echo");
+  ASSERT_TRUE(tmux.WaitFor("icanon echo")) << tmux.Screen();
+  tmux.Line("jobs");
+  ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+  tmux.Line("fg");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save   ESC-Abort")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Olmark Data Crafts")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("│ Before")) << tmux.Screen();
+  tmux.Text(" after");
+  tmux.Keys({"F1"});
+  ASSERT_TRUE(tmux.WaitFor("***1")) << tmux.Screen();
+  tmux.Text("q");
+  tmux.Line("echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Before After"}));
 }
 
 }  // namespace

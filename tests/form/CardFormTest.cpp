@@ -196,6 +196,39 @@ TEST(CardForm, EachSaveAddsARecordAndF1IsThenAnOrdinaryKey) {
   EXPECT_EQ(p.face.tones(), 0);  // the main menu ignores the last F1
 }
 
+// Ctrl+S is the F1 event too, for terminals that take F1: it saves wherever F1 saves, and
+// where F1 is not armed it is as ordinary a key as F1 is there.
+TEST(CardForm, CtrlSSavesAsF1Does) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string records;
+  } cases[] = {
+      {"at once: a blank card", "e<C-S>", Record({})},
+      {"the line under edit as typed", "esmith<C-S>", Record({"Smith"})},
+      {"ignored at the main menu", "<C-S>eab<Down>c<C-S><C-S>", Record({"Ab", "C"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    p.face.Type(c.keys);
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(ReadFile(p.File("vant.m")), c.records);
+    EXPECT_ROW(p, 25, 1, MenuBar());
+    EXPECT_FALSE(p.console.F1Armed());
+    EXPECT_EQ(p.face.tones(), 0);
+  }
+  for (const char* where : {"s", "sx<Enter>", "p"}) {
+    TestProgram withF1, withCtrlS;
+    withF1.face.Type(std::string(where) + "ab<F1>c");
+    withCtrlS.face.Type(std::string(where) + "ab<C-S>c");
+    ASSERT_TRUE(withF1.Run());
+    ASSERT_TRUE(withCtrlS.Run());
+    EXPECT_EQ(withCtrlS.Dump(), withF1.Dump()) << where;
+    EXPECT_EQ(withCtrlS.face.tones(), withF1.face.tones()) << where;
+  }
+}
+
 TEST(CardForm, EscLeavesWithoutStoring) {
   const struct {
     const char* what;

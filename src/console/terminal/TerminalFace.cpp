@@ -36,6 +36,8 @@ constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGWINCH, SIGSEGV, 
                                    SIGFPE, SIGILL,  SIGTSTP, SIGTTIN,  SIGTTOU, SIGCONT};
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
+const KeyString kKeyCtrlZ = "\x1a";
+
 constexpr int64_t kDefaultEscapeDelayMs = 50;
 constexpr int64_t kToneGapMs = 50;
 // A record loop asks for keys at every step; looking at the terminal more often than
@@ -244,7 +246,16 @@ void TerminalFace::State::ReadInput(std::deque<KeyString>& keys) {
   if (n > 0) {
     const std::string_view bytes(buffer, static_cast<size_t>(n));
     const bool wasPending = decoder.EscapePending();
+    const size_t before = keys.size();
     decoder.Feed(bytes, keys);
+    // In raw mode the terminal sends Ctrl+Z as a byte; like the suspend character of a
+    // cooked terminal it stops the job, keys before and after it keeping their order.
+    const auto suspend =
+        std::remove(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end(), kKeyCtrlZ);
+    if (suspend != keys.end()) {
+      keys.erase(suspend, keys.end());
+      ::kill(0, SIGTSTP);
+    }
     if (decoder.EscapePending() && (!wasPending || bytes.find('\x1b') != std::string_view::npos)) {
       escapeDeadlineMs = ClockMs(CLOCK_MONOTONIC) + escapeDelayMs;
     }
