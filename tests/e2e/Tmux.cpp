@@ -68,8 +68,11 @@ TmuxSession::TmuxSession(const std::string& term, int columns, int rows) {
                 "\n"
                 "set -g escape-time 0\n"
                 "set -g history-limit 0\n");
-  const std::string shell =
-      "env -i PATH=/usr/bin:/bin HOME=" + Quote(folder_) + " LANG=C.UTF-8 TERM=" + term + " PS1='$ ' sh";
+  // The leak checker's suppressions (set for sanitizer builds) reach the programs run in the pane.
+  const char* leakOptions = std::getenv("LSAN_OPTIONS");
+  const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + Quote(folder_) +
+                            " LANG=C.UTF-8 TERM=" + term +
+                            (leakOptions ? " LSAN_OPTIONS=" + Quote(leakOptions) : "") + " PS1='$ ' sh";
   Tmux("new-session -d -s e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
        Quote(folder_) + " " + Quote(shell));
   if (!WaitFor("$")) throw std::runtime_error("the shell in tmux did not start");
