@@ -1,0 +1,33 @@
+// The card file opened only for reading and never locked, for the commands that read
+// the cards beside a running program (export, find, query): the program holds the lock
+// for its whole run, and a reader must not wait for it. The record count is taken once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace norvella {
+
+class CardFileReader {
+ public:
+  // Opens the file and fixes its record count. Throws Failure naming the file when it is
+  // absent or unreadable, or when its length is not a whole number of records.
+  explicit CardFileReader(const std::string& path);
+  ~CardFileReader();
+  CardFileReader(const CardFileReader&) = delete;
+  CardFileReader& operator=(const CardFileReader&) = delete;
+
+  // The number of records when the file was opened.
+  int64_t Count() const { return count_; }
+
+  // Records first..first+count-1 into `buffer` (count * 768 bytes); returns the whole
+  // records read, fewer only when the file was cut short meanwhile.
+  int64_t ReadBlock(int64_t first, int64_t count, char* buffer) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int64_t count_ = 0;
+};
+
+}  // namespace norvella
