@@ -1,13 +1,15 @@
 // The block scan. A block holds whole records only, at most up to the scan's last
 // record, so a match that runs past the block's end would also run past a record's end
 // and could never count: blocks need no overlap. After a hit the block stays loaded,
-// and C)ontinue goes on inside it without reading again.
+// and C)ontinue goes on inside it without reading again. Folding keeps every byte in its
+// place, so a folded block has the same records, lines and columns as the block read.
 #include "search/CardScan.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "search/TextFind.h"
+#include "search/TextFold.h"
 
 namespace norvella {
 
@@ -18,8 +20,10 @@ bool IsLive(const char* record) {
 }
 
 // The index of the first record among `count` records at `records`, from index `from`
-// on, that is live and holds `text` within one line; -1 when none does.
-int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::string_view text) {
+// on, that is live and holds `text` within one line of `searched` (the records
+// themselves, or their folded copy); -1 when none does.
+int64_t FindInRecords(const char* records, const char* searched, int64_t count, int64_t from,
+                      std::string_view text) {
   from = std::max<int64_t>(from, 0);
   if (text.empty()) {
     // The empty text lies in line 1 of every card.
@@ -32,15 +36,15 @@ int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::str
 
   // One search over the whole rest of the block; each candidate is then checked for
   // the deleted mark of its card and for staying inside its line.
-  const char* const end = records + count * kRecordSize;
-  const char* at = records + from * kRecordSize;
+  const char* const end = searched + count * kRecordSize;
+  const char* at = searched + from * kRecordSize;
   while (at < end) {
     const char* found = FindText(at, static_cast<size_t>(end - at), text);
     if (found == nullptr) return -1;
-    const int64_t offset = found - records;
+    const int64_t offset = found - searched;
     const int64_t record = offset / kRecordSize;
     if (!IsLive(records + record * kRecordSize)) {
-      at = records + (record + 1) * kRecordSize;
+      at = searched + (record + 1) * kRecordSize;
       continue;
     }
     // Records are whole lines, so the offset within the block gives the column.
@@ -54,8 +58,15 @@ int64_t FindInRecords(const char* records, int64_t count, int64_t from, std::str
 
 CardScan::CardScan(const CardFile& cards, std::string_view searchText, int64_t lastRecord,
                    std::function<void()> serveEvents, int64_t blockRecords)
-    : cards_(cards),
-      searchText_(searchText),
+    : CardScan([&cards](int64_t first, int64_t count,
+                        char* buffer) { return cards.ReadBlock(first, count, buffer); },
+               searchText, Matching::Exact, lastRecord, std::move(serveEvents), blockRecords) {}
+
+CardScan::CardScan(BlockReader readBlock, std::string_view searchText, Matching matching, int64_t lastRecord,
+                   std::function<void()> serveEvents, int64_t blockRecords)
+    : readBlock_(std::move(readBlock)),
+      searchText_(matching == Matching::Exact ? std::string(searchText) : FoldedText(searchText)),
+      matching_(matching),
       lastRecord_(lastRecord),
       serveEvents_(std::move(serveEvents)),
       blockRecords_(std::max<int64_t>(blockRecords, 1)) {}
@@ -66,7 +77,9 @@ int64_t CardScan::Find(int64_t from, Card& card) {
     if (from < blockFirst_ || from >= blockFirst_ + blockCount_) {
       if (!Load(from)) return 0;
     }
-    const int64_t index = FindInRecords(block_.data(), blockCount_, from - blockFirst_, searchText_);
+    const char* searched = matching_ == Matching::Exact ? block_.data() : folded_.data();
+    const int64_t index =
+        FindInRecords(block_.data(), searched, blockCount_, from - blockFirst_, searchText_);
     if (index >= 0) {
       std::memcpy(card.bytes.data(), block_.data() + index * kRecordSize, kRecordSize);
       return blockFirst_ + index;
@@ -81,8 +94,12 @@ bool CardScan::Load(int64_t first) {
   const int64_t wanted = std::min(blockRecords_, lastRecord_ - first + 1);
   if (block_.empty()) block_.resize(static_cast<size_t>(std::min(blockRecords_, lastRecord_)) * kRecordSize);
   blockFirst_ = first;
-  blockCount_ = cards_.ReadBlock(first, wanted, block_.data());
+  blockCount_ = readBlock_(first, wanted, block_.data());
   recordsRead_ += blockCount_;
+  if (matching_ == Matching::IgnoringCaseAndAccents) {
+    folded_.assign(block_.begin(), block_.begin() + blockCount_ * kRecordSize);
+    FoldText(folded_.data(), folded_.size());
+  }
   return blockCount_ > 0;
 }
 

@@ -2,7 +2,8 @@
 // inside one of their sixteen 48-character lines. Records come from the card file in
 // large blocks, and each block is searched as a whole; a match counts only when it lies
 // within one line of a card whose line 1 does not begin with the deleted mark. Records
-// after the last record fixed when the scan was made are never looked at.
+// after the last record fixed when the scan was made are never looked at. A scan that
+// ignores case and accents searches a folded copy of each block for the folded text.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,13 @@
 
 namespace norvella {
 
+enum class Matching { Exact, IgnoringCaseAndAccents };
+
 class CardScan {
  public:
+  // Reads records first..first+count-1 into the buffer and returns the records read.
+  using BlockReader = std::function<int64_t(int64_t first, int64_t count, char* buffer)>;
+
   // About 4 MiB of records: large enough that the reads cost next to nothing, small
   // enough that the tick is served every few milliseconds.
   static constexpr int64_t kBlockRecords = 5456;
@@ -25,6 +31,8 @@ class CardScan {
   // `serveEvents` runs before every block is read, so the tick goes on during a long scan.
   CardScan(const CardFile& cards, std::string_view searchText, int64_t lastRecord,
            std::function<void()> serveEvents, int64_t blockRecords = kBlockRecords);
+  CardScan(BlockReader readBlock, std::string_view searchText, Matching matching, int64_t lastRecord,
+           std::function<void()> serveEvents = {}, int64_t blockRecords = kBlockRecords);
 
   // The first live card holding the text among records `from` to the last record:
   // returns its record number and copies the whole card into `card`; returns 0 when
@@ -38,13 +46,15 @@ class CardScan {
   // Reads the block that begins at record `first`; false when the file has no such record.
   bool Load(int64_t first);
 
-  const CardFile& cards_;
-  std::string searchText_;
+  BlockReader readBlock_;
+  std::string searchText_;  // folded when the scan ignores case and accents
+  Matching matching_;
   int64_t lastRecord_;
   std::function<void()> serveEvents_;
   int64_t blockRecords_;
   std::vector<char> block_;
-  int64_t blockFirst_ = 0;  // record number of the block's first record; 0: nothing loaded
+  std::vector<char> folded_;  // the block folded, for a scan that ignores case and accents
+  int64_t blockFirst_ = 0;    // record number of the block's first record; 0: nothing loaded
   int64_t blockCount_ = 0;
   int64_t recordsRead_ = 0;
 };

@@ -161,5 +161,41 @@ TEST_F(CardScanning, ALargerBlockThanTheFile) {
   EXPECT_EQ(served, 1);
 }
 
+// The scan of find -i and query: the folded text in the folded block, the card handed
+// back as it is on file, the deleted mark still tested on the record itself.
+TEST_F(CardScanning, IgnoringCaseAndAccents) {
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string text;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"other case", Record({"SMITH"}), "smith", true},
+      {"accented capital on the card", Record({"M\x9ALLER"}), "muller", true},  // MÜLLER
+      {"accent in the text only", Record({"Muller"}), "M\x81ller", true},       // Müller
+      {"accent on both sides", Record({"Jos\x90"}), "jos\x82", true},           // JosÉ, josé
+      {"another letter", Record({"Muller"}), "Moller", false},
+      {"still within one line", Record({std::string(45, '.') + "SMI", "TH"}), "smith", false},
+      {"a capital mark that is no mark", Record({"DELETED"}), "deleted", true},
+      {"the mark itself", Record({"Deleted", "SMITH"}), "smith", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder own;
+    CardFile one;
+    WriteFile(own.File("vant.m"), c.record);
+    one.Open(own.File("vant.m"));
+    CardScan scan(
+        [&one](int64_t first, int64_t count, char* buffer) { return one.ReadBlock(first, count, buffer); },
+        c.text, Matching::IgnoringCaseAndAccents, 1);
+    Card card;
+    EXPECT_EQ(scan.Find(1, card), c.hit ? 1 : 0);
+    if (c.hit) {
+      EXPECT_EQ(std::string(card.bytes.data(), kRecordSize), c.record);  // not folded
+    }
+  }
+}
+
 }  // namespace
 }  // namespace norvella
