@@ -18,6 +18,7 @@
 #include "console/Printer.h"
 #include "console/terminal/TerminalFace.h"
 #include "exchange/ExchangeCommands.h"
+#include "exchange/LookupCommands.h"
 #include "flow/MainScreen.h"
 #include "printing/cups/CupsPort.h"
 #include "printing/pdf/PdfPort.h"
@@ -70,6 +71,14 @@ int RunImport(const ParsedCommand& command) {
   return norvella::ImportCommand(command.operands[0]);
 }
 
+int RunFind(const ParsedCommand& command) {
+  return norvella::FindCommand(command.operands[0], command.Has("ignore-case"));
+}
+
+int RunQuery(const ParsedCommand& command) {
+  return norvella::QueryCommand(command.operands[0]);
+}
+
 const CommandSpec kCommands[] = {
     {.name = "",
      .help = "The card index on the terminal: E)nter, S)earch, P)rint and Q)uit from the main menu. "
@@ -94,6 +103,28 @@ const CommandSpec kCommands[] = {
              "It checks the whole file first and adds nothing when a row is wrong. A file whose "
              "name begins with \"-\" is given as ./-name or after \"--\".",
      .run = RunImport},
+    {.name = "find",
+     .options = {{.longName = "ignore-case", .shortName = 'i', .help = "case and accents do not count"}},
+     .minOperands = 1,
+     .maxOperands = 1,
+     .readsCards = true,
+     .failureStatus = 2,
+     .synopsis = "find [-i] TEXT",
+     .help = "Prints every card holding TEXT within one of its lines, as the search finds them: "
+             "FRONT and BACK side by side, a blank line between cards. Exit status as grep's: "
+             "0 found, 1 nothing found, 2 failed.",
+     .run = RunFind},
+    {.name = "query",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .readsCards = true,
+     .failureStatus = 2,
+     .synopsis = "query TEXT",
+     .help = "Answers a mail program's address query (set query_command = \"norvella query %s\"): "
+             "a status line, then address, tab, name, tab, the card's line 2 for every e-mail "
+             "address on the cards holding TEXT, case and accents aside. Exit status 0 when an "
+             "address was found, 1 when none was, 2 failed.",
+     .run = RunQuery},
 };
 
 const char kAbout[] =

@@ -32,7 +32,8 @@ struct CommandSpec {
   int minOperands = 0;
   int maxOperands = 0;  // -1: any number
   bool operandsArePaths = false;
-  bool readsCards = false;    // refused with a clear message when the card folder has no card file
+  bool readsCards = false;  // refused with a clear message when the card folder has no card file
+  int failureStatus = 1;    // the exit status when the card folder cannot be used (2 for find's grep manner)
   const char* synopsis = "";  // the usage line after "norvella ", e.g. "export [--all]"
   const char* help = "";      // what the command does, for --help
   std::function<int(const ParsedCommand&)> run = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "cli/CardFolder.h"
 
 namespace norvella {
@@ -19,8 +20,9 @@ int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std:
       std::printf("norvella %s\n", NORVELLA_VERSION);
       return 0;
     case CommandAction::kUsageError:
+      // The reason quotes the words given, which may hold control characters.
       std::fprintf(stderr, "norvella: %s\nTry \"norvella --help\" for more information.\n",
-                   line.error.c_str());
+                   VisibleText(line.error).c_str());
       return 2;
     case CommandAction::kRun:
       break;
@@ -41,7 +43,7 @@ int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std:
     }
   } catch (const Failure& failure) {
     std::fprintf(stderr, "norvella: %s\n", failure.what());
-    return 1;
+    return line.command.command->failureStatus;
   }
   return line.command.command->run(line.command);
 }

@@ -16,8 +16,9 @@ struct UsageTexts {
   std::string closing;  // exit status, environment, printing
 };
 
-// Returns the exit status: the handler's, 0 for --help and --version, 1 when the card
-// folder cannot be used or a command that reads cards finds none, 2 for bad usage.
+// Returns the exit status: the handler's, 0 for --help and --version, the command's
+// failure status (1 unless it says otherwise) when the card folder cannot be used or a
+// command that reads cards finds none, 2 for bad usage.
 int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std::string>& arguments,
                    const UsageTexts& texts);
 

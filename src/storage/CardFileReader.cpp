@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "storage/Card.h"
 #include "storage/FileCalls.h"
 

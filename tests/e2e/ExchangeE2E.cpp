@@ -2,51 +2,15 @@
 // exit statuses and messages of the command line, and both beside the program running
 // in tmux in the same folder (import refused, export reading the saved cards).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
 #include "e2e/Cards.h"
+#include "e2e/Commands.h"
 #include "e2e/Tmux.h"
 
 namespace norvella::e2e {
 namespace {
-
-class Folder {
- public:
-  Folder() {
-    char pattern[] = "/tmp/norvella-exchange-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a shell command in `folder`, with NORVELLA standing for the program.
-Outcome RunIn(const std::string& folder, const std::string& command) {
-  Folder capture;
-  const std::string line = "cd " + Quote(folder) + " && NORVELLA=" + Quote(Binary()) + " && { " + command +
-                           "; } >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) +
-                           " </dev/null";
-  const int status = std::system(("sh -c " + Quote(line)).c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadFile(capture.File("out"));
-  outcome.err = ReadFile(capture.File("err"));
-  return outcome;
-}
 
 TEST(ExchangeE2E, PipeFromOneFolderIntoAnother) {
   Folder from, to;
