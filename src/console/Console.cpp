@@ -10,7 +10,16 @@ constexpr int64_t kTickMs = 1000;
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 }  // namespace
 
-Console::Console(Face& face, PrinterPort& printer) : face_(face), printer_(printer) {}
+Console::Console(Face& face, PrinterPort& printer) : face_(face), port_(printer), printer_(printer) {
+  port_.SetWaitHook([this] {
+    ServeEvents();
+    face_.Present(screen_);
+  });
+}
+
+Console::~Console() {
+  port_.SetWaitHook(nullptr);
+}
 
 void Console::ServeEvents() {
   face_.TakeKeys(keys_);

@@ -26,7 +26,12 @@ constexpr std::string_view kKeyCtrlS{"\x13", 1};
 
 class Console {
  public:
+  // While the printer port waits for its destination, the console serves the tick and
+  // shows the screen.
   Console(Face& face, PrinterPort& printer);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Screen operations, acting on the model.
   void ClearScreen() { screen_.Clear(); }
@@ -73,6 +78,7 @@ class Console {
 
  private:
   Face& face_;
+  PrinterPort& port_;
   PrinterStream printer_;
   Screen screen_;
   Random random_;

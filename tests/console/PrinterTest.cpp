@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <vector>
 
+#include "base/Ending.h"
 #include "base/Failure.h"
 #include "console/HeadlessFace.h"
 #include "console/Printer.h"
@@ -12,6 +18,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::TempFolder;
+using testing::WriteFile;
 
 TEST(PrinterStream, LineEndsAndTheWidthRule) {
   CapturePort port;
@@ -110,10 +117,29 @@ TEST(PrinterPorts, FailuresNameTheDestination) {
     std::string setting;
     std::string message;
   };
+  WriteFile(folder.File("said"), "\x1b]0;owned\x07\x1b[2Jbad\n");
   const Case cases[] = {
       {"|exit 3", "printer command \"exit 3\": exit status 3"},
-      {"|no-such-printer-command-here", "printer command \"no-such-printer-command-here\": exit status 127"},
+      {"|no-such-printer-command-here",
+       "printer command \"no-such-printer-command-here\": exit status 127: "
+       "sh: 1: no-such-printer-command-here: not found"},
+      {"|kill -9 $$", "printer command \"kill -9 $$\": killed by signal 9"},
       {folder.File("missing/out.prn"), folder.File("missing/out.prn") + ": No such file or directory"},
+      // What the command says on its error output ends the message: its last lines, with
+      // control characters made visible, and only the end of a flood of it.
+      {"|echo 'lp: The printer or class does not exist.' >&2; exit 1",
+       "printer command \"echo 'lp: The printer or class does not exist.' >&2; exit 1\": exit status 1: "
+       "lp: The printer or class does not exist."},
+      {"|(echo one; echo; echo two; echo three; echo '  four  '; echo ' ') >&2; exit 2",
+       "printer command \"(echo one; echo; echo two; echo three; echo '  four  '; echo ' ') >&2; exit 2\": "
+       "exit status 2: two; three;   four"},
+      {"|cat " + folder.File("said") + " >&2; exit 1",  // a title change and a screen clear
+       "printer command \"cat " + folder.File("said") +
+           " >&2; exit 1\": exit status 1: " + "\\x1B]0;owned\\x07\\x1B[2Jbad"},
+      {"|yes 'no paper' | head -n 300000 >&2; echo last >&2; exit 5",
+       "printer command \"yes 'no paper' | head -n 300000 >&2; echo last >&2; exit 5\": exit status 5: "
+       "no paper; no paper; last"},
+      {"|exit 1 \x1b[2J", "printer command \"exit 1 \\x1B[2J\": exit status 1"},
   };
   for (const Case& c : cases) {
     auto port = MakePrinterPort(c.setting);
@@ -124,6 +150,90 @@ TEST(PrinterPorts, FailuresNameTheDestination) {
       EXPECT_EQ(failure.what(), c.message);
     }
   }
+}
+
+// The port's waits: every pass runs the wait hook (where the console serves the tick),
+// and an ending signal noted meanwhile ends the wait with Terminated.
+class PortWaits : public ::testing::Test {
+ protected:
+  void TearDown() override { ForgetEndingSignal(); }
+
+  // Counts the passes; notes SIGTERM at pass `endAt` when it is given.
+  void Watch(PrinterPort& port, int endAt = 0) {
+    port.SetWaitHook([this, endAt] {
+      if (++passes == endAt) NoteEndingSignal(SIGTERM);
+    });
+  }
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  int passes = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  TempFolder folder;
+};
+
+TEST_F(PortWaits, ACommandStillRunningOrNotReadingIsWaitedForWithTheHook) {
+  for (const char* command : {"|cat > /dev/null; sleep 0.6", "|sleep 0.6; cat > /dev/null"}) {
+    SCOPED_TRACE(command);
+    passes = 0;
+    auto port = MakePrinterPort(command);
+    Watch(*port);
+    PrintRun(*port, std::string(300000, 'x'));  // more than a pipe holds
+    EXPECT_GE(passes, 3);
+    EXPECT_LE(passes, 12);  // a pass is a sleep of up to a tenth of a second, not a spin
+  }
+}
+
+TEST_F(PortWaits, AnEndingSignalEndsEveryWaitOfAPort) {
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string setting;
+    bool reader;  // a reader holds the FIFO open without reading
+  };
+  const Case cases[] = {
+      {"a command that reads the run and never ends", "|cat > /dev/null; sleep 5", false},
+      {"a command that does not read", "|sleep 5", false},
+      {"a FIFO without a reader", folder.File("fifo"), false},
+      {"a FIFO whose reader does not read", folder.File("fifo"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetEndingSignal();
+    passes = 0;
+    int reader = -1;
+    if (c.reader) reader = ::open(folder.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    auto port = MakePrinterPort(c.setting);
+    Watch(*port, 3);
+    start = std::chrono::steady_clock::now();
+    try {
+      PrintRun(*port, std::string(300000, 'x'));
+      ADD_FAILURE() << "the run did not end";
+    } catch (const Terminated& terminated) {
+      EXPECT_EQ(terminated.signal, SIGTERM);
+    } catch (const Failure& failure) {
+      ADD_FAILURE() << failure.what();
+    }
+    EXPECT_EQ(passes, 3);
+    EXPECT_LT(Seconds(), 1.0);
+    if (reader >= 0) ::close(reader);
+  }
+}
+
+TEST_F(PortWaits, AFifoIsWaitedForUntilItsReaderComes) {
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+  auto port = MakePrinterPort(folder.File("fifo"));
+  int reader = -1;
+  port->SetWaitHook([&] {
+    if (++passes == 3) reader = ::open(folder.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  });
+  PrintRun(*port, "run\r\n");
+  ASSERT_GE(reader, 0);
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_STREQ(got, "run\r\n");
+  ::close(reader);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Printing from the real program: the directory sorted by line 1 reaches vant.prn.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "e2e/Cards.h"
@@ -61,6 +63,41 @@ TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAndKeepsTheCards) {
   EXPECT_NE(tmux.Screen().find("printer command \"exit 4\": exit status 4"), std::string::npos)
       << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Kept"}));
+}
+
+// While a printer command takes its time, the screen lives: the digit and " COMPILING..."
+// show, the clock goes on; and a hang-up in that wait ends the program at once.
+TEST(PrintE2E, APrinterCommandThatTakesItsTimeKeepsTheClockGoingAndAHangUpEndsTheWait) {
+  for (const char* command : {"|cat > printed; sleep 30", "|sleep 30"}) {  // reading all, reading nothing
+    SCOPED_TRACE(command);
+    TmuxSession tmux;
+    // More cards than a pipe holds in directory lines, so that "sleep 30" blocks the run.
+    std::string cards;
+    for (int n = 0; n < 150; ++n) cards += Record({"card " + std::to_string(n)});
+    WriteFile(tmux.File("vant.m"), cards);
+    tmux.Line("NORVELLA_PRINTER=" + Quote(command) + " " + Quote(Binary()) + "; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+    tmux.Text("p");
+    ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
+    tmux.Text("d0");
+    ASSERT_TRUE(tmux.WaitFor("0 COMPILING...")) << tmux.Screen();
+    // The title bar with the clock as it stands, then with the clock moved on.
+    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
+      return tmux.Rows().at(0).find(':') != std::string::npos;
+    })) << tmux.Screen();
+    const std::string titleBar = tmux.Rows().at(0);
+    EXPECT_TRUE(tmux.WaitUntil([&](const std::string&) { return tmux.Rows().at(0) != titleBar; },
+                               std::chrono::seconds(3)))
+        << "the clock stood still: " << titleBar;
+    EXPECT_TRUE(tmux.WaitFor("0 COMPILING...", std::chrono::milliseconds(0))) << tmux.Screen();
+
+    const int pid = tmux.ForegroundPid();
+    ASSERT_GT(pid, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGHUP);
+    ASSERT_TRUE(tmux.WaitFor("EXIT=129", std::chrono::seconds(3))) << tmux.Screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+  }
 }
 
 }  // namespace
