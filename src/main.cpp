@@ -147,7 +147,9 @@ const char kClosing[] =
     "                    in .pdf gets each run rendered as a PDF for any printer\n"
     "                    (NORVELLA_PRINTER=cards.pdf norvella). cups:QUEUE sends each\n"
     "                    run so rendered to that print queue as a PDF job, cups: to\n"
-    "                    the default printer.\n";
+    "                    the default printer.\n"
+    "  NO_COLOR          set and not empty: the screen in the terminal's own colours,\n"
+    "                    reverse video for the bars and the card, bold for hot letters.\n";
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "cli/CommandLine.h"
 
 namespace norvella {
@@ -28,7 +29,7 @@ std::string ChosenCardFolder(const std::string& option, const char* environment)
 
 void EnterCardFolder(const std::string& folder) {
   if (folder.empty()) return;
-  if (::chdir(folder.c_str()) != 0) throw Failure(SystemMessage("card folder " + folder, errno));
+  if (::chdir(folder.c_str()) != 0) throw Failure(SystemMessage("card folder " + VisibleText(folder), errno));
 }
 
 std::string MissingCardFileMessage() {
@@ -39,7 +40,7 @@ std::string MissingCardFileMessage() {
     folder = CurrentFolder();
   } catch (const Failure&) {
   }
-  return "no card file (vant.m) in " + folder +
+  return "no card file (vant.m) in " + VisibleText(folder) +
          "; run norvella in the folder that holds your cards, or give the folder with -C DIR";
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "base/VisibleText.h"
+
 namespace norvella {
 
 namespace {
@@ -17,8 +19,9 @@ const OptionSpec kCommonOptions[] = {
     {"version", 'V', OptionValue::kNone, "", false, "show the version and end"},
 };
 
+// The words come from outside; shown as they are, one could drive the user's terminal.
 std::string Quoted(const std::string& word) {
-  return "\"" + word + "\"";
+  return "\"" + VisibleText(word) + "\"";
 }
 
 const OptionSpec* FindLong(const CommandSpec& command, const std::string& name) {

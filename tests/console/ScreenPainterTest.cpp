@@ -414,6 +414,48 @@ TEST(ScreenPainter, SmallerTerminalShowsWhatItNeedsUntilItIsLargeEnough) {
   EXPECT_NE(ShownWords(rig.terminal).find("(this one is 60 x 25)"), std::string::npos);
 }
 
+// Without colours (NO_COLOR): the terminal's own colours everywhere, reverse video on
+// the light backgrounds, bold for the red letters, and not one SGR colour parameter.
+TEST(ScreenPainter, WithoutColourOnlyReverseAndBold) {
+  Rig rig(TerminalCapabilities{.colours = 256, .noColour = true});
+  DrawCardScreen(rig.screen);
+  rig.screen.SetColours(4, 7);
+  rig.screen.MoveCursor({.row = 25, .column = 1});
+  rig.screen.Write("E", false);
+  std::string bytes = rig.Paint();
+  // Then every pair the program uses, one after another.
+  for (const auto& [fore, back] :
+       {std::pair{0, 7}, {1, 7}, {4, 7}, {15, 0}, {7, 0}, {0, 7}, {4, 7}, {1, 7}}) {
+    rig.screen.SetColours(fore, back);
+    rig.screen.MoveCursor({.row = 20, .column = 1 + fore});
+    rig.screen.Write("x", false);
+    bytes += rig.Paint();
+  }
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::istringstream parameters(bytes.substr(at + 2, end - at - 2));
+    for (std::string p; std::getline(parameters, p, ';');) {
+      EXPECT_TRUE(p == "" || p == "0" || p == "1" || p == "22" || p == "7" || p == "27") << "SGR " << p;
+    }
+  }
+  const VirtualTerminal& t = rig.terminal;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = rig.screen.At(row, column);
+      const TerminalCell shown = t.At(row, column);
+      const std::string where = std::to_string(row) + "," + std::to_string(column);
+      EXPECT_EQ(shown.fore, -1) << where;
+      EXPECT_EQ(shown.back, -1) << where;
+      EXPECT_EQ(shown.reverse, cell.back == 7) << where;
+      EXPECT_EQ(shown.bold, cell.fore == 4) << where;
+      EXPECT_EQ(shown.character, cell.code == 0 ? U' ' : Cp437ToUnicode(cell.code)) << where;
+    }
+  }
+  EXPECT_TRUE(t.At(1, 35).reverse);                      // the title bar
+  EXPECT_TRUE(t.At(25, 1).bold && t.At(25, 1).reverse);  // a hot letter on the bar
+}
+
 // A terminal of 24 rows: the screen without its lower rule, the bar on the last row, and
 // the move between 24 and 25 or more rows in both directions repainted whole.
 TEST(ScreenPainter, TwentyFourRowsLeaveOutTheRuleUnderTheCounter) {

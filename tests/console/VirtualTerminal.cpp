@@ -120,6 +120,7 @@ TerminalCell VirtualTerminal::At(int row, int column) const {
   out.fore = ColourIndex(cell.fg, true);
   out.back = ColourIndex(cell.bg, false);
   out.bold = cell.attrs.bold;
+  out.reverse = cell.attrs.reverse;
   return out;
 }
 

@@ -16,6 +16,7 @@ struct TerminalCell {
   int fore = -1;              // palette index; -1 for the terminal's default colour
   int back = -1;
   bool bold = false;
+  bool reverse = false;
 };
 
 class VirtualTerminal {

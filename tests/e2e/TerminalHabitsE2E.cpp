@@ -1,6 +1,9 @@
 // The program in the terminal a user already has: a window of 80 x 24 and the resize to
-// 25 rows and back, Ctrl+S for terminals that take F1, Ctrl+Z and the shell's fg.
+// 25 rows and back, Ctrl+S for terminals that take F1, Ctrl+Z and the shell's fg,
+// NO_COLOR, and a terminal that cannot draw a screen at all.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "e2e/Cards.h"
 
@@ -102,6 +105,51 @@ TEST(TerminalHabitsE2E, CtrlZSuspendsAndFgGoesOnInTheCard) {
   tmux.Line("echo EXIT=$?");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Before After"}));
+}
+
+// NO_COLOR: the same screen, drawn without a single colour: the raw bytes the program
+// sent into the pane carry no SGR colour parameter, and the title bar is in reverse video.
+TEST(TerminalHabitsE2E, NoColorKeepsTheTerminalsOwnColours) {
+  TmuxSession tmux;
+  const std::string raw = tmux.File("raw.out");
+  tmux.Tmux("pipe-pane -o -t e2e " + Quote("cat >> " + Quote(raw)));
+  tmux.Line("NO_COLOR=1 " + Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  ASSERT_TRUE(EnterCard(tmux, "smith", 1)) << tmux.Screen();
+  const std::string styled = tmux.Tmux("capture-pane -e -p -t e2e");
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  tmux.Tmux("pipe-pane -t e2e");
+
+  const std::string bytes = ReadFile(raw);
+  ASSERT_NE(bytes.find("Olmark Data Crafts"), std::string::npos);
+  const std::regex sgr("\x1b\\[([0-9;]*)m");
+  int sequences = 0;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), sgr); it != std::sregex_iterator(); ++it) {
+    ++sequences;
+    std::string parameters = (*it)[1];
+    std::istringstream split(parameters);
+    for (std::string p; std::getline(split, p, ';');) {
+      const int n = p.empty() ? 0 : std::stoi(p);
+      EXPECT_FALSE((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) << "SGR " << parameters;
+    }
+  }
+  EXPECT_GT(sequences, 0);
+  // The title bar starts in reverse video; the frame's shading outside the card does not.
+  const size_t title = styled.find("Olmark Data Crafts");
+  ASSERT_NE(title, std::string::npos) << styled;
+  const std::string before = styled.substr(0, title);
+  EXPECT_NE(before.find("\x1b[7m"), std::string::npos) << before;
+  EXPECT_EQ(before.find("\x1b[3"), std::string::npos) << before;
+}
+
+TEST(TerminalHabitsE2E, ATerminalThatCannotPlaceTheCursorGetsAMessage) {
+  TmuxSession tmux;
+  tmux.Line("TERM=dumb " + Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("norvella: this terminal (TERM=dumb) cannot place the cursor")) << tmux.Screen();
+  tmux.Line("stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e icanon | tr '\\n' ' '; echo");
+  EXPECT_TRUE(tmux.WaitFor("icanon echo")) << tmux.Screen();  // the terminal was never taken
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ void ScreenPainter::MoveTo(int row, int column, const Screen& screen, std::strin
 
 // Sends only the parts of the pen that change. `penFore_`/`penBack_` hold palette numbers.
 void ScreenPainter::SetPen(int fore, int back, std::string& out) {
+  if (capabilities_.noColour) return SetPenWithoutColour(fore, back, out);
   const bool sixteen = capabilities_.colours >= 16;
   const bool bold = !sixteen && (fore & 8) != 0;
   const int foreCode = AnsiColour(fore & 7) + ((fore & 8) && sixteen ? 90 : 30);
@@ -221,6 +222,26 @@ void ScreenPainter::SetPen(int fore, int back, std::string& out) {
     if (bold != wasBold) add(bold ? "1" : "22");
     if (foreCode != wasFore) add(std::to_string(foreCode));
     if (backCode != wasBack) add(std::to_string(backCode));
+  }
+  penFore_ = fore;
+  penBack_ = back;
+  if (!parts.empty()) out += "\x1b[" + parts + "m";
+}
+
+// The light grey of the bars and the card, and the bright half but dark grey, are light
+// backgrounds; the hot letters are red (4) on them.
+void ScreenPainter::SetPenWithoutColour(int fore, int back, std::string& out) {
+  auto reverse = [](int b) { return b == 7 || b > 8; };
+  auto bold = [](int f) { return (f & 7) == 4; };
+  std::string parts;
+  auto add = [&parts](const char* part) { parts += (parts.empty() ? "" : ";") + std::string(part); };
+  if (penFore_ < 0) {
+    add("0");
+    if (bold(fore)) add("1");
+    if (reverse(back)) add("7");
+  } else {
+    if (bold(fore) != bold(penFore_)) add(bold(fore) ? "1" : "22");
+    if (reverse(back) != reverse(penBack_)) add(reverse(back) ? "7" : "27");
   }
   penFore_ = fore;
   penBack_ = back;

@@ -24,7 +24,10 @@ enum class CursorStyle {
 struct TerminalCapabilities {
   int colours = 16;  // below 16, bright foregrounds are bold with 30-37
   CursorStyle cursorStyle = CursorStyle::kNone;
-  std::string cursorStyleReset;  // gives the user's cursor shape back; empty when none is sent
+  std::string cursorStyleReset = "";  // gives the user's cursor shape back; empty when none is sent
+  // No colours at all (NO_COLOR): the terminal's own colours, reverse video where the
+  // screen has a light background, bold for red letters.
+  bool noColour = false;
 };
 
 class ScreenPainter {
@@ -55,6 +58,7 @@ class ScreenPainter {
   void PlaceCursor(const Screen& screen, std::string& out);
   void MoveTo(int row, int column, const Screen& screen, std::string& out);
   void SetPen(int fore, int back, std::string& out);
+  void SetPenWithoutColour(int fore, int back, std::string& out);
   void SetVisible(bool visible, std::string& out);
 
   TerminalCapabilities capabilities_;

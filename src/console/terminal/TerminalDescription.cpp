@@ -32,6 +32,10 @@ TerminalDescription DescribeTerminal() {
   TerminalDescription description;
   const char* term = std::getenv("TERM");
   if (term == nullptr) term = "";
+  description.term = term;
+  const char* noColour = std::getenv("NO_COLOR");
+  description.capabilities.noColour = noColour != nullptr && *noColour != '\0';
+  description.movesCursor = std::strcmp(term, "dumb") != 0;
   int error = 0;
   if (*term == '\0' || setupterm(term, STDOUT_FILENO, &error) != OK) {
     // Unknown here, which mostly means a newer emulator than the entries: those all take
@@ -42,6 +46,7 @@ TerminalDescription DescribeTerminal() {
     return description;
   }
 
+  if (StringCapability("cup").empty()) description.movesCursor = false;
   const int colours = tigetnum("colors");
   description.capabilities.colours = colours > 0 ? colours : 8;
   const std::string styleSet = StringCapability("Ss");

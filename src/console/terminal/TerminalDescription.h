@@ -14,9 +14,12 @@ namespace norvella {
 struct TerminalDescription {
   TerminalCapabilities capabilities;
   std::vector<ExtraKey> extraKeys;
+  // False for TERM=dumb and any entry without cursor addressing: no screen can be drawn.
+  bool movesCursor = true;
+  std::string term;  // $TERM, for messages
 };
 
-// Looks up $TERM; never fails.
+// Looks up $TERM, and NO_COLOR (set and not empty: no colours); never fails.
 TerminalDescription DescribeTerminal();
 
 }  // namespace norvella

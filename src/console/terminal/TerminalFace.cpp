@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "console/KeyDecoder.h"
 #include "console/terminal/ScreenPainter.h"
 #include "console/terminal/TerminalDescription.h"
@@ -298,10 +299,16 @@ TerminalFace::TerminalFace() {
   if (gFaceExists) throw Failure("the terminal is already in use");
   struct termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) throw Failure(SystemMessage("terminal settings", errno));
+  TerminalDescription description = DescribeTerminal();
+  if (!description.movesCursor) {
+    throw Failure("this terminal (TERM=" + VisibleText(description.term) +
+                  ") cannot place the cursor, so NORVELLA cannot draw its screen; run it in a terminal "
+                  "emulator, or set TERM to the type of the terminal you use (for example xterm-256color)");
+  }
   int wake[2];
   if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw Failure(SystemMessage("pipe", errno));
 
-  state_ = std::make_unique<State>(DescribeTerminal());
+  state_ = std::make_unique<State>(std::move(description));
   state_->escapeDelayMs = EscapeDelayMs();
   gFaceExists = true;
   ForgetEndingSignal();
