@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "base/VisibleText.h"
-
 namespace norvella {
 
 namespace {
@@ -19,9 +17,9 @@ const OptionSpec kCommonOptions[] = {
     {"version", 'V', OptionValue::kNone, "", false, "show the version and end"},
 };
 
-// The words come from outside; shown as they are, one could drive the user's terminal.
+// As given: RunCommandLine makes the whole reason visible before it is shown.
 std::string Quoted(const std::string& word) {
-  return "\"" + VisibleText(word) + "\"";
+  return "\"" + word + "\"";
 }
 
 const OptionSpec* FindLong(const CommandSpec& command, const std::string& name) {

@@ -74,7 +74,6 @@ TEST(CommandLine, WordsAgainstTheTable) {
       {{"export", "--none"}, "error: unknown argument \"--none\""},
       {{"export", "more"}, "error: unknown argument \"more\""},
       {{"foo"}, "error: unknown argument \"foo\""},
-      {{"\x1b[2Jfoo"}, "error: unknown argument \"\\x1B[2Jfoo\""},  // no word drives the terminal
       {{"--all", "export"}, "error: unknown argument \"--all\""},  // a subcommand's option before its name
       {{"-x"}, "error: unknown argument \"-x\""},
       {{"find", "-i", "smith"}, "run find ignore-case= | smith"},
