@@ -34,9 +34,18 @@ CI_PACKAGES := $(TEST_PACKAGES) clang:/usr/bin/clang++ clang-format:/usr/bin/cla
 .PHONY: run test test-sanitize test-release test-clang check-format bench build install uninstall \
         deb deb-check deps-run deps-test deps-bench deps-ci deps-deb clean
 
-run: deps-run build
-	@mkdir -p $(CARDS)
-	cd $(CARDS) && ../$(BUILD)/norvella
+# One line per step; the configure and build output goes to a log, shown when a step fails.
+RUN_LOG = $(BUILD)/make-run.log
+run: deps-run
+	@mkdir -p $(BUILD) $(CARDS)
+	@echo "Configuring $(BUILD)/"
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) -DNORVELLA_WERROR=$(WERROR) >$(RUN_LOG) 2>&1 \
+	  || { tail -n 40 $(RUN_LOG); echo "Configuring failed; the whole log is $(RUN_LOG)"; exit 1; }
+	@echo "Building $(BUILD)/norvella"
+	@cmake --build $(BUILD) -j $(JOBS) >>$(RUN_LOG) 2>&1 \
+	  || { tail -n 40 $(RUN_LOG); echo "Building failed; the whole log is $(RUN_LOG)"; exit 1; }
+	@echo "Starting norvella on the cards in $(CARDS)/"
+	@$(BUILD)/norvella -C $(CARDS)
 
 build:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) -DNORVELLA_WERROR=$(WERROR) >/dev/null

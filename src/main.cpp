@@ -135,7 +135,8 @@ const char kAbout[] =
     "taken from the folder you are in.\n";
 
 const char kClosing[] =
-    "Exit status: 0 done, 1 failed (with a message), 2 bad usage.\n"
+    "Exit status: 0 done, 1 failed (with a message), 2 bad usage, where a command\n"
+    "above does not say otherwise.\n"
     "\n"
     "Environment:\n"
     "  NORVELLA_DIR      the card folder when -C DIR is not given.\n"
