@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/AtomicReplace.h"
 #include "base/Failure.h"
-#include "exchange/WholeFiles.h"
+#include "base/FileCalls.h"
 #include "storage/CardFile.h"
-#include "storage/FileCalls.h"
 #include "storage/FreeSlots.h"
 
 namespace norvella {
@@ -66,7 +66,8 @@ std::string PutBack(const Undo& undo, int fd) {
   } else if (undo.listReplaced) {
     // A replacement that failed before its rename left the old list, which stays then.
     attempt([&] {
-      if (ReadWholeFile(undo.listPath) != undo.listBytes) ReplaceFile(undo.listPath, undo.listBytes);
+      if (ReadWholeFile(undo.listPath, undo.listBytes.size() + 1) != undo.listBytes)
+        ReplaceFileAtomically(undo.listPath, undo.listBytes);
     });
   }
   if (!undo.cardsExisted) {
@@ -86,8 +87,8 @@ AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath,
   Undo undo;
   undo.cardPath = cardPath;
   undo.listPath = listPath;
-  undo.cardsExisted = FileExists(cardPath);
-  undo.listExisted = FileExists(listPath);
+  undo.cardsExisted = ::access(cardPath.c_str(), F_OK) == 0;
+  undo.listExisted = ::access(listPath.c_str(), F_OK) == 0;
 
   // The lock comes first: while another copy works on the folder nothing here is touched.
   CardFile cardFile;
@@ -97,7 +98,8 @@ AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath,
   int fd = -1;
   try {
     undo.length = cardFile.Count() * kRecordSize;
-    if (undo.listExisted) undo.listBytes = ReadWholeFile(listPath);
+    if (undo.listExisted)
+      undo.listBytes = ReadWholeFile(listPath, static_cast<size_t>(FreeSlots::LongestFile(cardFile.Count())));
     FreeSlots slots;
     slots.Load(listPath, cardFile);
 
@@ -139,7 +141,7 @@ AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath,
     // Cards that all went on the end leave the list as it is.
     if (!undo.freed.empty()) {
       undo.listReplaced = true;
-      ReplaceFile(listPath, FreeSlots::Format(freeRecords));
+      ReplaceFileAtomically(listPath, FreeSlots::Format(freeRecords));
     }
   } catch (const Failure& failure) {
     const std::string trouble = PutBack(undo, fd);

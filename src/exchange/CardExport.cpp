@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/FileCalls.h"
 #include "console/Cp437.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"

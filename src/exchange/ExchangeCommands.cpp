@@ -9,10 +9,10 @@
 #include <cstdio>
 
 #include "base/Failure.h"
+#include "base/FileCalls.h"
 #include "exchange/CardAdding.h"
 #include "exchange/CardExport.h"
 #include "exchange/CardImport.h"
-#include "exchange/WholeFiles.h"
 
 namespace norvella {
 
@@ -20,16 +20,12 @@ namespace {
 
 constexpr const char* kCardFile = "vant.m";
 constexpr const char* kFreeSlotFile = "vant.d";
+// Far more than the CSV of the largest card file; a source without end (a device, an
+// endless pipe) is refused there instead of filling the memory.
+constexpr size_t kLongestImport = size_t{2} << 30;
 
 void WriteToStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw Failure(SystemMessage("standard output", errno));
-    }
-    text.remove_prefix(static_cast<size_t>(put));
-  }
+  WriteAll(STDOUT_FILENO, text, "standard output");
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {
@@ -53,7 +49,8 @@ int ImportCommand(const std::string& source) {
   ::signal(SIGXFSZ, SIG_IGN);
   const std::string name = source == "-" ? "standard input" : source;
   try {
-    const std::string text = source == "-" ? ReadAllFrom(STDIN_FILENO, name) : ReadWholeFile(source);
+    const std::string text = source == "-" ? ReadAllFrom(STDIN_FILENO, name, kLongestImport)
+                                           : ReadWholeFile(source, kLongestImport);
     const CheckedCards checked = CheckCards(text);
     if (checked.problemCount > 0) {
       for (const std::string& problem : checked.problems) {

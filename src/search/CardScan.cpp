@@ -16,7 +16,7 @@ namespace norvella {
 namespace {
 
 bool IsLive(const char* record) {
-  return std::memcmp(record, kDeletedMark.data(), kDeletedMark.size()) != 0;
+  return !IsDeletedRecord(record);
 }
 
 // The index of the first record among `count` records at `records`, from index `from`

@@ -13,9 +13,16 @@ constexpr int kLineLength = 48;
 constexpr int kCardLines = 16;
 constexpr int kRecordSize = kLineLength * kCardLines;  // 768
 
-// Line 1 of a deleted card as DeleteCard writes it; readers test only its first seven characters.
-constexpr std::string_view kDeletedMark = "Deleted";
-inline const std::string kDeletedLine = std::string(kDeletedMark) + std::string(41, ' ');
+// Line 1 of a deleted card as DeleteCard writes it: "Deleted" and 41 spaces. A record is
+// deleted only when its line 1 is exactly this; a card whose line 1 merely begins with
+// the word is a live card like any other.
+inline const std::string kDeletedLine = "Deleted" + std::string(41, ' ');
+
+// The one test of the deleted mark, for every reader of records (a whole record or a
+// block's record at `record`).
+inline bool IsDeletedRecord(const char* record) {
+  return std::string_view(record, kLineLength) == kDeletedLine;
+}
 
 struct Card {
   std::array<char, kRecordSize> bytes;
@@ -34,7 +41,7 @@ struct Card {
     }
   }
   void Blank() { bytes.fill(' '); }
-  bool IsDeleted() const { return Line(1).substr(0, kDeletedMark.size()) == kDeletedMark; }
+  bool IsDeleted() const { return IsDeletedRecord(bytes.data()); }
 
   bool operator==(const Card&) const = default;
 };

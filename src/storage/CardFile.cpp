@@ -9,8 +9,10 @@
 
 #include <cerrno>
 
+#include "base/Ending.h"
 #include "base/Failure.h"
-#include "storage/FileCalls.h"
+#include "base/FileCalls.h"
+#include "base/RegularFiles.h"
 
 namespace norvella {
 
@@ -20,48 +22,32 @@ CardFile::~CardFile() {
 
 void CardFile::Open(const std::string& path) {
   Close();
-  // Creating with O_EXCL tells a new file from an existing one, so that only a new
-  // file costs the sync of its folder.
+  // Only a new file costs the sync of its folder.
   bool created = false;
-  int fd = OpenRetrying(path, O_RDWR);
-  while (fd < 0 && errno == ENOENT) {
-    fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      created = true;
-    } else if (errno == EEXIST) {
-      fd = OpenRetrying(path, O_RDWR);
-    }
-  }
-  if (fd < 0) throw Failure(SystemMessage(path, errno));
+  FileDescriptor fd = OpenOrCreateRegularFile(path, O_RDWR, created);
 
   // The lock belongs to this open file: it is not lost when another descriptor of the
   // file closes, and it vanishes with the process, so a killed copy leaves none behind.
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) {
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
       throw Failure(path + ": the cards in this folder are in use by another copy of NORVELLA");
     }
-    throw Failure(SystemMessage(path, err));
+    if (errno != EINTR) throw Failure(SystemMessage(path, errno));
+    EndIfSignalled();
   }
 
-  try {
-    const int64_t length = FileLength(fd, path);
-    if (length % kRecordSize != 0) {
-      throw Failure(path + ": its length, " + std::to_string(length) +
-                    " bytes, is not a whole number of 768-byte cards; the file is left as it is");
-    }
-    if (created) {
-      SyncFile(fd, path);
-      SyncFolderOf(path, path);
-    }
-  } catch (...) {
-    ::close(fd);
-    throw;
+  const int64_t length = FileLength(fd.get(), path);
+  if (length % kRecordSize != 0) {
+    throw Failure(path + ": its length, " + std::to_string(length) +
+                  " bytes, is not a whole number of 768-byte cards; the file is left as it is");
   }
-  fd_ = fd;
+  if (created) {
+    SyncFile(fd.get(), path);
+    SyncFolderOf(path, path);
+  }
+  fd_ = fd.Release();
   path_ = path;
+  created_ = created;
 }
 
 int64_t CardFile::Count() const {

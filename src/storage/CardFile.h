@@ -21,9 +21,11 @@ class CardFile {
   // Opens the file for reading and writing, creating it empty when absent, and takes
   // the lock. Throws Failure naming the file: when it cannot be opened, when another
   // copy holds the lock, when its length is not a whole number of records (nothing is
-  // changed then).
+  // changed then), when it is not a regular file or a link to one.
   void Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether Open created the file (it was absent and this copy made it, then locked it).
+  bool created() const { return created_; }
   const std::string& path() const { return path_; }
   // The open file's descriptor, for a read-only view of its records.
   int fd() const { return fd_; }
@@ -47,6 +49,7 @@ class CardFile {
  private:
   std::string path_;
   int fd_ = -1;
+  bool created_ = false;
 };
 
 }  // namespace norvella

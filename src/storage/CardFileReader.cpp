@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "base/Failure.h"
+#include "base/FileCalls.h"
 #include "storage/Card.h"
-#include "storage/FileCalls.h"
 
 namespace norvella {
 

@@ -5,43 +5,24 @@
 #include "storage/FreeSlots.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <unordered_set>
 
+#include "base/AtomicReplace.h"
 #include "base/Failure.h"
+#include "base/FileCalls.h"
+#include "base/RegularFiles.h"
 #include "storage/Card.h"
 #include "storage/CardFile.h"
-#include "storage/FileCalls.h"
 
 namespace norvella {
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  const int fd = OpenRetrying(path, O_RDONLY);
-  if (fd < 0) throw Failure(SystemMessage(path, errno));
-  std::string text;
-  try {
-    const size_t chunk = 64 * 1024;
-    for (;;) {
-      const size_t old = text.size();
-      text.resize(old + chunk);
-      const size_t got = ReadAt(fd, text.data() + old, chunk, static_cast<int64_t>(old), path);
-      text.resize(old + got);
-      if (got < chunk) break;
-    }
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-  return text;
-}
+// Room for hand-edited spacing and stray lines on top of the longest list the card file
+// allows.
+constexpr int64_t kSlackBytes = 4096;
 
 // The record number on one line (its line end already removed), or 0 when the line is
 // not a space-padded run of digits.
@@ -59,19 +40,32 @@ int64_t ParseEntry(std::string_view line) {
 
 }  // namespace
 
+int64_t FreeSlots::LongestFile(int64_t cardCount) {
+  // Each record can be on the list once, as " N \r\n".
+  const int64_t lineLength = static_cast<int64_t>(std::to_string(cardCount).size()) + 4;
+  return cardCount * lineLength + kSlackBytes;
+}
+
 void FreeSlots::Load(const std::string& path, const CardFile& cards) {
   path_ = path;
   entries_.clear();
 
-  // Opening for append creates an empty list when there is none and changes nothing else.
-  struct stat info;
-  const bool existed = ::stat(path.c_str(), &info) == 0;
-  const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (fd < 0) throw Failure(SystemMessage(path, errno));
-  ::close(fd);
-  if (!existed) SyncFolderOf(path, path);
+  // Opened without blocking and checked to be a regular file, created empty when there
+  // is none; an existing file is left unchanged.
+  bool created = false;
+  const FileDescriptor fd = OpenOrCreateRegularFile(path, O_RDONLY, created);
+  if (created) SyncFolderOf(path, path);
+  const int64_t longest = LongestFile(cards.Count());
+  const int64_t length = FileLength(fd.get(), path);
+  if (length > longest) {
+    throw Failure(path + ": its length, " + std::to_string(length) +
+                  " bytes, is more than a free-slot list of the " + std::to_string(cards.Count()) +
+                  " records of " + cards.path() + " can take (" + std::to_string(longest) +
+                  "); the file is left as it is");
+  }
+  const std::string text = ReadAllFrom(fd.get(), path, static_cast<size_t>(longest));
+  onDisk_ = text;
 
-  const std::string text = ReadWhole(path);
   const int64_t count = cards.Count();
   std::unordered_set<int64_t> seen;
   Card card;
@@ -87,7 +81,7 @@ void FreeSlots::Load(const std::string& path, const CardFile& cards) {
     const int64_t record = ParseEntry(line);
     if (record < 1 || record > count || seen.contains(record)) continue;
     cards.Read(record, card);
-    if (card.Line(1) != kDeletedLine) continue;
+    if (!card.IsDeleted()) continue;
     seen.insert(record);
     entries_.push_back(record);
   }
@@ -114,7 +108,17 @@ void FreeSlots::Pop() {
 }
 
 void FreeSlots::WriteBack() {
-  if (!path_.empty()) Store();
+  if (path_.empty()) return;
+  // Nothing is written when the file already holds the list (a read-only folder then
+  // quits cleanly); a file that cannot be read is written anew.
+  const std::string text = Format(entries_);
+  std::string current;
+  try {
+    current = ReadWholeFile(path_, text.size() + 1);
+  } catch (const Failure&) {
+    current = text + "?";
+  }
+  if (current != text) Store();
 }
 
 std::string FreeSlots::Format(const std::vector<int64_t>& entries) {
@@ -128,25 +132,9 @@ std::string FreeSlots::Format(const std::vector<int64_t>& entries) {
 }
 
 void FreeSlots::Store() {
-  const std::string temporary = path_ + ".new";
   const std::string text = Format(entries_);
-  const int fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) throw Failure(SystemMessage(path_, errno));
-  try {
-    WriteAt(fd, text.data(), text.size(), 0, path_);
-    SyncFile(fd, path_);
-    if (::close(fd) != 0 && errno != EINTR) throw Failure(SystemMessage(path_, errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    throw Failure(SystemMessage(path_, err));
-  }
-  SyncFolderOf(path_, path_);
+  ReplaceFileAtomically(path_, text);
+  onDisk_ = text;
 }
 
 }  // namespace norvella

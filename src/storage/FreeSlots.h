@@ -18,7 +18,8 @@ class FreeSlots {
   // Reads the list, creating an empty file when there is none. Keeps an entry only
   // when it names an existing record whose line 1 is exactly the deleted mark, and
   // only its first occurrence; every other line is dropped. Lines may end in 13 10 or
-  // in 10 alone. Throws Failure naming the file when it cannot be read or created.
+  // in 10 alone. Throws Failure naming the file when it cannot be read or created, is
+  // not a regular file (or a link to one), or is longer than LongestFile allows.
   void Load(const std::string& path, const CardFile& cards);
 
   int64_t freeCount() const { return static_cast<int64_t>(entries_.size()); }
@@ -34,8 +35,15 @@ class FreeSlots {
   // when the write fails.
   void Pop();
 
-  // Writes the list back (at shutdown).
+  // Writes the list back (at shutdown), only when the file does not hold it already.
   void WriteBack();
+
+  // The bytes the file held when loaded or last written.
+  const std::string& fileBytes() const { return onDisk_; }
+
+  // The longest free-slot file a card file of `cardCount` records can go with: one
+  // line per record, and a little room for stray spacing. A longer file is refused.
+  static int64_t LongestFile(int64_t cardCount);
 
   // The file's bytes for a list of entries.
   static std::string Format(const std::vector<int64_t>& entries);
@@ -45,6 +53,7 @@ class FreeSlots {
 
   std::string path_;
   std::vector<int64_t> entries_;
+  std::string onDisk_;
 };
 
 }  // namespace norvella

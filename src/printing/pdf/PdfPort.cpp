@@ -3,15 +3,13 @@
 // the new one, never a part, and a failed run leaves the old one as it was.
 #include "printing/pdf/PdfPort.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
+#include <exception>
 #include <vector>
 
+#include "base/AtomicReplace.h"
 #include "base/Failure.h"
+#include "base/FileCalls.h"
 #include "printing/pdf/PageGeometry.h"
 #include "printing/pdf/PaperSize.h"
 #include "printing/pdf/PdfRenderer.h"
@@ -31,50 +29,6 @@ std::string TitleOf(PrintKind kind) {
   }
   return "NORVELLA DIRECTORY";
 }
-
-// The temporary file beside `path`, named after it and hidden.
-std::string TemporaryPattern(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".XXXXXX";
-}
-
-// The mode a file created by open(..., 0666) would get.
-mode_t CreationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// A temporary file beside the PDF; removed again unless it was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& path) : name_(TemporaryPattern(path)) {
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ < 0) throw Failure(SystemMessage(path, errno));
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(name_.c_str());
-  }
-  int fd() const { return fd_; }
-  // Closes the file; errno tells why when it returns false.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR;
-  }
-  bool RenameTo(const std::string& path) {
-    renamed_ = ::rename(name_.c_str(), path.c_str()) == 0;
-    return renamed_;
-  }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
 
 class PdfPort : public PrinterPort {
  public:
@@ -100,32 +54,28 @@ class PdfPort : public PrinterPort {
 
  private:
   void WriteFile(const std::vector<PrintedForm>& forms, const RunLayout& layout) {
-    TemporaryFile file(path_);
-    int writeError = 0;
-    const PdfSink sink = [&](std::string_view bytes) {
-      while (!bytes.empty()) {
-        const ssize_t done = ::write(file.fd(), bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0) {
-          writeError = errno;
+    ReplaceFileAtomically(path_, [&](int fd) {
+      // Nothing may be thrown through the renderer's C callbacks: a failed write (or the
+      // ending signal seen while retrying one) is kept and thrown once rendering stops.
+      std::exception_ptr writeFailure;
+      const PdfSink sink = [&](std::string_view bytes) {
+        try {
+          WriteAll(fd, bytes, path_);
+          return true;
+        } catch (...) {
+          writeFailure = std::current_exception();
           return false;
         }
-        bytes.remove_prefix(static_cast<size_t>(done));
+      };
+      bool rendered = false;
+      try {
+        rendered = RenderPdf(forms, layout, TitleOf(kind_), sink);
+      } catch (const Failure& failure) {
+        throw Failure(path_ + ": " + failure.what());
       }
-      return true;
-    };
-    bool rendered = false;
-    try {
-      rendered = RenderPdf(forms, layout, TitleOf(kind_), sink);
-    } catch (const Failure& failure) {
-      throw Failure(path_ + ": " + failure.what());
-    }
-    if (!rendered) throw Failure(SystemMessage(path_, writeError));
-    // Synced before the rename, so that after a crash the name holds a whole PDF.
-    if (::fsync(file.fd()) != 0 || ::fchmod(file.fd(), CreationMode()) != 0 || !file.Close() ||
-        !file.RenameTo(path_)) {
-      throw Failure(SystemMessage(path_, errno));
-    }
+      if (writeFailure) std::rethrow_exception(writeFailure);
+      if (!rendered) throw Failure(path_ + ": the PDF could not be written");
+    });
   }
 
   std::string path_;

@@ -1,0 +1,60 @@
+// The temporary file is ".NAME.XXXXXX" in the target's folder, so that the rename stays
+// within one file system; mkostemp creates it with O_EXCL, which fails on any existing
+// name, a symbolic link included.
+#include "base/AtomicReplace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/Failure.h"
+#include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
+
+namespace norvella {
+
+namespace {
+
+std::string TemporaryPattern(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".XXXXXX";
+}
+
+// The mode a file created by open(..., 0666) would get.
+mode_t CreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const std::string& path, const std::function<void(int fd)>& write) {
+  std::string temporary = TemporaryPattern(path);
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd) throw Failure(SystemMessage(path, errno));
+  try {
+    write(fd.get());
+    SyncFile(fd.get(), path);
+    if (::fchmod(fd.get(), CreationMode()) != 0) throw Failure(SystemMessage(path, errno));
+    const int closing = fd.Release();
+    if (::close(closing) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throw Failure(SystemMessage(path, errno));
+  } catch (...) {
+    fd.Reset();
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  SyncFolderOf(path, path);
+}
+
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  ReplaceFileAtomically(path, [&](int fd) { WriteAll(fd, bytes, path); });
+}
+
+}  // namespace norvella

@@ -1,0 +1,134 @@
+// The retry loops around open, pread, pwrite, write, fsync and ftruncate. A loop ends
+// only when the whole transfer is done, the file ends (reads), the system reports an
+// error other than EINTR, or an ending signal has been noted.
+#include "base/FileCalls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/Ending.h"
+#include "base/Failure.h"
+#include "base/FileDescriptor.h"
+
+namespace norvella {
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  while ((fd = ::open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
+    EndIfSignalled();
+  }
+  return fd;
+}
+
+size_t ReadAt(int fd, char* buffer, size_t size, int64_t offset, const std::string& name) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+      EndIfSignalled();
+      continue;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void WriteAt(int fd, const char* data, size_t size, int64_t offset, const std::string& name) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+      EndIfSignalled();
+      continue;
+    }
+    // A write that moves nothing would loop for ever; the disk is as good as full.
+    if (put == 0) throw Failure(SystemMessage(name, ENOSPC));
+    done += static_cast<size_t>(put);
+  }
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+      EndIfSignalled();
+      continue;
+    }
+    if (put == 0) throw Failure(SystemMessage(name, ENOSPC));
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+std::string ReadAllFrom(int fd, const std::string& name, size_t limit) {
+  std::string text;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+      EndIfSignalled();
+      continue;
+    }
+    if (got == 0) break;
+    if (static_cast<size_t>(got) > limit - text.size()) {
+      throw Failure(name + ": longer than " + std::to_string(limit) + " bytes");
+    }
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  return text;
+}
+
+std::string ReadWholeFile(const std::string& path, size_t limit) {
+  const FileDescriptor fd(OpenRetrying(path, O_RDONLY));
+  if (!fd) throw Failure(SystemMessage(path, errno));
+  return ReadAllFrom(fd.get(), path, limit);
+}
+
+void SyncFile(int fd, const std::string& name) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+    EndIfSignalled();
+  }
+}
+
+int64_t FileLength(int fd, const std::string& name) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) throw Failure(SystemMessage(name, errno));
+  return static_cast<int64_t>(info.st_size);
+}
+
+void Truncate(int fd, int64_t length, const std::string& name) {
+  while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+    EndIfSignalled();
+  }
+  SyncFile(fd, name);
+}
+
+void TruncateQuietly(int fd, int64_t length) {
+  for (int tries = 0; ::ftruncate(fd, static_cast<off_t>(length)) != 0 && errno == EINTR && tries < 100;
+       ++tries) {
+  }
+  for (int tries = 0; ::fsync(fd) != 0 && errno == EINTR && tries < 100; ++tries) {
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+void SyncFolderOf(const std::string& filePath, const std::string& name) {
+  const FileDescriptor fd(OpenRetrying(FolderOf(filePath), O_RDONLY | O_DIRECTORY));
+  if (!fd) throw Failure(SystemMessage(name, errno));
+  SyncFile(fd.get(), name);
+}
+
+}  // namespace norvella
