@@ -67,6 +67,15 @@ std::optional<uint8_t> UnicodeToCp437(char32_t point) {
   return found->second;
 }
 
+std::optional<uint8_t> Cp437CodeOfGlyph(char32_t point) {
+  const auto& unicode = tables().unicode;
+  for (int code = 1; code < 32; ++code) {
+    if (unicode[code] == point) return static_cast<uint8_t>(code);
+  }
+  if (unicode[127] == point) return 127;
+  return UnicodeToCp437(point);
+}
+
 std::string Cp437TextToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -24,6 +24,11 @@ std::optional<uint8_t> UnicodeToCp437(char32_t point);
 // text typed or saved in decomposed form writes it.
 std::optional<char32_t> ComposedLetter(char32_t letter, char32_t accent);
 
+// The code whose glyph `point` is, the pictures of codes 1-31 and 127 included ("←" is
+// 27), as imported text brings back what export wrote; other characters as
+// UnicodeToCp437 maps them.
+std::optional<uint8_t> Cp437CodeOfGlyph(char32_t point);
+
 // A whole code page 437 text as UTF-8.
 std::string Cp437TextToUtf8(std::string_view text);
 

@@ -3,10 +3,12 @@
 // stray quote cannot be split into fields with any certainty.
 #include "exchange/CardImport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
 #include "base/Utf8.h"
+#include "base/VisibleText.h"
 #include "console/Cp437.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"
@@ -87,7 +89,7 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
         continue;
       }
     }
-    const std::optional<uint8_t> code = UnicodeToCp437(*point);
+    const std::optional<uint8_t> code = Cp437CodeOfGlyph(*point);
     if (!code) {
       problem = "character " + std::to_string(line.size() + 1) + ", " + Shown(*point) +
                 ", has no code in code page 437, the character set of the cards";
@@ -131,10 +133,10 @@ CheckedCards CheckCards(std::string_view text) {
       if (name.empty()) {
         problems.Add(column + "the column has no name (the columns are " + std::string(kColumnList) + ")");
       } else if (!line) {
-        problems.Add(column + "unknown column \"" + std::string(name) + "\" (the columns are " +
+        problems.Add(column + "unknown column \"" + VisibleText(name) + "\" (the columns are " +
                      std::string(kColumnList) + ")");
       } else if (!seen.insert(*line).second) {
-        problems.Add(column + "the column \"" + std::string(name) + "\" is named twice");
+        problems.Add(column + "the column \"" + VisibleText(name) + "\" is named twice");
       }
       lineOf.push_back(line.value_or(0));
     }
@@ -143,7 +145,7 @@ CheckedCards CheckCards(std::string_view text) {
   auto columnName = [&](size_t k) {
     if (!header || k >= header->fields.size()) return "column " + std::to_string(k + 1);
     const std::string_view name = TrimSpaces(header->fields[k]);
-    return name.empty() ? "column " + std::to_string(k + 1) : "column " + std::string(name);
+    return name.empty() ? "column " + std::to_string(k + 1) : "column " + VisibleText(name);
   };
   if (problems.Any()) return out;
 
@@ -170,6 +172,14 @@ CheckedCards CheckCards(std::string_view text) {
         continue;
       }
       card.SetLine(lineOf[k], *line);
+    }
+    // Every reader would take such a card for a deleted one and never show it again.
+    if (good && card.IsDeleted()) {
+      const size_t k = static_cast<size_t>(std::find(lineOf.begin(), lineOf.end(), 1) - lineOf.begin());
+      problems.Add(rowName + ", " + columnName(k) +
+                   ": the line is \"Deleted\" alone, the mark of a deleted " +
+                   "card, and such a card would never be found; add a word to it");
+      good = false;
     }
     if (good) out.cards.push_back(card);
   }

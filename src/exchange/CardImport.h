@@ -26,13 +26,17 @@ struct CheckedCards {
 // Checks the whole text (a leading byte-order mark is skipped) and gives its cards, or
 // its problems: no header, an unknown or repeated column, a malformed row, a row with
 // more or fewer fields than the header, a line longer than 48 characters, a line break
-// inside a field, text that is not UTF-8 or a character with no code page 437 code.
+// inside a field, text that is not UTF-8, a character with no code page 437 code, or a
+// line 1 that is exactly the deleted mark. Column names in the messages are shown with
+// their control characters made visible.
 // A missing column leaves that line blank on every card; empty lines are skipped.
 CheckedCards CheckCards(std::string_view text);
 
 // One field as a card line's code page 437 characters, trailing spaces removed; or
 // nothing, with `problem` saying why. A letter followed by a combining accent counts
-// as the accented letter where code page 437 has it.
+// as the accented letter where code page 437 has it. The pictures of codes 1-31 and 127
+// (as export writes those bytes) become those codes again; control characters
+// themselves are refused.
 std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string& problem);
 
 }  // namespace norvella

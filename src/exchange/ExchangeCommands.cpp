@@ -10,6 +10,7 @@
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/VisibleText.h"
 #include "exchange/CardAdding.h"
 #include "exchange/CardExport.h"
 #include "exchange/CardImport.h"
@@ -28,6 +29,12 @@ void WriteToStandardOutput(std::string_view text) {
   WriteAll(STDOUT_FILENO, text, "standard output");
 }
 
+// One line on standard error. Outside text in it (the import file's name, names from
+// the file) has had its control characters made visible where the line was made.
+void Say(const std::string& line) {
+  std::fprintf(stderr, "norvella: %s\n", line.c_str());
+}
+
 std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -39,7 +46,7 @@ int ExportCommand(bool includeDeleted) {
     ExportCards(kCardFile, includeDeleted, WriteToStandardOutput);
     return 0;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "norvella: %s\n", failure.what());
+    Say(failure.what());
     return 1;
   }
 }
@@ -47,21 +54,26 @@ int ExportCommand(bool includeDeleted) {
 int ImportCommand(const std::string& source) {
   // Past the file size limit a write must fail with a message, not end the process.
   ::signal(SIGXFSZ, SIG_IGN);
-  const std::string name = source == "-" ? "standard input" : source;
+  const std::string name = source == "-" ? "standard input" : VisibleText(source);
   try {
-    const std::string text = source == "-" ? ReadAllFrom(STDIN_FILENO, name, kLongestImport)
-                                           : ReadWholeFile(source, kLongestImport);
+    std::string text;
+    try {
+      text = source == "-" ? ReadAllFrom(STDIN_FILENO, name, kLongestImport)
+                           : ReadWholeFile(source, kLongestImport);
+    } catch (const Failure& failure) {
+      // The message quotes the file's name as it was given.
+      throw Failure(VisibleText(failure.what()));
+    }
     const CheckedCards checked = CheckCards(text);
     if (checked.problemCount > 0) {
       for (const std::string& problem : checked.problems) {
-        std::fprintf(stderr, "norvella: %s: %s\n", name.c_str(), problem.c_str());
+        Say(name + ": " + problem);
       }
       if (checked.problemCount > static_cast<int64_t>(checked.problems.size())) {
         const int64_t more = checked.problemCount - static_cast<int64_t>(checked.problems.size());
-        std::fprintf(stderr, "norvella: %s: and %s\n", name.c_str(),
-                     Plural(more, "more problem", "more problems").c_str());
+        Say(name + ": and " + Plural(more, "more problem", "more problems"));
       }
-      std::fprintf(stderr, "norvella: nothing was imported\n");
+      Say("nothing was imported");
       return 1;
     }
     const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile);
@@ -72,8 +84,8 @@ int ImportCommand(const std::string& source) {
                 static_cast<long long>(appended));
     return 0;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "norvella: %s\n", failure.what());
-    std::fprintf(stderr, "norvella: nothing was imported\n");
+    Say(failure.what());
+    Say("nothing was imported");
     return 1;
   }
 }

@@ -32,9 +32,17 @@ void ShowSide(Program& p, int side) {
 }
 
 // The F1 handler: stores the card, then continues at the main menu, abandoning the form
-// and the edit in progress.
+// and the edit in progress. A card whose line 1 is exactly the deleted mark would be
+// taken for a deleted one by every reader, so it is refused with the tone and the form
+// goes on where it was.
 void SaveFromForm(Program& p, const LiveLine& live) {
-  if (live.line != 0) p.currentCard.SetLine(live.line, live.lineCopy);
+  Card card = p.currentCard;
+  if (live.line != 0) card.SetLine(live.line, live.lineCopy);
+  if (card.IsDeleted()) {
+    p.console.Tone(999, 1);
+    return;
+  }
+  p.currentCard = card;
   SaveCard(p);
   p.console.DisarmF1();
   throw ContinueAtMainMenu{};

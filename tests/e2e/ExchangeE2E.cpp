@@ -28,14 +28,24 @@ TEST(ExchangeE2E, PipeFromOneFolderIntoAnother) {
   EXPECT_EQ(ReadFile(to.File("vant.m")), live1 + live2);
   EXPECT_EQ(ReadFile(to.File("vant.d")), "");
 
-  // A second import of the same export fills the freed record first.
+  // The export with --all holds the deleted record, which import refuses by its row;
+  // nothing is imported then.
   const Outcome csv = RunIn(from.path(), "\"$NORVELLA\" export --all > all.csv");
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(ReadFile(from.File("all.csv")).substr(0, 8), "record,f");
-  const Outcome again = RunIn(from.path(), "\"$NORVELLA\" import all.csv");
+  const Outcome refused = RunIn(from.path(), "\"$NORVELLA\" import all.csv");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.substr(0, 75),
+            "norvella: all.csv: row 3, column front1: the line is \"Deleted\" alone, the m");
+  EXPECT_EQ(ReadFile(from.File("vant.m")), live1 + deleted + live2);
+
+  // A second import of the live cards fills the freed record first.
+  const Outcome live = RunIn(from.path(), "\"$NORVELLA\" export > live.csv");
+  EXPECT_EQ(live.status, 0) << live.err;
+  const Outcome again = RunIn(from.path(), "\"$NORVELLA\" import live.csv");
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "3 cards imported: 1 into a freed record, 2 added at the end\n");
-  EXPECT_EQ(ReadFile(from.File("vant.m")), live1 + live1 + live2 + deleted + live2);
+  EXPECT_EQ(again.out, "2 cards imported: 1 into a freed record, 1 added at the end\n");
+  EXPECT_EQ(ReadFile(from.File("vant.m")), live1 + live1 + live2 + live2);
   EXPECT_EQ(ReadFile(from.File("vant.d")), "");
 }
 
@@ -45,6 +55,7 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
   Folder folder;
   WriteFile(folder.File("bad.csv"),
             "front1,back1\r\nok,fine\r\n" + std::string(49, 'x') + ",\r\nx,price 5\xE2\x82\xAC\r\n");
+  WriteFile(folder.File("escape.csv"), "front1,\x1b]0;owned\x07\x1b[2J\r\n");
   struct Case {
     const char* command;
     int status;
@@ -57,6 +68,11 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
       {"\"$NORVELLA\" import bad.csv", 1,
        "norvella: bad.csv: row 3, column front1: the text is 49 characters long, and a card line holds 48\n"
        "norvella: bad.csv: row 4, column back1: character 8, \"\xE2\x82\xAC\" (U+20AC), has no code"},
+      // Outside text reaches the terminal with its control characters made visible.
+      {"\"$NORVELLA\" import escape.csv", 1,
+       "norvella: escape.csv: row 1, column 2: unknown column \"\\x1B]0;owned\\x07\\x1B[2J\" (the columns"},
+      {"\"$NORVELLA\" import \"$(printf 'gone\\033[2J.csv')\"", 1,
+       "norvella: gone\\x1B[2J.csv: No such file or directory\nnorvella: nothing was imported\n"},
       {"\"$NORVELLA\" export --none", 2, "norvella: unknown argument \"--none\"\n" kTryHelp},
       {"\"$NORVELLA\" export --all more", 2, "norvella: unknown argument \"more\"\n" kTryHelp},
       {"\"$NORVELLA\" import", 2, "norvella: import needs an argument: norvella import FILE|-\n" kTryHelp},

@@ -33,6 +33,10 @@ TEST(CardImport, FieldsBecomeCardLines) {
       {"a\u00a0", "a\xFF"},             // a no-break space is code 255, kept at the end
       {"e\u0301t\u00e9", "\x82t\x82"},  // e and a combining acute make é
       {"\u00b5\u03bc", "\xE6\xE6"},     // micro sign and mu look alike
+      // The pictures export writes for codes 1-31 and 127 are those codes again.
+      {"smile ☺", "smile \x01"},
+      {"esc ←, tab ○", "esc \x1B, tab \x09"},
+      {"house ⌂", "house \x7F"},
   };
   for (const Case& c : cases) {
     std::string problem;
@@ -60,9 +64,8 @@ TEST(CardImport, FieldsThatNoCardLineHolds) {
       {"cr\r", "holds a line break"},
       {"price 5€", "character 8, \"€\" (U+20AC), has no code in code page 437"},
       {"tab\there", "character 4, U+0009, has no code"},
-      {"smile ☺", "character 7, \"☺\" (U+263A), has no code"},  // the glyph of code 1 is no card character
-      {"house ⌂", "\"⌂\" (U+2302), has no code"},
-      {"x\u0301", "character 2, U+0301, has no code"},  // no x with an acute in code page 437
+      {"esc \x1b[2J", "character 5, U+001B, has no code"},  // a control itself, not its picture
+      {"x\u0301", "character 2, U+0301, has no code"},      // no x with an acute in code page 437
       {"caf\xE9", "not UTF-8 (byte 0xE9 after \"caf\")"},
       {"\xC3", "not UTF-8"},
       {"\xC0\xAF", "not UTF-8"},      // an overlong slash
@@ -101,6 +104,11 @@ TEST(CardImport, ProblemsNameRowAndColumn) {
       {"front1,frnt2\r\n", {"row 1, column 2: unknown column \"frnt2\""}},
       {"front1,back1,Front1\r\n", {"row 1, column 3: the column \"Front1\" is named twice"}},
       {"front1,back1,\r\n", {"row 1, column 3: the column has no name"}},
+      // Names from the file reach the terminal only with their controls made visible.
+      {"front1,\x1b]0;owned\x07\r\n", {"row 1, column 2: unknown column \"\\x1B]0;owned\\x07\""}},
+      // A line 1 that is the deleted mark would be lost among the deleted cards.
+      {"back1,front1\r\nx,Deleted Scenes\r\ny,Deleted   \r\nz,deleted\r\n",
+       {"row 3, column front1: the line is \"Deleted\" alone, the mark of a deleted card"}},
       {"front1,\"fr\"ont2\r\n", {"row 1, column 2: after a closing quote"}},
       {"front1,front2\r\na\r\n", {"row 2, column front2: the row has 1 field and the header 2"}},
       {"front1\r\na,b,c\r\n", {"row 2, column 2: the row has 3 fields and the header 1"}},

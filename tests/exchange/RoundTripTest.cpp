@@ -3,6 +3,7 @@
 // 127), trailing spaces, commas and quotes, full 48-character lines and blank cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "exchange/CardAdding.h"
@@ -65,9 +66,38 @@ TEST(RoundTrip, ExportThenImportGivesTheSameCards) {
   EXPECT_TRUE(ReadFile(to.File("vant.m")) == live) << "the live cards differ";
   EXPECT_EQ(ReadFile(to.File("vant.d")), "");
 
-  // With --all every record comes back, the deleted ones as cards that still count as deleted.
-  Import(Export(from.path(), true), everything.path());
-  EXPECT_TRUE(ReadFile(everything.File("vant.m")) == all) << "the records differ";
+  // With --all the deleted records come out too, and import refuses each of them by row,
+  // since a card whose line 1 is the mark would never be found again.
+  const CheckedCards checked = CheckCards(Export(from.path(), true));
+  EXPECT_TRUE(checked.cards.empty());
+  ASSERT_FALSE(checked.problems.empty());
+  EXPECT_TRUE(checked.problems[0].starts_with("row 5, column front1: the line is \"Deleted\" alone"))
+      << checked.problems[0];
+}
+
+// Every byte 1-255 comes back, control codes included (export writes their pictures,
+// "\xE2\x86\x90" for 27, and import maps the pictures back); NUL, which shows and exports
+// as a space, comes back as a space.
+TEST(RoundTrip, EveryByteButNulComesBackAndNulBecomesASpace) {
+  TempFolder from, to;
+  std::string bytes;
+  for (int first = 0; first < 256; first += 48) {
+    Card card;
+    for (int n = 1; n <= kCardLines; ++n) {
+      std::string line;
+      for (int i = 0; i < 48; ++i) line += static_cast<char>((first + i + n) % 256);
+      card.SetLine(n, line);
+    }
+    bytes += std::string(card.bytes.begin(), card.bytes.end());
+  }
+  WriteFile(from.File("vant.m"), bytes);
+  const std::string text = Export(from.path(), false);
+  EXPECT_NE(text.find("\xE2\x86\x90"), std::string::npos);  // ESC as its picture, never raw
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  Import(text, to.path());
+  std::string expected = bytes;
+  std::replace(expected.begin(), expected.end(), '\0', ' ');
+  EXPECT_TRUE(ReadFile(to.File("vant.m")) == expected);
 }
 
 // Every character a card can hold survives on each of the sixteen lines.

@@ -186,6 +186,38 @@ TEST(CardForm, F1StoresTheCardAsTheFieldsShowIt) {
   }
 }
 
+// Line 1 exactly "Deleted" (the mark deleting writes) cannot be stored as a live card:
+// F1 sounds the tone and the form stays; a line 1 that only begins with the word is a
+// card like any other, and the search finds it.
+TEST(CardForm, ALineOneThatIsTheDeletedMarkIsNotStored) {
+  const struct {
+    const char* what;
+    std::string keys;
+    int tones;
+    std::string record;  // "" when nothing is stored
+  } cases[] = {
+      {"typed on line 1", "deleted<F1>", 1, ""},
+      {"left on line 1, F1 on line 3", "deleted<Down><Down>x<F1>", 1, ""},
+      {"then mended and stored", "deleted<F1> scenes box<F1>", 1, Record({"Deleted Scenes Box"})},
+      {"the word begins a longer line", "deleted scenes box<F1>", 0, Record({"Deleted Scenes Box"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    p.face.Type("e" + c.keys);
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.face.tones(), c.tones);
+    EXPECT_EQ(ReadFile(p.File("vant.m")), c.record);
+    EXPECT_EQ(p.console.F1Armed(), c.record.empty()) << "the form should still be open";
+  }
+  TestProgram p;
+  WriteFile(p.File("vant.m"), Record({"Deleted Scenes Box"}));
+  p.face.Type("sscenes<Enter>");
+  ASSERT_TRUE(p.Run());
+  EXPECT_EQ(p.program.currentRecord, 1);
+  EXPECT_ROW(p, 9, 17, "Deleted Scenes Box");
+}
+
 TEST(CardForm, EachSaveAddsARecordAndF1IsThenAnOrdinaryKey) {
   TestProgram p;
   p.face.Type("e<F1>ea<F1><F1>");

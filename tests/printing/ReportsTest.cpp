@@ -136,8 +136,8 @@ TEST(Reports, EqualKeysAllPrintOnce) {
 
 TEST(Reports, NothingToPrintGivesTheHeadingAndTheClosingOnly) {
   const std::string deleted = Record({"Deleted", "Old Street 9"});
-  const std::string deletedLowerMark = Record({"Deleted and more", "Still a deleted card"});
-  for (const std::string& file : {std::string(), deleted + deletedLowerMark + deleted}) {
+  const std::string deletedBack = Record({"Deleted", "", "", "", "", "", "", "", "Back of a deleted card"});
+  for (const std::string& file : {std::string(), deleted + deletedBack + deleted}) {
     for (const char* line : {"0", "1", "8"}) {
       SCOPED_TRACE(std::to_string(file.size() / 768) + " cards, sort line " + line);
       EXPECT_EQ(PrintRun(file, std::string("d") + line, PrintKind::Directory), DirectoryHeading(kDate) +

@@ -53,12 +53,14 @@ std::string Full(std::string_view text) {
   return line;
 }
 
-TEST_F(CardScanning, TheDeletedMarkIsTheFirstSevenCharactersOfLineOne) {
-  Make({Record({"Anna"}), Record({"Deleted"}), Record({"Deleted by hand", "Anna"}), Record({"deleted"}),
-        Record({" Deleted"}), Record({"Delete", "Deleted"}), Record({"DeletedAnna"})});
-  EXPECT_EQ(Hits("", 7), (Records{1, 4, 5, 6}));
-  EXPECT_EQ(Hits("Deleted", 7), (Records{5, 6}));  // only on cards where it is no mark
-  EXPECT_EQ(Hits("Anna", 7), (Records{1}));
+// Only line 1 exactly "Deleted" and 41 spaces marks a deleted card; a card whose line 1
+// merely begins with the word is found like any other.
+TEST_F(CardScanning, TheDeletedMarkIsExactlyLineOneOfADeletedCard) {
+  Make({Record({"Anna"}), Record({"Deleted", "Anna"}), Record({"Deleted by hand", "Anna"}),
+        Record({"deleted"}), Record({" Deleted"}), Record({"Delete", "Deleted"}), Record({"DeletedAnna"})});
+  EXPECT_EQ(Hits("", 7), (Records{1, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(Hits("Deleted", 7), (Records{3, 5, 6, 7}));
+  EXPECT_EQ(Hits("Anna", 7), (Records{1, 3, 7}));
 }
 
 TEST_F(CardScanning, WhereATextCountsAndWhereNot) {

@@ -60,7 +60,7 @@ const std::vector<std::string> kDirectory = {
     Record({"Anna Smith", "12 Mill Road"}),
     Record({"Deleted", "Bert Smith"}),
     Record({"Carla smith", "", "", "", "", "", "", "", "Notes: Smith & Co."}),
-    Record({"Deleted by hand: David Smith"}),
+    Record({"Deleted", "David Smith"}),
     Record({"Emma SMITH"}),
     Record({"Frank  Smith", "Smith", "Smith"}),
 };
