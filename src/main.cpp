@@ -22,6 +22,7 @@
 #include "flow/MainScreen.h"
 #include "printing/cups/CupsPort.h"
 #include "printing/pdf/PdfPort.h"
+#include "printing/templates/TemplateListing.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ int RunQuery(const ParsedCommand& command) {
   return norvella::QueryCommand(command.operands[0]);
 }
 
+int RunLabels(const ParsedCommand& command) {
+  return norvella::LabelsCommand(command.operands, stdout, stderr);
+}
+
 const CommandSpec kCommands[] = {
     {.name = "",
      .help = "The card index on the terminal: E)nter, S)earch, P)rint and Q)uit from the main menu. "
@@ -125,6 +130,13 @@ const CommandSpec kCommands[] = {
              "address on the cards holding TEXT, case and accents aside. Exit status 0 when an "
              "address was found, 1 when none was, 2 failed.",
      .run = RunQuery},
+    {.name = "labels",
+     .maxOperands = -1,
+     .synopsis = "labels [WORD...]",
+     .help = "Lists the sheet label templates whose brand, part or description holds every "
+             "word: the name to give NORVELLA_LABELS, the label's size in millimetres and "
+             "inches, the labels on a sheet and the paper.",
+     .run = RunLabels},
 };
 
 const char kAbout[] =
@@ -150,7 +162,12 @@ const char kClosing[] =
     "                    run so rendered to that print queue as a PDF job, cups: to\n"
     "                    the default printer.\n"
     "  NO_COLOR          set and not empty: the screen in the terminal's own colours,\n"
-    "                    reverse video for the bars and the card, bold for hot letters.\n";
+    "                    reverse video for the bars and the card, bold for hot letters.\n"
+    "  NORVELLA_LABELS   a sheet label template (\"Avery 5160\", see norvella labels):\n"
+    "                    label runs to a PDF or print queue come out on its sheets,\n"
+    "                    one card per label, instead of one label per page.\n"
+    "  NORVELLA_LABEL_START  the label of the first sheet to begin on (1 the first),\n"
+    "                    for a sheet already partly used.\n";
 
 }  // namespace
 

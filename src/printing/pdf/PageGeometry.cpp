@@ -59,4 +59,23 @@ RunLayout ContinuousLabelLayout(PrintKind kind) {
   return layout;
 }
 
+RunLayout SheetLayout(PrintKind kind, const LabelTemplate& sheet, int start) {
+  const int lines = LabelLines(kind);
+  RunLayout layout;
+  layout.paper = {PdfPaperKind::LabelSheets, sheet.paper, sheet.paperWidth, sheet.paperHeight};
+  layout.linesPerForm = lines;
+  for (const LabelRect& label : LabelsInOrder(sheet)) {
+    // A margin that leaves no room (a catalogue slip) is taken as none.
+    const bool room = 2 * sheet.markupMargin < std::min(label.width, label.height);
+    const double margin = room ? sheet.markupMargin : 0;
+    const Area inside{label.x + margin, label.y + margin, label.width - 2 * margin,
+                      label.height - 2 * margin};
+    layout.slots.push_back(
+        FitBlock(LabelBlockWidth(), lines * kPointsPerLine, inside, label.height > label.width));
+  }
+  layout.firstSlot = start - 1;
+  layout.leaveOutHeading = true;
+  return layout;
+}
+
 }  // namespace norvella

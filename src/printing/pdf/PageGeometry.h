@@ -10,6 +10,7 @@
 
 #include "console/Printer.h"
 #include "printing/pdf/PaperSize.h"
+#include "printing/templates/LabelTemplate.h"
 
 namespace norvella {
 
@@ -62,6 +63,11 @@ struct RunLayout {
 RunLayout DirectoryLayout(const PaperSize& paper);
 // A label run on a continuous strip: one label per page, 3½ inches wide.
 RunLayout ContinuousLabelLayout(PrintKind kind);
+
+// A label run on sheets of the template, one card per label from label `start` (1-based)
+// of the first sheet; the heading label, there only to line up a strip, left out. A
+// label taller than wide carries its card turned a quarter turn.
+RunLayout SheetLayout(PrintKind kind, const LabelTemplate& sheet, int start);
 
 // The width of a label's block: a card line of 48 condensed cells.
 double LabelBlockWidth();

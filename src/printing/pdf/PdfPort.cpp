@@ -10,6 +10,7 @@
 #include "base/AtomicReplace.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "printing/pdf/LabelSheetChoice.h"
 #include "printing/pdf/PageGeometry.h"
 #include "printing/pdf/PaperSize.h"
 #include "printing/pdf/PdfRenderer.h"
@@ -88,6 +89,7 @@ class PdfPort : public PrinterPort {
 
 RunLayout LayoutOfRun(PrintKind kind) {
   if (kind == PrintKind::Directory) return DirectoryLayout(UserPaperSize());
+  if (const auto choice = ChosenLabelSheet()) return SheetLayout(kind, choice->sheet, choice->start);
   return ContinuousLabelLayout(kind);
 }
 
