@@ -1,9 +1,13 @@
-// The glyph table is one UTF-8 literal of 256 characters in code order; the reverse
-// map for typed input is built from it once, with a few look-alike extras.
+// The glyph table is one UTF-8 literal of 256 characters in code order; the flat table
+// of each code's UTF-8 bytes and the reverse map for typed input are built from it once,
+// the reverse map with a few look-alike extras.
 #include "console/Cp437.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
+
+#include "base/ByteRuns.h"
 
 namespace norvella {
 namespace {
@@ -18,8 +22,15 @@ constexpr std::string_view kGlyphs =
     "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
     "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
+// A code's UTF-8 bytes in place (every glyph takes at most three).
+struct Utf8Code {
+  char bytes[4];
+  uint8_t length;
+};
+
 struct Tables {
   std::array<std::string_view, 256> utf8;
+  std::array<Utf8Code, 256> flat{};
   std::array<char32_t, 256> unicode{};
   std::unordered_map<char32_t, uint8_t> reverse;
 
@@ -29,6 +40,8 @@ struct Tables {
       const auto lead = static_cast<unsigned char>(kGlyphs[at]);
       const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
       utf8[code] = kGlyphs.substr(at, len);
+      std::memcpy(flat[code].bytes, kGlyphs.data() + at, len);
+      flat[code].length = static_cast<uint8_t>(len);
       char32_t point = len == 1 ? lead : lead & (0x3F >> (len - 1));
       for (size_t k = 1; k < len; ++k) {
         point = (point << 6) | (static_cast<unsigned char>(kGlyphs[at + k]) & 0x3F);
@@ -79,8 +92,27 @@ std::optional<uint8_t> Cp437CodeOfGlyph(char32_t point) {
 std::string Cp437TextToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+  AppendCp437AsUtf8(out, text);
   return out;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  const size_t plain = LeadingPrintableAscii(text);
+  out.append(text.data(), plain);
+  if (plain == text.size()) return;
+  text.remove_prefix(plain);
+  const auto& flat = tables().flat;
+  while (!text.empty()) {
+    const size_t run = LeadingPrintableAscii(text);
+    out.append(text.data(), run);
+    text.remove_prefix(run);
+    while (!text.empty() && (static_cast<unsigned char>(text.front()) < 32 ||
+                             static_cast<unsigned char>(text.front()) > 126)) {
+      const Utf8Code& code = flat[static_cast<unsigned char>(text.front())];
+      out.append(code.bytes, code.length);
+      text.remove_prefix(1);
+    }
+  }
 }
 
 std::optional<char32_t> ComposedLetter(char32_t letter, char32_t accent) {

@@ -32,4 +32,8 @@ std::optional<uint8_t> Cp437CodeOfGlyph(char32_t point);
 // A whole code page 437 text as UTF-8.
 std::string Cp437TextToUtf8(std::string_view text);
 
+// Appends the UTF-8 of a code page 437 text to `out`: printable ASCII in whole runs, every
+// other code through a flat table.
+void AppendCp437AsUtf8(std::string& out, std::string_view text);
+
 }  // namespace norvella

@@ -3,8 +3,8 @@
 #include "console/Printer.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+
+#include "base/ByteRuns.h"
 
 namespace norvella {
 
@@ -33,17 +33,7 @@ void PrinterStream::Put(char byte) {
 size_t PrinterStream::PutPrintable(std::string_view text) {
   const size_t room = static_cast<size_t>(std::max(width_ - count_, 1));
   const size_t limit = std::min(text.size(), room);
-  size_t run = 0;
-  // Eight bytes at a time while none of them is below 32 (a control byte).
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighs = 0x8080808080808080;
-  while (run + 8 <= limit) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + run, 8);
-    if (((word - 32 * kOnes) & ~word & kHighs) != 0) break;
-    run += 8;
-  }
-  while (run < limit && static_cast<unsigned char>(text[run]) >= 32) ++run;
+  const size_t run = LeadingNonControl(text.substr(0, limit));
   pending_.append(text.data(), run);
   count_ += static_cast<int>(run);
   if (count_ >= width_) {

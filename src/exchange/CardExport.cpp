@@ -1,28 +1,177 @@
-// Export reads the card file through a reader of its own, never locked, in blocks; the
-// count is taken once, at the start.
+// Export reads the card file through a reader of its own, never locked, in blocks of
+// 1,024 records, a few blocks at once by worker threads; each block's rows go out in one
+// piece, in record order. The count is taken once, at the start.
 #include "exchange/CardExport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "base/ByteRuns.h"
 #include "base/Failure.h"
-#include "base/FileCalls.h"
 #include "console/Cp437.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"
+#include "exchange/LineShape.h"
 #include "storage/CardFileReader.h"
 
 namespace norvella {
 
 namespace {
 
-constexpr int64_t kBlockRecords = 512;
+// 768 KB of records per read; the rows of one block go to the sink in one piece.
+constexpr int64_t kBlockRecords = 1024;
 
-std::string_view WithoutTrailingSpaces(std::string_view line) {
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  return line;
+// The longest row a card can make: the record number, and sixteen fields of 48 codes of
+// up to three UTF-8 bytes each, all quotes doubled, between quotes, with their commas.
+constexpr size_t kLongestRow = 24 + kCardLines * (2 * 3 * kLineLength + 3) + 2;
+
+// A card's row written at `out`, which has room for kLongestRow bytes; returns its end.
+// Commas and quotes are ASCII in code page 437 and in UTF-8 alike, and no glyph's UTF-8
+// holds a line break, so the raw line tells whether its field needs quotes; a plain line
+// is copied as it is, any other goes through the code page table.
+char* WriteCardRow(char* out, int64_t record, const char* bytes, std::string& scratch) {
+  out = std::to_chars(out, out + 24, record).ptr;
+  for (int n = 0; n < kCardLines; ++n) {
+    *out++ = ',';
+    const char* line = bytes + n * kLineLength;
+    const LineShape shape = ShapeOfLine(line);
+    if (shape.plain && !shape.quotes) {
+      std::memcpy(out, line, static_cast<size_t>(shape.length));
+      out += shape.length;
+      continue;
+    }
+    scratch.clear();
+    AppendCp437AsUtf8(scratch, {line, static_cast<size_t>(shape.length)});
+    std::string_view field = scratch;
+    std::string quoted;
+    if (shape.quotes) {
+      AppendCsvField(quoted, scratch);
+      field = quoted;
+    }
+    std::memcpy(out, field.data(), field.size());
+    out += field.size();
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
+
+// One block's rows, made by a worker and waiting in its slot to go to the sink.
+struct Piece {
+  int64_t block = -1;  // -1: the slot is free
+  std::vector<char> text;
+  size_t used = 0;
+  int64_t cards = 0;
+  bool last = false;  // the file ended inside this block (it was cut short while we read)
+};
+
+// The blocks of records are read and turned into rows by a few workers at once, each
+// taking the next block; the rows reach the sink in block order. A worker waits while
+// its block's slot still holds a piece the sink has not taken, so at most kSlots pieces
+// are held at any time.
+class BlockExport {
+ public:
+  BlockExport(const CardFileReader& file, bool includeDeleted)
+      : file_(file), count_(file.Count()), includeDeleted_(includeDeleted) {}
+
+  int64_t Run(const TextSink& sink) {
+    const int64_t blocks = (count_ + kBlockRecords - 1) / kBlockRecords;
+    const int workers = static_cast<int>(std::clamp<int64_t>(blocks, 0, kWorkers));
+    std::vector<std::thread> threads;
+    // However the run ends, the workers are told to stop and are waited for.
+    struct Joiner {
+      BlockExport& work;
+      std::vector<std::thread>& threads;
+      ~Joiner() {
+        {
+          std::lock_guard<std::mutex> lock(work.mutex_);
+          work.stop_ = true;
+        }
+        work.changed_.notify_all();
+        for (std::thread& thread : threads) thread.join();
+      }
+    } joiner{*this, threads};
+    for (int n = 0; n < workers; ++n) threads.emplace_back([this, blocks] { Work(blocks); });
+
+    int64_t written = 0;
+    for (int64_t block = 0; block < blocks; ++block) {
+      Piece piece;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Piece& slot = slots_[block % kSlots];
+        changed_.wait(lock, [&] { return slot.block == block || failure_; });
+        if (slot.block != block) std::rethrow_exception(failure_);
+        piece = std::move(slot);
+        slot = Piece{};
+      }
+      changed_.notify_all();
+      if (piece.used > 0) sink({piece.text.data(), piece.used});
+      written += piece.cards;
+      if (piece.last) break;
+    }
+    return written;
+  }
+
+ private:
+  static constexpr int64_t kWorkers = 4;
+  static constexpr int64_t kSlots = 2 * kWorkers;
+
+  void Work(int64_t blocks) {
+    std::vector<char> records(static_cast<size_t>(kBlockRecords) * kRecordSize);
+    std::string scratch;
+    Card card;
+    try {
+      for (int64_t block = next_++; block < blocks; block = next_++) {
+        const int64_t first = block * kBlockRecords + 1;
+        const int64_t wanted = std::min(kBlockRecords, count_ - first + 1);
+        // Only a file cut short while we read it ends early; its whole records still count.
+        const int64_t whole = file_.ReadBlock(first, wanted, records.data());
+        Piece piece;
+        piece.block = block;
+        piece.last = whole < wanted;
+        piece.text.resize(static_cast<size_t>(whole) * 320 + kLongestRow);
+        for (int64_t k = 0; k < whole; ++k) {
+          std::memcpy(card.bytes.data(), records.data() + k * kRecordSize, kRecordSize);
+          if (card.IsDeleted() && !includeDeleted_) continue;
+          if (piece.text.size() - piece.used < kLongestRow) piece.text.resize(2 * piece.text.size());
+          char* end = WriteCardRow(piece.text.data() + piece.used, first + k, card.bytes.data(), scratch);
+          piece.used = static_cast<size_t>(end - piece.text.data());
+          ++piece.cards;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        Piece& slot = slots_[block % kSlots];
+        changed_.wait(lock, [&] { return slot.block < 0 || stop_; });
+        if (stop_) return;
+        slot = std::move(piece);
+        lock.unlock();
+        changed_.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const CardFileReader& file_;
+  const int64_t count_;
+  const bool includeDeleted_;
+  std::atomic<int64_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Piece slots_[kSlots];
+  bool stop_ = false;
+  std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -35,37 +184,17 @@ std::string CardCsvHeader() {
 }
 
 std::string CardCsvRow(int64_t record, const Card& card) {
-  std::vector<std::string> fields{std::to_string(record)};
-  for (int n = 1; n <= kCardLines; ++n)
-    fields.push_back(Cp437TextToUtf8(WithoutTrailingSpaces(card.Line(n))));
-  std::string row;
-  AppendCsvRow(row, std::vector<std::string_view>(fields.begin(), fields.end()));
+  std::string row(kLongestRow, '\0');
+  std::string scratch;
+  row.resize(static_cast<size_t>(WriteCardRow(row.data(), record, card.bytes.data(), scratch) - row.data()));
   return row;
 }
 
 int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink) {
   const CardFileReader file(cardPath);
-  const int64_t count = file.Count();
   sink(CardCsvHeader());
-
-  std::vector<char> block(static_cast<size_t>(std::min(count, kBlockRecords) * kRecordSize));
-  Card card;
-  int64_t written = 0;
-  for (int64_t first = 1; first <= count; first += kBlockRecords) {
-    const int64_t wanted = std::min(kBlockRecords, count - first + 1);
-    // Only a file cut short while we read it ends early; its whole records still count.
-    const int64_t records = file.ReadBlock(first, wanted, block.data());
-    std::string text;
-    for (int64_t k = 0; k < records; ++k) {
-      std::memcpy(card.bytes.data(), block.data() + k * kRecordSize, kRecordSize);
-      if (card.IsDeleted() && !includeDeleted) continue;
-      text += CardCsvRow(first + k, card);
-      ++written;
-    }
-    sink(text);
-    if (records < wanted) break;
-  }
-  return written;
+  BlockExport work(file, includeDeleted);
+  return work.Run(sink);
 }
 
 }  // namespace norvella

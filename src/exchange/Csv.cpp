@@ -13,21 +13,26 @@ bool NeedsQuotes(std::string_view field) {
 
 }  // namespace
 
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (!NeedsQuotes(field)) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (size_t quote; (quote = field.find('"')) != std::string_view::npos; field.remove_prefix(quote + 1)) {
+    out.append(field.data(), quote + 1);
+    out += '"';
+  }
+  out += field;
+  out += '"';
+}
+
 void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields) {
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) out += ',';
     first = false;
-    if (!NeedsQuotes(field)) {
-      out += field;
-      continue;
-    }
-    out += '"';
-    for (char c : field) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
+    AppendCsvField(out, field);
   }
   out += "\r\n";
 }

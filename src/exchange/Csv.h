@@ -15,6 +15,10 @@ namespace norvella {
 // Appends the row to `out`, fields quoted where needed, ended by 13, 10.
 void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields);
 
+// Appends one field, between quotes with its quotes doubled when it holds a comma, a
+// quote or a line break, else as it is.
+void AppendCsvField(std::string& out, std::string_view field);
+
 struct CsvRow {
   int64_t number = 0;  // 1 for the first row of the text
   int64_t line = 0;    // the text's line on which the row begins, 1-based

@@ -82,6 +82,33 @@ TEST(CardExportFiles, LargeFileInOrder) {
   EXPECT_EQ(at, text.size());
 }
 
+// More blocks than the workers hold at once, with deleted cards among them: every live
+// card once, in record order; and a sink that fails part-way ends the export with its
+// failure rather than leaving a worker waiting.
+TEST(CardExportFiles, ManyBlocksInOrderAndASinkThatFails) {
+  TempFolder folder;
+  std::string bytes;
+  constexpr int kRecords = 12 * 1024 + 7;
+  for (int k = 1; k <= kRecords; ++k) {
+    bytes += k % 97 == 0 ? Record({std::string(kDeletedLine)}) : Record({"card " + std::to_string(k), "a,b"});
+  }
+  WriteFile(folder.File("vant.m"), bytes);
+  std::string expected = kHeader;
+  for (int k = 1; k <= kRecords; ++k) {
+    if (k % 97 != 0)
+      expected += std::to_string(k) + ",card " + std::to_string(k) + ",\"a,b\",,,,,,,,,,,,,,\r\n";
+  }
+  EXPECT_TRUE(Exported(folder.File("vant.m"), false) == expected);
+
+  int pieces = 0;
+  EXPECT_EQ(FailureOf([&] {
+              ExportCards(folder.File("vant.m"), false, [&](std::string_view) {
+                if (++pieces == 4) throw Failure("standard output: Broken pipe");
+              });
+            }),
+            "standard output: Broken pipe");
+}
+
 // While another holder keeps the lock (the running program), export reads at once and
 // leaves the file alone; the holder still has its lock afterwards.
 TEST_F(CardExport, WorksBesideTheLockHolder) {

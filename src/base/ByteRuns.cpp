@@ -1,0 +1,76 @@
+// The word tests: with ones = 0x01 in every byte and highs = 0x80 in every byte,
+// (w - n * ones) & ~w & highs is non-zero when some byte of w is below n (n <= 128), and
+// a byte equal to c shows as a zero byte of w ^ (c * ones). A word that passes holds no
+// byte that ends the run; a word that fails is finished byte by byte.
+#include "base/ByteRuns.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace norvella {
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+
+uint64_t Word(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+bool AnyBelow32(uint64_t word) {
+  return ((word - 32 * kOnes) & ~word & kHighs) != 0;
+}
+
+bool AnyZero(uint64_t word) {
+  return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+}  // namespace
+
+size_t LeadingNonControl(std::string_view text) {
+  size_t run = 0;
+  while (run + 8 <= text.size() && !AnyBelow32(Word(text.data() + run))) run += 8;
+  while (run < text.size() && static_cast<unsigned char>(text[run]) >= 32) ++run;
+  return run;
+}
+
+size_t LeadingPrintableAscii(std::string_view text) {
+  size_t run = 0;
+  while (run + 8 <= text.size()) {
+    const uint64_t word = Word(text.data() + run);
+    if ((word & kHighs) != 0 || AnyBelow32(word) || AnyZero(word ^ (127 * kOnes))) break;
+    run += 8;
+  }
+  while (run < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[run]);
+    if (byte < 32 || byte > 126) break;
+    ++run;
+  }
+  return run;
+}
+
+bool HoldsEither(std::string_view text, char a, char b) {
+  const uint64_t as = static_cast<unsigned char>(a) * kOnes;
+  const uint64_t bs = static_cast<unsigned char>(b) * kOnes;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    const uint64_t word = Word(text.data() + at);
+    if (AnyZero(word ^ as) || AnyZero(word ^ bs)) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == a || text[at] == b) return true;
+  }
+  return false;
+}
+
+std::string_view WithoutTrailingSpaces(std::string_view text) {
+  size_t size = text.size();
+  while (size >= 8 && Word(text.data() + size - 8) == 32 * kOnes) size -= 8;
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return text.substr(0, size);
+}
+
+}  // namespace norvella
