@@ -144,6 +144,10 @@ void PrivateCups::SetDefault(const std::string& queue) const {
   Run("/usr/sbin/lpadmin -h " + Quote(socket_) + " -d " + Quote(queue));
 }
 
+void PrivateCups::Reject(const std::string& queue) const {
+  Run("/usr/sbin/cupsreject -h " + Quote(socket_) + " " + Quote(queue));
+}
+
 std::vector<PrivateCups::Job> PrivateCups::Jobs(const std::string& queue) const {
   const std::string test = folder_ + "/get-jobs.test";
   Write(test,

@@ -22,6 +22,8 @@ class PrivateCups {
   // reading the system's client settings.
   const std::string& Folder() const { return folder_; }
   void SetDefault(const std::string& queue) const;
+  // The queue stays but refuses new jobs.
+  void Reject(const std::string& queue) const;
 
   struct Job {
     int id = 0;

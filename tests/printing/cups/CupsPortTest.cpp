@@ -151,12 +151,14 @@ TEST_F(CupsPrinting, AnEmptyQueueNameMeansTheDefaultQueue) {
 // they were, no job is left anywhere and the run's PDF is gone.
 TEST_F(CupsPrinting, ARefusedJobEndsTheRunWithThePrintSystemsMessage) {
   const std::string marker = temp.path() + "/touched";
+  cups.Reject("labels");
   struct Case {
     std::string queue;
     std::string message;
   };
   const Case cases[] = {
       {"nowhere", "CUPS queue \"nowhere\": The printer or class does not exist."},
+      {"labels", "CUPS queue \"labels\": Destination \"labels\" is not accepting jobs."},  // the job refused
       {"", "the CUPS default queue: No default destination."},
       // The name reaches the print system as a name, never a shell.
       {"x$(touch " + marker + ")",
