@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -175,6 +176,34 @@ class PtyChild {
       if (master_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+  }
+
+  // The child's wait status, waiting without reading the terminal, or -1 when it does
+  // not end within `timeoutMs`.
+  int WaitWithoutReading(int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    do {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (Clock::now() < end);
+    return -1;
+  }
+
+  // The child's state letter from /proc: 'R' running, 'S' asleep in a blocking call.
+  char State() const {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+    FILE* file = std::fopen(path, "r");
+    if (!file) return '?';
+    char text[512] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char* close = std::strrchr(text, ')');
+    return close && close + 2 < text + n ? close[2] : '?';
   }
 
   VirtualTerminal terminal;
@@ -392,6 +421,45 @@ TEST(TerminalFace, ASecondSignalBeforeTheFirstIsHandledEndsAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
   EXPECT_FALSE(child.terminal.altScreen());
   EXPECT_TRUE(child.terminal.cursorVisible());
+  EXPECT_TRUE(Cooked(child.Settings()));
+}
+
+// A terminal that takes no more output (a stalled connection, a frozen window): the
+// program sits in a write to it, and an ending signal still ends the run at once.
+TEST(TerminalFace, AnEndingSignalEndsAWriteTheTerminalKeepsWaiting) {
+  PtyChild child(25, 80, "xterm-256color", [](const Reporter& reporter) {
+    TerminalFace face;
+    Screen one = HelloScreen();
+    Screen other;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      one.MoveCursor({.row = row, .column = 1});
+      one.Write(std::string(kScreenColumns, 'x'), false);
+      other.MoveCursor({.row = row, .column = 1});
+      other.Write(std::string(kScreenColumns, 'o'), false);
+    }
+    reporter.Say("ready");
+    std::deque<KeyString> keys;
+    try {
+      for (int n = 0;; ++n) {
+        face.Present(n % 2 ? one : other);  // every cell changes: screens of output
+        face.TakeKeys(keys);
+      }
+    } catch (const Terminated& terminated) {
+      face.Restore();
+      reporter.Say("T " + std::to_string(terminated.signal));
+      return 7;
+    }
+  });
+  ASSERT_TRUE(child.PumpUntilReported("ready"));
+  // Nothing reads the terminal from here on: its buffer fills and the write waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(child.State(), 'S');
+  const auto sent = Clock::now();
+  child.Signal(SIGTERM);
+  const int status = child.WaitWithoutReading(3000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+  EXPECT_TRUE(child.PumpUntilReported("T " + std::to_string(SIGTERM), 1000));
   EXPECT_TRUE(Cooked(child.Settings()));
 }
 

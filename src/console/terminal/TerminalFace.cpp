@@ -44,6 +44,8 @@ constexpr int64_t kToneGapMs = 50;
 // A record loop asks for keys at every step; looking at the terminal more often than
 // this costs a system call per record and gains nothing a typist could notice.
 constexpr int64_t kTakeKeysGapMs = 2;
+// How long giving the terminal back waits for a terminal that takes no output.
+constexpr int kLeaveWaitMs = 500;
 
 // Shared with the signal handlers.
 volatile sig_atomic_t gResized = 0;
@@ -65,19 +67,37 @@ void Wake() {
   }
 }
 
-// Async-signal-safe: gives the terminal back from inside a handler.
-void GiveBackFromHandler() {
-  if (!gTaken) return;
-  gTaken = 0;
+// Writes the leaving bytes without ever blocking: a terminal that takes no output (a
+// stalled connection, output stopped) gets what fits within `waitMs`, so that giving the
+// terminal back cannot keep the run from ending. The descriptor is non-blocking only for
+// these few writes. Async-signal-safe.
+void WriteLeaveBytes(int waitMs) {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   size_t done = 0;
+  int waited = 0;
   while (done < gLeaveLength) {
     const ssize_t n = ::write(STDOUT_FILENO, gLeaveBytes + done, gLeaveLength - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (!(n < 0 && errno == EINTR)) {
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waited < waitMs) {
+      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&out, 1, 20);  // a stopped terminal may say "ready" and still refuse
+      waited += 20;
+    } else {
       break;
     }
   }
+  if (flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+// Async-signal-safe: gives the terminal back from inside a handler.
+void GiveBackFromHandler() {
+  if (!gTaken) return;
+  gTaken = 0;
+  WriteLeaveBytes(0);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
 }
 
@@ -198,7 +218,8 @@ struct TerminalFace::State {
   struct sigaction previous[kSignalCount];
 
   void QuerySize();
-  // Writes all of `bytes`; false when the terminal is gone.
+  // Writes all of `bytes`; false when the terminal is gone, or when an ending signal cut
+  // a write short (the signal interrupts a write the terminal keeps waiting).
   bool Send(std::string_view bytes);
   void SendOrEnd(std::string_view bytes);
   void Look(int timeoutMs, std::deque<KeyString>& keys);
@@ -220,6 +241,9 @@ bool TerminalFace::State::Send(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if ((n >= 0 && static_cast<size_t>(n) < bytes.size() - done) || (n < 0 && errno == EINTR)) {
+      if (EndingSignal() != 0) return false;
+    }
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -234,7 +258,8 @@ bool TerminalFace::State::Send(std::string_view bytes) {
   return true;
 }
 
-// A terminal that takes no more output has hung up: the run ends as by SIGHUP.
+// A terminal that takes no more output has hung up: the run ends as by SIGHUP (or by the
+// ending signal that cut the write short).
 void TerminalFace::State::SendOrEnd(std::string_view bytes) {
   if (Send(bytes)) return;
   NoteEndingSignal(SIGHUP);
@@ -347,8 +372,9 @@ TerminalFace::TerminalFace() {
       action.sa_handler = OnCrash;
       action.sa_flags = SA_RESETHAND;
     } else {
+      // Not restarted: a write the terminal keeps waiting is cut short, and the run ends.
       action.sa_handler = OnEndSignal;
-      action.sa_flags = SA_RESTART;
+      action.sa_flags = 0;
       sigemptyset(&action.sa_mask);  // a second ending signal must reach its handler at once
     }
     ::sigaction(signal, &action, nullptr);
@@ -389,7 +415,7 @@ void TerminalFace::Restore() {
   BlockHandledSignals(SIG_BLOCK, &old);
   if (gTaken) {
     gTaken = 0;
-    state_->Send(std::string_view(gLeaveBytes, gLeaveLength));
+    WriteLeaveBytes(kLeaveWaitMs);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
   }
   gStopped = 0;
