@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ int RunInteractive(const ParsedCommand& command) {
   } catch (const Terminated& terminated) {
     if (face) face->Restore();
     face.reset();
+    if (!terminated.kept.empty()) {
+      std::fprintf(stderr, "norvella: %s; %s\n", ::strsignal(terminated.signal), terminated.kept.c_str());
+    }
     ::signal(terminated.signal, SIG_DFL);
     ::raise(terminated.signal);
     return 128 + terminated.signal;

@@ -22,7 +22,7 @@ void ForgetEndingSignal() {
 }
 
 void EndIfSignalled() {
-  if (gEndingSignal != 0) throw Terminated{gEndingSignal};
+  if (gEndingSignal != 0) throw Terminated{gEndingSignal, {}};
 }
 
 }  // namespace norvella

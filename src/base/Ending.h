@@ -3,12 +3,17 @@
 // ends within a second whatever it is doing, unwinding through the main loop.
 #pragma once
 
+#include <string>
+
 namespace norvella {
 
 // Thrown where a wait or retry sees the ending signal, so that the run unwinds, gives the
 // terminal back and ends by that signal.
 struct Terminated {
   int signal;
+  // What was kept on the way out (the card of an interrupted form), for the exit message;
+  // empty when nothing was.
+  std::string kept;
 };
 
 // Notes `signal` as the ending signal unless one is noted already. Async-signal-safe.

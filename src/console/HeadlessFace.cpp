@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/Ending.h"
 #include "console/Keys.h"
 
 namespace norvella {
@@ -25,6 +26,10 @@ void HeadlessFace::Advance(int64_t ms) {
   script_.emplace_back(ClockStep{ms});
 }
 
+void HeadlessFace::EndBySignal(int signal) {
+  script_.emplace_back(SignalStep{signal});
+}
+
 void HeadlessFace::Present(const Screen& screen) {
   shown_ = screen;
   ++presents_;
@@ -40,6 +45,11 @@ void HeadlessFace::WaitForKeys(std::deque<KeyString>& keys, int64_t deadlineMs) 
     Move(step->ms);
     script_.pop_front();
     return;
+  }
+  if (auto* step = std::get_if<SignalStep>(&script_.front())) {
+    const int signal = step->signal;
+    script_.pop_front();
+    throw Terminated{signal, {}};
   }
   // Keys typed one after the other arrive together, as typeahead does.
   while (!script_.empty() && std::holds_alternative<KeyString>(script_.front())) {

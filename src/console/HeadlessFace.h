@@ -24,6 +24,9 @@ class HeadlessFace : public Face {
   void TypeKeys(const std::vector<KeyString>& keys);
   // Appends a step that moves the clock forward.
   void Advance(int64_t ms);
+  // Appends a step at which the wait ends as the terminal face's does when an ending
+  // signal (a hang-up, SIGTERM) comes: it throws Terminated.
+  void EndBySignal(int signal);
   void SetTime(const LocalTime& now) { now_ = now; }
 
   // Keeps a copy of every screen shown, for tests that look at a passing screen.
@@ -46,7 +49,10 @@ class HeadlessFace : public Face {
   struct ClockStep {
     int64_t ms;
   };
-  using Step = std::variant<KeyString, ClockStep>;
+  struct SignalStep {
+    int signal;
+  };
+  using Step = std::variant<KeyString, ClockStep, SignalStep>;
 
   void Move(int64_t ms);
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/Ending.h"
+#include "exchange/CardRecovery.h"
 #include "flow/CardDisplay.h"
 
 namespace norvella {
@@ -71,12 +73,38 @@ void DrawBar(Program& p) {
   c.WriteText("ESC", false);
 }
 
+// The folder the card file is in: the recovery file goes beside it.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live);
+
 }  // namespace
 
+// An ending signal while the form is open unwinds through here: the card as it stands,
+// the line under edit included, is kept in the recovery file unless it is still the
+// card the form opened with.
 void CardForm(Program& p) {
+  const Card opened = p.currentCard;
+  const int64_t record = p.editMode == 1 ? p.currentRecord : 0;
+  auto live = std::make_shared<LiveLine>();
+  try {
+    WalkTheForm(p, live);
+  } catch (Terminated& ending) {
+    Card card = p.currentCard;
+    if (live->line != 0) card.SetLine(live->line, live->lineCopy);
+    if (card != opened) ending.kept = KeepInterruptedCard(FolderOf(p.cardFileName), card, record);
+    throw;
+  }
+}
+
+namespace {
+
+void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
   Console& c = p.console;
   // Owned by the handler as well, so an armed F1 never points at a finished form.
-  auto live = std::make_shared<LiveLine>();
   c.ArmF1([&p, live] { SaveFromForm(p, *live); });
 
   p.foreColor = 0;
@@ -122,4 +150,5 @@ void CardForm(Program& p) {
   }
 }
 
+}  // namespace
 }  // namespace norvella

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "base/Ending.h"
+#include "exchange/CardExport.h"
+#include "exchange/CardRecovery.h"
 #include "flow/MainScreen.h"
 #include "form/CardForm.h"
 #include "support/TestProgram.h"
@@ -329,6 +334,65 @@ TEST(CardForm, AnExistingCardIsRewrittenInItsOwnRecord) {
   EXPECT_EQ(p.program.cardCount, 3);
   EXPECT_EQ(p.program.editMode, 0);
   EXPECT_FALSE(p.console.F1Armed());
+}
+
+// A hang-up or SIGTERM while the form is open: the card as it stands, with the line under
+// edit as typed so far, is kept as a row of the recovery file; an untouched card is not.
+TEST(CardForm, AnEndingSignalKeepsTheCardBeingTyped) {
+  const std::string header = CardCsvHeader();
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string row;  // "" when nothing is kept
+  } cases[] = {
+      {"half a line", "smi", ",Smi,,,,,,,,,,,,,,,\r\n"},
+      {"a line left and the next under edit", "smith<Down>jo", ",Smith,Jo,,,,,,,,,,,,,,\r\n"},
+      {"on the BACK", Repeat("<Down>", 8) + "back", ",,,,,,,,,Back,,,,,,,\r\n"},
+      {"a line changed and restored by ESC", "x<Down>ab<Esc>", ",X,,,,,,,,,,,,,,,\r\n"},
+      {"nothing typed", "", ""},
+      {"typed and rubbed out", "ab<BS><BS>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    p.face.Type("e" + c.keys);
+    p.face.EndBySignal(SIGHUP);
+    try {
+      p.Run();
+      ADD_FAILURE() << "the run did not end";
+    } catch (const Terminated& ending) {
+      EXPECT_EQ(ending.signal, SIGHUP);
+      if (c.row.empty()) {
+        EXPECT_EQ(ending.kept, "");
+        EXPECT_FALSE(testing::FileExists(p.File(kRecoveryFileName)));
+      } else {
+        EXPECT_EQ(ending.kept.rfind("the card being typed was kept in " + p.File(kRecoveryFileName) + ";", 0),
+                  0u)
+            << ending.kept;
+        EXPECT_EQ(ReadFile(p.File(kRecoveryFileName)), header + c.row);
+      }
+    }
+    EXPECT_EQ(ReadFile(p.File("vant.m")), "");
+  }
+}
+
+// A card opened from the search keeps its record number, so that the row says which card
+// it was; a second interruption appends under the same header.
+TEST(CardForm, AnEndingSignalKeepsAnEditedCardWithItsRecord) {
+  TestProgram p;
+  WriteFile(p.File("vant.m"), Record({"one"}) + Record({"two", "second line"}));
+  WriteFile(p.File(kRecoveryFileName), CardCsvHeader() + ",Earlier,,,,,,,,,,,,,,,\r\n");
+  ASSERT_TRUE(p.Run());
+  p.program.editMode = 1;
+  p.program.currentRecord = 2;
+  p.program.currentCard.SetLine(1, "two");
+  p.program.currentCard.SetLine(2, "second line");
+  p.face.Type("<Down><C-Y>sec");
+  p.face.EndBySignal(SIGTERM);
+  EXPECT_THROW(CardForm(p.program), Terminated);
+  EXPECT_EQ(ReadFile(p.File(kRecoveryFileName)),
+            CardCsvHeader() + ",Earlier,,,,,,,,,,,,,,,\r\n" + "2,two,Sec,,,,,,,,,,,,,,\r\n");
+  EXPECT_EQ(ReadFile(p.File("vant.m")), Record({"one"}) + Record({"two", "second line"}));
 }
 
 }  // namespace
