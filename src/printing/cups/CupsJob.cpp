@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 
 namespace norvella {
 namespace {
@@ -20,6 +21,12 @@ constexpr size_t kChunk = 64 * 1024;
 std::string LastCupsMessage() {
   const char* message = cupsLastErrorString();
   return message != nullptr && *message != '\0' ? message : ippErrorString(cupsLastError());
+}
+
+// The queue name comes from the user's setting and the print system may quote it back:
+// the message is made safe to show on the terminal.
+[[noreturn]] void Refused(const std::string& queueName, const std::string& message) {
+  throw Failure(VisibleText(queueName + ": " + message));
 }
 
 bool Succeeded(ipp_status_t status) {
@@ -71,20 +78,20 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
   http_t* const http = CUPS_HTTP_DEFAULT;
   const std::unique_ptr<cups_dest_t, DestFree> dest(
       cupsGetNamedDest(http, job.queue.empty() ? nullptr : job.queue.c_str(), nullptr));
-  if (!dest) throw Failure(name + ": " + LastCupsMessage());
+  if (!dest) Refused(name, LastCupsMessage());
   const std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(http, dest.get()));
-  if (!info) throw Failure(name + ": " + LastCupsMessage());
+  if (!info) Refused(name, LastCupsMessage());
 
   OptionsFree options;
   options.count = cupsAddOption(CUPS_MEDIA, job.media.c_str(), options.count, &options.options);
   int jobId = 0;
   if (!Succeeded(cupsCreateDestJob(http, dest.get(), info.get(), &jobId, job.title.c_str(), options.count,
                                    options.options))) {
-    throw Failure(name + ": " + LastCupsMessage());
+    Refused(name, LastCupsMessage());
   }
   const auto refuse = [&](const std::string& message) {
     cupsCancelDestJob(http, dest.get(), jobId);
-    throw Failure(name + ": " + message);
+    Refused(name, message);
   };
   if (cupsStartDestDocument(http, dest.get(), info.get(), jobId, job.title.c_str(), CUPS_FORMAT_PDF, 0,
                             nullptr, 1) != HTTP_STATUS_CONTINUE) {
@@ -106,7 +113,7 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
     }
   }
   if (!Succeeded(cupsFinishDestDocument(http, dest.get(), info.get()))) {
-    throw Failure(name + ": " + LastCupsMessage());
+    Refused(name, LastCupsMessage());
   }
 }
 

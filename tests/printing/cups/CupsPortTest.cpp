@@ -160,6 +160,8 @@ TEST_F(CupsPrinting, ARefusedJobEndsTheRunWithThePrintSystemsMessage) {
       {"nowhere", "CUPS queue \"nowhere\": The printer or class does not exist."},
       {"labels", "CUPS queue \"labels\": Destination \"labels\" is not accepting jobs."},  // the job refused
       {"", "the CUPS default queue: No default destination."},
+      // A name from the setting is shown, never obeyed, by the terminal.
+      {"x\x1b[2Jy", "CUPS queue \"x\\x1B[2Jy\": The printer or class does not exist."},
       // The name reaches the print system as a name, never a shell.
       {"x$(touch " + marker + ")",
        "CUPS queue \"x$(touch " + marker + ")\": The printer or class does not exist."},
