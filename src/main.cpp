@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "cli/CardFolder.h"
 #include "cli/Dispatch.h"
 #include "console/Console.h"
@@ -20,6 +21,7 @@
 #include "console/terminal/TerminalFace.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/LookupCommands.h"
+#include "exchange/VCardCommands.h"
 #include "flow/MainScreen.h"
 #include "printing/cups/CupsPort.h"
 #include "printing/pdf/PdfPort.h"
@@ -69,11 +71,26 @@ int RunInteractive(const ParsedCommand& command) {
 }
 
 int RunExport(const ParsedCommand& command) {
-  return norvella::ExportCommand(command.Has("all"));
+  const bool vcard = command.Has("vcard");
+  const bool folder = command.Has("vdir");
+  if (!vcard && !folder) return norvella::ExportCommand(command.Has("all"));
+  const std::optional<norvella::VCardVersion> version =
+      norvella::VCardVersionNamed(command.Value("vcard").value_or(""));
+  if (!version) {
+    std::fprintf(stderr, "norvella: --vcard=%s: the versions written are 3.0 and 4.0\n",
+                 norvella::VisibleText(*command.Value("vcard")).c_str());
+    return 2;
+  }
+  if (command.Has("all")) {
+    std::fprintf(stderr, "norvella: --all goes only with the CSV export; vCard holds live cards only\n");
+    return 2;
+  }
+  if (folder) return norvella::ExportVCardFolderCommand(*command.Value("vdir"), *version);
+  return norvella::ExportVCardCommand(*version);
 }
 
 int RunImport(const ParsedCommand& command) {
-  return norvella::ImportCommand(command.operands[0]);
+  return norvella::ImportCommand(command.operands[0], command.Has("strict"));
 }
 
 int RunFind(const ParsedCommand& command) {
@@ -97,20 +114,38 @@ const CommandSpec kCommands[] = {
              "until the shell's fg. It needs a terminal of at least 80 x 24.",
      .run = RunInteractive},
     {.name = "export",
-     .options = {{.longName = "all", .help = "include the deleted cards"}},
+     .options = {{.longName = "all", .help = "include the deleted cards (CSV only)"},
+                 {.longName = "vcard",
+                  .value = OptionValue::kOptional,
+                  .valueName = "VERSION",
+                  .help = "write vCard 3.0 instead of CSV (--vcard=4.0 for version 4.0)"},
+                 {.longName = "vdir",
+                  .value = OptionValue::kRequired,
+                  .valueName = "DIR",
+                  .valueIsPath = true,
+                  .help = "make DIR hold one .vcf file per card, for khard and vdirsyncer"}},
      .readsCards = true,
-     .synopsis = "export [--all]",
+     .synopsis = "export [--all | --vcard[=VERSION] | --vdir DIR]",
      .help = "Writes the cards to standard output as CSV: a header row, then a row per card with "
-             "the columns record, front1 ... front8, back1 ... back8.",
+             "the columns record, front1 ... front8, back1 ... back8. With --vcard it writes every "
+             "card as a vCard, the name from FRONT 1, the address from the FRONT, phones, e-mail and "
+             "web addresses from the BACK lines that are plainly one, the rest as the note. With "
+             "--vdir DIR it keeps DIR a mirror of the cards, one file per card named by its UID: "
+             "only changed files are written, and only files it wrote are removed.",
      .run = RunExport},
     {.name = "import",
+     .options = {{.longName = "strict", .help = "refuse the import when a contact does not fit its card"}},
      .minOperands = 1,
      .maxOperands = 1,
      .operandsArePaths = true,
-     .synopsis = "import FILE|-",
-     .help = "Adds the cards of a CSV file in the form export writes (- for standard input). "
-             "It checks the whole file first and adds nothing when a row is wrong. A file whose "
-             "name begins with \"-\" is given as ./-name or after \"--\".",
+     .synopsis = "import [--strict] FILE|DIR|-",
+     .help = "Adds the cards of a CSV file in the form export writes (- for standard input), or "
+             "the contacts of a vCard file (.vcf, or a file whose first line is BEGIN:VCARD) or of "
+             "a folder of .vcf files, each laid onto a card with the address on the FRONT. "
+             "It checks the whole input first and adds nothing when a row or a card is wrong. "
+             "A contact that loses text (too long for its side, or a character the cards lack) is "
+             "listed by name; --strict then adds nothing. A file whose name begins with \"-\" "
+             "is given as ./-name or after \"--\".",
      .run = RunImport},
     {.name = "find",
      .options = {{.longName = "ignore-case", .shortName = 'i', .help = "case and accents do not count"}},

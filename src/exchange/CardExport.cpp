@@ -197,4 +197,25 @@ int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const Text
   return work.Run(sink);
 }
 
+int64_t VisitCards(const std::string& cardPath, bool includeDeleted, const CardVisitor& visit) {
+  const CardFileReader file(cardPath);
+  const int64_t count = file.Count();
+  std::vector<char> block(static_cast<size_t>(std::min(count, kBlockRecords) * kRecordSize));
+  Card card;
+  int64_t visited = 0;
+  for (int64_t first = 1; first <= count; first += kBlockRecords) {
+    const int64_t wanted = std::min(kBlockRecords, count - first + 1);
+    // Only a file cut short while we read it ends early; its whole records still count.
+    const int64_t records = file.ReadBlock(first, wanted, block.data());
+    for (int64_t k = 0; k < records; ++k) {
+      std::memcpy(card.bytes.data(), block.data() + k * kRecordSize, kRecordSize);
+      if (card.IsDeleted() && !includeDeleted) continue;
+      visit(first + k, card);
+      ++visited;
+    }
+    if (records < wanted) break;
+  }
+  return visited;
+}
+
 }  // namespace norvella

@@ -265,10 +265,11 @@ class SideFiller {
 };
 
 std::string NameOf(const Contact& contact) {
-  std::string name = Trimmed(contact.formattedName);
+  // The formatted name as written, so that a card read back keeps its line 1 exactly.
+  std::string name = Trimmed(contact.formattedName).empty() ? "" : contact.formattedName;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) name = Joined({Trimmed(contact.given), Trimmed(contact.family)}, " ");
   if (name.empty()) name = Trimmed(contact.organisation);
-  if (name.empty() && !contact.emails.empty()) name = Trimmed(contact.emails.front());
   return name;
 }
 
@@ -296,7 +297,7 @@ LaidOutCard LayOutContact(const Contact& contact) {
   const std::string name = NameOf(contact);
   front.Add(name, replaced);
   const std::string organisation = Trimmed(contact.organisation);
-  if (!organisation.empty() && Lower(organisation) != Lower(name)) front.Add(organisation, replaced);
+  if (!organisation.empty() && Lower(organisation) != Lower(Trimmed(name))) front.Add(organisation, replaced);
   size_t main = 0;
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (contact.addresses[k].preferred) {

@@ -14,6 +14,7 @@
 #include "exchange/CardAdding.h"
 #include "exchange/CardExport.h"
 #include "exchange/CardImport.h"
+#include "exchange/VCardCommands.h"
 
 namespace norvella {
 
@@ -51,11 +52,12 @@ int ExportCommand(bool includeDeleted) {
   }
 }
 
-int ImportCommand(const std::string& source) {
+int ImportCommand(const std::string& source, bool strict) {
   // Past the file size limit a write must fail with a message, not end the process.
   ::signal(SIGXFSZ, SIG_IGN);
   const std::string name = source == "-" ? "standard input" : VisibleText(source);
   try {
+    if (IsFolder(source)) return ImportVCardFolderCommand(source, strict);
     std::string text;
     try {
       text = source == "-" ? ReadAllFrom(STDIN_FILENO, name, kLongestImport)
@@ -63,6 +65,9 @@ int ImportCommand(const std::string& source) {
     } catch (const Failure& failure) {
       // The message quotes the file's name as it was given.
       throw Failure(VisibleText(failure.what()));
+    }
+    if (IsVCardSource(source, text)) {
+      return ImportVCardTextCommand(text, source == "-" ? "standard input" : source, strict);
     }
     const CheckedCards checked = CheckCards(text);
     if (checked.problemCount > 0) {

@@ -9,6 +9,8 @@
 namespace norvella {
 
 int ExportCommand(bool includeDeleted);
-int ImportCommand(const std::string& source);
+// A folder, a .vcf file or a text beginning with BEGIN:VCARD is read as vCard;
+// `strict` then refuses an import in which a card would lose text.
+int ImportCommand(const std::string& source, bool strict = false);
 
 }  // namespace norvella

@@ -84,11 +84,11 @@ TEST(ContactLayout, NameAndOrganisation) {
       {{.formattedName = "Acme", .organisation = "ACME"}, {"Acme"}},  // an organisation equal to the name
       {{.organisation = "Acme Tools"}, {"Acme Tools"}},               // only an organisation names the card
       {{.formattedName = "Bo", .organisation = "Acme"}, {"Bo", "Acme"}},  // the organisation below the name
-      {{.emails = {"x@example.org"}}, {"x@example.org"}},                 // nothing else: the e-mail address
+      {{.emails = {"x@example.org"}}, {}},  // no name at all: line 1 stays blank
   };
   for (const Case& c : cases) {
     const LaidOutCard laid = LayOutContact(c.contact);
-    EXPECT_EQ(Front(laid), c.front) << c.front[0];
+    EXPECT_EQ(Front(laid), c.front);
     EXPECT_TRUE(laid.losses.empty());
   }
 }

@@ -1,0 +1,31 @@
+// Import from contacts programs: vCard text, or a folder of .vcf files, read whole and
+// laid onto cards by the contact layout rule before anything is written. What the rule
+// had to leave out or replace is kept per card for the message.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/Card.h"
+
+namespace norvella {
+
+struct ContactCards {
+  std::vector<Card> cards;             // in the order of the files and their cards
+  std::vector<std::string> lossLines;  // "card 3, Łukasz Wałęsa: replaced ..."; outside text made visible
+  std::string problem;                 // empty when every card was read; else where and what
+};
+
+// True for a text whose first line (after a byte-order mark and blank lines) is BEGIN:VCARD.
+bool LooksLikeVCard(std::string_view text);
+
+// The cards of the vCard text; `sourceName` names it in the loss lines and the problem.
+ContactCards CardsFromVCardText(std::string_view text, const std::string& sourceName);
+
+// The cards of every .vcf file directly in `folder`, the files taken in name order with
+// the numbers in names compared as numbers. Throws Failure when the folder or a file
+// cannot be read.
+ContactCards CardsFromVCardFolder(const std::string& folder);
+
+}  // namespace norvella
