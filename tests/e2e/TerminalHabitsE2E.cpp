@@ -3,7 +3,7 @@
 // NO_COLOR, and a terminal that cannot draw a screen at all.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 #include "e2e/Cards.h"
 
@@ -123,11 +123,12 @@ TEST(TerminalHabitsE2E, NoColorKeepsTheTerminalsOwnColours) {
 
   const std::string bytes = ReadFile(raw);
   ASSERT_NE(bytes.find("Olmark Data Crafts"), std::string::npos);
-  const std::regex sgr("\x1b\\[([0-9;]*)m");
   int sequences = 0;
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), sgr); it != std::sregex_iterator(); ++it) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
     ++sequences;
-    std::string parameters = (*it)[1];
+    const std::string parameters = bytes.substr(at + 2, end - at - 2);
     std::istringstream split(parameters);
     for (std::string p; std::getline(split, p, ';');) {
       const int n = p.empty() ? 0 : std::stoi(p);
