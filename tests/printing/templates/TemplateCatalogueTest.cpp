@@ -10,6 +10,7 @@
 #include "base/Failure.h"
 #include "printing/pdf/PdfTestSupport.h"
 #include "printing/templates/TemplateCatalogue.h"
+#include "printing/templates/TemplateListing.h"
 #include "support/TestProgram.h"
 
 namespace norvella {
@@ -298,6 +299,22 @@ TEST_F(TemplateCatalogueTest, LabelsInOrder) {
   EXPECT_EQ(corners,
             (std::vector<std::pair<double, double>>{
                 {36, 36}, {252, 36}, {36, 180}, {252, 180}, {36, 288}, {252, 288}, {36, 396}, {252, 396}}));
+}
+
+// The listing: sorted by name, a paper of its own shown by its size, shapes other than
+// rectangles said before the description.
+TEST_F(TemplateCatalogueTest, Listing) {
+  const TemplateCatalogue catalogue = TemplateCatalogue::Read(folder_.path());
+  EXPECT_EQ(
+      TemplateListing(catalogue.Matching({"norv", "r"})),
+      (std::vector<std::string>{
+          "TEMPLATE    LABEL (mm)       (inches)       PER SHEET  PAPER          DESCRIPTION",
+          "Norv 100    63.5 x 31.8      2.500 x 1.250  8          US-Letter      Mixed Address Labels",
+          "Norv 100-B  63.5 x 31.8      2.500 x 1.250  8          US-Letter      Mixed Address Labels",
+          "Norv 200    50.0 x 20.0      1.969 x 0.787  1          50 x 20 mm     Roll",
+          "Norv 201    50.0 x 20.0      1.969 x 0.787  1          50 x 20 mm     Roll, white",
+          "Norv 300    12.7 x 12.7      0.500 x 0.500  20         A4             (round) Round Stickers",
+      }));
 }
 
 TEST(CatalogueFolder, VariableThenDataFolders) {
