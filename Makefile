@@ -22,6 +22,8 @@ RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-c
                  glabels-data:/usr/share/libglabels-3.0/templates/paper-sizes.xml
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo \
+                 radicale:/usr/bin/radicale vdirsyncer:/usr/bin/vdirsyncer khard:/usr/bin/khard \
+                 python3-vobject:/usr/lib/python3/dist-packages/vobject/__init__.py \
                  cups:/usr/sbin/cupsd cups-client:/usr/sbin/lpadmin cups-ipp-utils:/usr/bin/ipptool \
                  neomutt:/usr/bin/neomutt
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h python3:/usr/bin/python3
