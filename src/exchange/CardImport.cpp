@@ -107,11 +107,11 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
   return line;
 }
 
-CheckedCards CheckCards(std::string_view text) {
+CheckedCards CheckCards(std::string_view text, char separator) {
   CheckedCards out;
   ProblemList problems(out);
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const CsvTable table = ReadCsv(text);
+  const CsvTable table = ReadCsv(text, separator);
 
   // The header: one card line (or 0 for "record") per column.
   std::vector<int> lineOf;

@@ -30,7 +30,8 @@ struct CheckedCards {
 // line 1 that is exactly the deleted mark. Column names in the messages are shown with
 // their control characters made visible.
 // A missing column leaves that line blank on every card; empty lines are skipped.
-CheckedCards CheckCards(std::string_view text);
+// Fields are separated by `separator`.
+CheckedCards CheckCards(std::string_view text, char separator = ',');
 
 // One field as a card line's code page 437 characters, trailing spaces removed; or
 // nothing, with `problem` saying why. A letter followed by a combining accent counts

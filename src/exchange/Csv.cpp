@@ -1,4 +1,4 @@
-// The reader walks the text once, byte by byte; commas, quotes and line ends are ASCII,
+// The reader walks the text once, byte by byte; separators, quotes and line ends are ASCII,
 // so UTF-8 text passes through untouched. Lines are counted as the text's 10 bytes, so
 // that a fault can name the line a text editor shows as well as the row.
 #include "exchange/Csv.h"
@@ -37,7 +37,7 @@ void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields)
   out += "\r\n";
 }
 
-CsvTable ReadCsv(std::string_view text) {
+CsvTable ReadCsv(std::string_view text, char separator) {
   CsvTable table;
   const size_t size = text.size();
   size_t at = 0;
@@ -76,7 +76,7 @@ CsvTable ReadCsv(std::string_view text) {
           ++at;
         }
       } else {
-        while (at < size && text[at] != ',' && text[at] != '\n') {
+        while (at < size && text[at] != separator && text[at] != '\n') {
           if (text[at] == '"') {
             fault(
                 "a quote inside a field that does not begin with a quote "
@@ -91,7 +91,7 @@ CsvTable ReadCsv(std::string_view text) {
       }
       row.fields.push_back(std::move(field));
       if (at >= size) break;
-      if (text[at] == ',') {
+      if (text[at] == separator) {
         ++at;
         continue;
       }
@@ -104,12 +104,30 @@ CsvTable ReadCsv(std::string_view text) {
       if (at >= size) break;
       // Only a quoted field stops anywhere else: something follows its closing quote.
       row.fields.pop_back();
-      fault("after a closing quote only a comma or the end of the line may follow");
+      fault(separator == ','   ? "after a closing quote only a comma or the end of the line may follow"
+            : separator == ';' ? "after a closing quote only a semicolon or the end of the line may follow"
+                               : "after a closing quote only a tab or the end of the line may follow");
       return table;
     }
     table.rows.push_back(std::move(row));
   }
   return table;
+}
+
+char CsvSeparatorOf(std::string_view text) {
+  int64_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n') break;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas && tabs > semicolons) return '\t';
+  return ',';
 }
 
 }  // namespace norvella

@@ -38,9 +38,14 @@ struct CsvTable {
   std::optional<CsvFault> fault;
 };
 
-// Splits a whole text into rows. Reading stops at the first fault: a quote inside a field
-// that does not begin with one, anything but a comma or a line end after a closing quote,
-// or a quoted field that the text ends inside.
-CsvTable ReadCsv(std::string_view text);
+// Splits a whole text into rows of fields separated by `separator` (a comma; other
+// programs also write semicolons or tabs). Reading stops at the first fault: a quote
+// inside a field that does not begin with one, anything but the separator or a line end
+// after a closing quote, or a quoted field that the text ends inside.
+CsvTable ReadCsv(std::string_view text, char separator = ',');
+
+// The separator of a text: of comma, semicolon and tab, the one its first row (outside
+// quotes) holds most often; a comma when it holds none of them.
+char CsvSeparatorOf(std::string_view text);
 
 }  // namespace norvella
