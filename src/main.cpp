@@ -139,9 +139,11 @@ const CommandSpec kCommands[] = {
      .maxOperands = 1,
      .operandsArePaths = true,
      .synopsis = "import [--strict] FILE|DIR|-",
-     .help = "Adds the cards of a CSV file in the form export writes (- for standard input), or "
-             "the contacts of a vCard file (.vcf, or a file whose first line is BEGIN:VCARD) or of "
-             "a folder of .vcf files, each laid onto a card with the address on the FRONT. "
+     .help = "Adds the cards of a CSV file in the form export writes (- for standard input), the "
+             "contacts of a CSV file exported by Google Contacts, Outlook or Thunderbird (told by "
+             "its header row; commas, semicolons or tabs, UTF-8 or UTF-16), or the contacts of a "
+             "vCard file (.vcf, or a file whose first line is BEGIN:VCARD) or of a folder of .vcf "
+             "files, each contact laid onto a card with the address on the FRONT. "
              "It checks the whole input first and adds nothing when a row or a card is wrong. "
              "A contact that loses text (too long for its side, or a character the cards lack) is "
              "listed by name; --strict then adds nothing. A file whose name begins with \"-\" "

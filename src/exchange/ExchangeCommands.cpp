@@ -14,6 +14,7 @@
 #include "exchange/CardAdding.h"
 #include "exchange/CardExport.h"
 #include "exchange/CardImport.h"
+#include "exchange/CsvImport.h"
 #include "exchange/VCardCommands.h"
 
 namespace norvella {
@@ -69,7 +70,8 @@ int ImportCommand(const std::string& source, bool strict) {
     if (IsVCardSource(source, text)) {
       return ImportVCardTextCommand(text, source == "-" ? "standard input" : source, strict);
     }
-    const CheckedCards checked = CheckCards(text);
+    const CsvCards csv = CheckCsvFile(text, strict);
+    const CheckedCards& checked = csv.checked;
     if (checked.problemCount > 0) {
       for (const std::string& problem : checked.problems) {
         Say(name + ": " + problem);
@@ -83,10 +85,24 @@ int ImportCommand(const std::string& source, bool strict) {
     }
     const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile);
     const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
-    std::printf("%s imported: %s, %lld added at the end\n",
-                Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(),
+    std::string from;
+    if (csv.layout) {
+      const std::string layout = CsvLayoutName(*csv.layout);
+      from = (layout.starts_with("O") ? " from an " : " from a ") + layout + " CSV";
+      for (const std::string& loss : csv.losses) Say(name + ": " + loss);
+    }
+    std::string notes;
+    if (!csv.losses.empty()) {
+      notes += "; " + Plural(static_cast<int64_t>(csv.losses.size()), "card", "cards") +
+               " lost text (listed above)";
+    }
+    if (csv.emptyRows > 0) {
+      notes += "; " + Plural(csv.emptyRows, "row", "rows") + " without anything for a card left out";
+    }
+    std::printf("%s imported%s: %s, %lld added at the end%s\n",
+                Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(), from.c_str(),
                 Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
-                static_cast<long long>(appended));
+                static_cast<long long>(appended), notes.c_str());
     return 0;
   } catch (const Failure& failure) {
     Say(failure.what());

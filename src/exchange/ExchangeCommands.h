@@ -9,8 +9,9 @@
 namespace norvella {
 
 int ExportCommand(bool includeDeleted);
-// A folder, a .vcf file or a text beginning with BEGIN:VCARD is read as vCard;
-// `strict` then refuses an import in which a card would lose text.
+// A folder, a .vcf file or a text beginning with BEGIN:VCARD is read as vCard; any
+// other file as CSV, our own or another program's contact export. `strict` refuses an
+// import in which a contact's card would lose text.
 int ImportCommand(const std::string& source, bool strict = false);
 
 }  // namespace norvella

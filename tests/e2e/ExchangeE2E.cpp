@@ -75,7 +75,8 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
        "norvella: gone\\x1B[2J.csv: No such file or directory\nnorvella: nothing was imported\n"},
       {"\"$NORVELLA\" export --none", 2, "norvella: unknown argument \"--none\"\n" kTryHelp},
       {"\"$NORVELLA\" export --all more", 2, "norvella: unknown argument \"more\"\n" kTryHelp},
-      {"\"$NORVELLA\" import", 2, "norvella: import needs an argument: norvella import [--strict] FILE|DIR|-\n" kTryHelp},
+      {"\"$NORVELLA\" import", 2,
+       "norvella: import needs an argument: norvella import [--strict] FILE|DIR|-\n" kTryHelp},
       {"\"$NORVELLA\" import --all", 2, "norvella: unknown argument \"--all\"\n" kTryHelp},
       {"\"$NORVELLA\" import a.csv b.csv", 2, "norvella: unknown argument \"b.csv\"\n" kTryHelp},
       {"\"$NORVELLA\" send", 2, "norvella: unknown argument \"send\"\n" kTryHelp},
@@ -96,7 +97,9 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
 
   const Outcome help = RunIn(folder.path(), "\"$NORVELLA\" --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("norvella [-C DIR] export [--all | --vcard[=VERSION] | --vdir DIR]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("norvella [-C DIR] export [--all | --vcard[=VERSION] | --vdir DIR]"),
+            std::string::npos)
+      << help.out;
   EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict] FILE|DIR|-"), std::string::npos) << help.out;
   EXPECT_EQ(RunIn(folder.path(), "\"$NORVELLA\" -h").out, help.out);
   const Outcome version = RunIn(folder.path(), "\"$NORVELLA\" -V");

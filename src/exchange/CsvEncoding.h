@@ -1,0 +1,17 @@
+// The bytes of a CSV file as UTF-8 text. Files are UTF-8, with or without a byte-order
+// mark; spreadsheets and some contact programs save "Unicode" text as UTF-16 with a
+// byte-order mark in either byte order, which is converted. Anything else is taken as
+// it is: its UTF-8 is checked field by field, where a problem can name its row.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvella {
+
+// The text without a byte-order mark, in UTF-8; nothing, with `problem` saying why, for
+// UTF-16 that ends in half a character or holds half of a surrogate pair.
+std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& problem);
+
+}  // namespace norvella

@@ -1,0 +1,28 @@
+// Import's first half for every CSV file: the bytes decoded (byte-order marks, UTF-16),
+// the separator found, the layout told by the header row, and the rows checked and
+// turned into cards. Our own layout (record, front1 ... back8) is read exactly and
+// strictly; other programs' contact layouts are laid onto cards by the contact rule.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/CardImport.h"
+#include "exchange/CsvLayouts.h"
+
+namespace norvella {
+
+struct CsvCards {
+  CheckedCards checked;             // the cards, or the problems and no cards
+  std::optional<CsvLayout> layout;  // nothing for our own layout
+  std::vector<std::string> losses;  // per card that lost text, "row 3, Anna Berg: left out ..."
+  int64_t emptyRows = 0;            // rows of a contact layout that held nothing for a card
+};
+
+// With `strict`, a card that would lose text is a problem, and nothing is imported.
+CsvCards CheckCsvFile(std::string_view bytes, bool strict);
+
+}  // namespace norvella
