@@ -4,6 +4,7 @@
 // with pdfinfo and pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/Failure.h"
@@ -136,6 +137,34 @@ TEST_F(CupsPrinting, LabelRunsAskForTheirRoll) {
     EXPECT_EQ(SqueezedLines(document, 2), expected);
   }
   EXPECT_TRUE(cups.Jobs("office").empty());
+}
+
+// On sheets of a template from the installed catalogue the job asks for the sheet's
+// paper; the heading label is left out, so three cards take one sheet.
+TEST_F(CupsPrinting, LabelSheetsAskForTheSheetsPaper) {
+  struct Case {
+    const char* labels;
+    const char* size;
+    const char* media;
+    const char* firstRow;  // the line that starts the first row of labels
+  };
+  const Case cases[] = {{"Avery 5160", "612 x 792", "na_letter_8.5x11in", "Name 3 Name 2 Name 1"},
+                        {"Avery L7163", "595 x 842", "iso_a4_210x297mm", "Name 3 Name 2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    ScopedVariable labels("NORVELLA_LABELS", c.labels);
+    CupsProgram p("labels");
+    ASSERT_EQ(p.Run("p10"), "");
+    const PrivateCups::Job job = cups.Jobs("labels").back();
+    EXPECT_EQ(job.name, "NORVELLA labels");
+    EXPECT_EQ(job.media, c.media);
+    EXPECT_EQ(job.format, "application/pdf");
+    const std::string document = cups.DocumentOf(job.id);
+    EXPECT_EQ(PageSizes(document), std::vector<std::string>{c.size});
+    const std::vector<std::string> lines = SqueezedLines(document, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.firstRow) << "the heading label is left out";
+  }
 }
 
 TEST_F(CupsPrinting, AnEmptyQueueNameMeansTheDefaultQueue) {
