@@ -47,19 +47,31 @@ int RunInteractive(const ParsedCommand& command) {
                  : NamesPdfFile(destination) ? MakePdfPort(destination)
                                              : MakePrinterPort(destination);
   std::unique_ptr<TerminalFace> face;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Program> program;
+  // A change cut off in an earlier run and rolled back at start-up is told once the
+  // terminal is back.
+  const auto tellRecovery = [&program] {
+    if (program && !program->cardFile.recoveryNote().empty()) {
+      std::fprintf(stderr, "norvella: %s\n", program->cardFile.recoveryNote().c_str());
+    }
+  };
   try {
     face = std::make_unique<TerminalFace>();
-    Console console(*face, *printer);
-    Program program(console);
-    RunProgram(program);
+    console = std::make_unique<Console>(*face, *printer);
+    program = std::make_unique<Program>(*console);
+    RunProgram(*program);
     face->Restore();
+    tellRecovery();
     return 0;
   } catch (const Failure& failure) {
     if (face) face->Restore();
+    tellRecovery();
     std::fprintf(stderr, "norvella: %s\n", failure.what());
     return 1;
   } catch (const Terminated& terminated) {
     if (face) face->Restore();
+    tellRecovery();
     face.reset();
     if (!terminated.kept.empty()) {
       std::fprintf(stderr, "norvella: %s; %s\n", ::strsignal(terminated.signal), terminated.kept.c_str());

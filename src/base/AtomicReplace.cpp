@@ -13,6 +13,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/WriteSteps.h"
 
 namespace norvella {
 
@@ -44,6 +45,7 @@ void ReplaceFileAtomically(const std::string& path, const std::function<void(int
     if (::fchmod(fd.get(), CreationMode()) != 0) throw Failure(SystemMessage(path, errno));
     const int closing = fd.Release();
     if (::close(closing) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
+    CountWriteStep();
     if (::rename(temporary.c_str(), path.c_str()) != 0) throw Failure(SystemMessage(path, errno));
   } catch (...) {
     fd.Reset();

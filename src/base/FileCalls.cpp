@@ -12,6 +12,7 @@
 #include "base/Ending.h"
 #include "base/Failure.h"
 #include "base/FileDescriptor.h"
+#include "base/WriteSteps.h"
 
 namespace norvella {
 
@@ -39,6 +40,9 @@ size_t ReadAt(int fd, char* buffer, size_t size, int64_t offset, const std::stri
 }
 
 void WriteAt(int fd, const char* data, size_t size, int64_t offset, const std::string& name) {
+  // A crash point in this write leaves it torn: half of it on disk.
+  if (NextWriteStepCrashes() && size > 1) (void)!::pwrite(fd, data, size / 2, static_cast<off_t>(offset));
+  CountWriteStep();
   size_t done = 0;
   while (done < size) {
     const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
@@ -54,6 +58,8 @@ void WriteAt(int fd, const char* data, size_t size, int64_t offset, const std::s
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  if (NextWriteStepCrashes() && bytes.size() > 1) (void)!::write(fd, bytes.data(), bytes.size() / 2);
+  CountWriteStep();
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
@@ -92,6 +98,7 @@ std::string ReadWholeFile(const std::string& path, size_t limit) {
 }
 
 void SyncFile(int fd, const std::string& name) {
+  CountWriteStep();
   while (::fsync(fd) != 0) {
     if (errno != EINTR) throw Failure(SystemMessage(name, errno));
     EndIfSignalled();
@@ -105,6 +112,7 @@ int64_t FileLength(int fd, const std::string& name) {
 }
 
 void Truncate(int fd, int64_t length, const std::string& name) {
+  CountWriteStep();
   while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) throw Failure(SystemMessage(name, errno));
     EndIfSignalled();

@@ -190,8 +190,10 @@ std::string CardCsvRow(int64_t record, const Card& card) {
   return row;
 }
 
-int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink) {
+int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink,
+                    std::string* recoveryNote) {
   const CardFileReader file(cardPath);
+  if (recoveryNote) *recoveryNote = file.recoveryNote();
   sink(CardCsvHeader());
   BlockExport work(file, includeDeleted);
   return work.Run(sink);

@@ -32,6 +32,8 @@ int64_t VisitCards(const std::string& cardPath, bool includeDeleted, const CardV
 // Writes the header and every card of the file at `cardPath` that is not deleted (every
 // record with `includeDeleted`) to `sink`, and returns the number of cards written. A
 // card file that is absent, unreadable or not a whole number of records throws Failure.
-int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink);
+// `recoveryNote`, when given, receives the line that reports a journal rolled back first.
+int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink,
+                    std::string* recoveryNote = nullptr);
 
 }  // namespace norvella

@@ -45,7 +45,9 @@ std::string Plural(int64_t n, const char* one, const char* many) {
 
 int ExportCommand(bool includeDeleted) {
   try {
-    ExportCards(kCardFile, includeDeleted, WriteToStandardOutput);
+    std::string note;
+    ExportCards(kCardFile, includeDeleted, WriteToStandardOutput, &note);
+    if (!note.empty()) Say(note);
     return 0;
   } catch (const Failure& failure) {
     Say(failure.what());
@@ -83,7 +85,9 @@ int ImportCommand(const std::string& source, bool strict) {
       Say("nothing was imported");
       return 1;
     }
-    const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile);
+    std::string note;
+    const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile, &note);
+    if (!note.empty()) Say(note);
     const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
     std::string from;
     if (csv.layout) {

@@ -13,6 +13,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/RegularFiles.h"
+#include "storage/Journal.h"
 
 namespace norvella {
 
@@ -35,6 +36,9 @@ void CardFile::Open(const std::string& path) {
     if (errno != EINTR) throw Failure(SystemMessage(path, errno));
     EndIfSignalled();
   }
+
+  // A change cut off by a crash is undone before anything looks at the files.
+  note_ = RollBackLeftJournal(fd.get(), path);
 
   const int64_t length = FileLength(fd.get(), path);
   if (length % kRecordSize != 0) {

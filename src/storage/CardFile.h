@@ -18,14 +18,16 @@ class CardFile {
   CardFile& operator=(const CardFile&) = delete;
   ~CardFile();
 
-  // Opens the file for reading and writing, creating it empty when absent, and takes
-  // the lock. Throws Failure naming the file: when it cannot be opened, when another
-  // copy holds the lock, when its length is not a whole number of records (nothing is
-  // changed then), when it is not a regular file or a link to one.
+  // Opens the file for reading and writing, creating it empty when absent, takes the
+  // lock and rolls back a journal left beside it (see recoveryNote). Throws Failure naming the file: when it
+  // cannot be opened, when another copy holds the lock, when its length is not a whole number of records
+  // (nothing is changed then), when it is not a regular file or a link to one.
   void Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   // Whether Open created the file (it was absent and this copy made it, then locked it).
   bool created() const { return created_; }
+  // The line that reports a journal rolled back at Open, "" when there was none.
+  const std::string& recoveryNote() const { return note_; }
   const std::string& path() const { return path_; }
   // The open file's descriptor, for a read-only view of its records.
   int fd() const { return fd_; }
@@ -50,6 +52,7 @@ class CardFile {
   std::string path_;
   int fd_ = -1;
   bool created_ = false;
+  std::string note_;
 };
 
 }  // namespace norvella

@@ -3,23 +3,32 @@
 #include "storage/CardFileReader.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "base/Ending.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
+#include "base/RegularFiles.h"
 #include "storage/Card.h"
+#include "storage/Journal.h"
 
 namespace norvella {
 
 namespace {
 
+// Waits of 10 ms for a change in progress to end: two seconds.
+constexpr int kJournalWaits = 200;
+
 int64_t WholeLength(int fd, const std::string& path) {
   int64_t length = FileLength(fd, path);
   for (int tries = 0; length % kRecordSize != 0 && tries < 20; ++tries) {
+    EndIfSignalled();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     length = FileLength(fd, path);
   }
@@ -30,11 +39,35 @@ int64_t WholeLength(int fd, const std::string& path) {
   return length;
 }
 
+// A journal beside the card file is either a change in progress by the copy holding the
+// lock, which ends it within moments, or one left by a copy that was cut off, which the
+// reader rolls back itself once it holds the lock.
+std::string SettleJournal(const std::string& path) {
+  const std::string journal = JournalPathFor(path);
+  bool writable = true;
+  for (int tries = 0; tries < kJournalWaits; ++tries) {
+    if (::access(journal.c_str(), F_OK) != 0) return "";
+    EndIfSignalled();
+    const FileDescriptor fd(OpenRetrying(path, O_RDWR));
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return RollBackLeftJournal(fd.get(), path);
+    if (!fd && errno != EACCES && errno != EROFS) throw Failure(SystemMessage(path, errno));
+    writable = writable && fd.valid();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!writable) {
+    throw Failure(path + ": a change that was cut off left " + journal +
+                  " behind, and rolling it back needs write access to the card file");
+  }
+  throw Failure(path + ": another copy of NORVELLA is in the middle of changing the cards; try again");
+}
+
 }  // namespace
 
 CardFileReader::CardFileReader(const std::string& path) : path_(path) {
-  fd_ = OpenRetrying(path, O_RDONLY);
-  if (fd_ < 0) throw Failure(SystemMessage(path, errno));
+  FileDescriptor fd = OpenRegularFile(path, O_RDONLY);
+  if (!fd) throw Failure(SystemMessage(path, errno));
+  note_ = SettleJournal(path);
+  fd_ = fd.Release();
   try {
     count_ = WholeLength(fd_, path) / kRecordSize;
   } catch (...) {

@@ -10,12 +10,18 @@ namespace norvella {
 
 class CardFileReader {
  public:
-  // Opens the file and fixes its record count. Throws Failure naming the file when it is
-  // absent or unreadable, or when its length is not a whole number of records.
+  // Opens the file and fixes its record count. A journal left behind by a change that
+  // was cut off is rolled back first (when no running copy holds the lock); one that
+  // belongs to a change in progress is waited for. Throws Failure naming the file when
+  // it is absent, unreadable or not a regular file, or when its length is not a whole
+  // number of records.
   explicit CardFileReader(const std::string& path);
   ~CardFileReader();
   CardFileReader(const CardFileReader&) = delete;
   CardFileReader& operator=(const CardFileReader&) = delete;
+
+  // The line that reports a journal left behind and rolled back at the open, or "".
+  const std::string& recoveryNote() const { return note_; }
 
   // The number of records when the file was opened.
   int64_t Count() const { return count_; }
@@ -28,6 +34,7 @@ class CardFileReader {
   std::string path_;
   int fd_ = -1;
   int64_t count_ = 0;
+  std::string note_;
 };
 
 }  // namespace norvella

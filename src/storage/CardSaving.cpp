@@ -1,31 +1,134 @@
-// SaveCard and DeleteCard order their writes so that a run cut off at any moment never
-// leads a later run to overwrite a live card: a card goes into its record (synced) before
-// the slot leaves the free-slot list, and the mark is on disk before the slot joins it.
+// Each save and delete runs under the rollback journal, so that a crash at any moment
+// leaves every record old or new (a record torn by a power cut is put back at the next
+// start) and the free-slot list in step with the card file. Where the folder cannot take
+// the journal (a full disk, a folder without write access) the change goes ahead
+// without it, in an order that a cut-off run still leaves readable: a card reaches its
+// record before its slot leaves the list, and a slot joins the list before its record is
+// marked (loading the list drops an entry whose record is not marked). A failure says
+// what was kept.
 #include "storage/CardSaving.h"
+
+#include <unistd.h>
+
+#include "base/Failure.h"
+#include "storage/Journal.h"
 
 namespace norvella {
 
+namespace {
+
+// Begins the journal, or lets the change go ahead without one when the journal cannot
+// be written and has left nothing behind.
+void BeginOrGoWithout(Journal& journal, const Undo& undo, const std::string& cardPath,
+                      const std::string& notDone) {
+  try {
+    journal.Begin(undo);
+  } catch (const Failure& failure) {
+    if (::access(JournalPathFor(cardPath).c_str(), F_OK) == 0) throw Failure(failure.what() + notDone);
+  }
+}
+
+// After a failed write: both files back as they were, and the list in memory reloaded
+// from them. A rollback that fails leaves the journal for the next start.
+void PutBack(CardState& state, Journal& journal) {
+  try {
+    journal.RollBack();
+    state.freeSlots.Load(state.freeSlots.path(), state.cardFile);
+  } catch (const Failure&) {
+  }
+}
+
+Undo UndoOf(const CardState& state, int64_t record, bool listRewritten) {
+  Undo undo;
+  undo.cardLength = state.cardFile.Count() * kRecordSize;
+  if (record * kRecordSize <= undo.cardLength) {
+    Card old;
+    state.cardFile.Read(record, old);
+    undo.records.emplace_back(record, old);
+  }
+  if (listRewritten) {
+    undo.listTail = state.freeSlots.fileBytes();
+  } else {
+    undo.listKept = static_cast<int64_t>(state.freeSlots.fileBytes().size());
+  }
+  return undo;
+}
+
+std::string What(const Failure& failure) {
+  return failure.what();
+}
+
+}  // namespace
+
 void SaveCard(CardState& state) {
+  CardFile& cards = state.cardFile;
+  int64_t record = cards.Count() + 1;
+  const bool intoFreed = state.editMode == 0 && !state.freeSlots.Empty();
   if (state.editMode == 1) {
     state.editMode = 0;
-    state.cardFile.Write(state.currentRecord, state.currentCard);
-    return;
+    record = state.currentRecord;
+  } else if (intoFreed) {
+    record = state.freeSlots.Top();
   }
-  if (state.freeSlots.Empty()) {
-    state.cardFile.Write(state.cardCount + 1, state.currentCard);
-  } else {
-    // Cut off between these two steps, the list still names the record; loading the list
-    // drops it again because the record no longer holds the mark.
-    state.cardFile.Write(state.freeSlots.Top(), state.currentCard);
-    state.freeSlots.Pop();
+  const std::string notSaved = "; the card was not saved";
+  Journal journal(cards.fd(), cards.path(), state.freeSlots.path());
+  BeginOrGoWithout(journal, UndoOf(state, record, intoFreed), cards.path(), notSaved);
+  try {
+    cards.Write(record, state.currentCard);
+  } catch (const Failure& failure) {
+    PutBack(state, journal);
+    throw Failure(What(failure) + notSaved);
   }
-  state.cardCount = state.cardFile.Count();
+  const std::string saved = "; the card was saved as record " + std::to_string(record);
+  if (intoFreed) {
+    try {
+      state.freeSlots.Pop();
+    } catch (const Failure& failure) {
+      // The card is safe in its record; the entry left in the file is dropped when the
+      // list is loaded, because the record holds no mark.
+      try {
+        journal.Commit();
+      } catch (const Failure&) {
+      }
+      throw Failure(What(failure) + saved);
+    }
+  }
+  try {
+    journal.Commit();
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + saved + ", but the next start takes the save back");
+  }
+  state.cardCount = cards.Count();
 }
 
 void DeleteCard(CardState& state) {
-  state.currentCard.SetLine(1, kDeletedLine);
-  state.cardFile.Write(state.currentRecord, state.currentCard);
-  state.freeSlots.Push(state.currentRecord);
+  CardFile& cards = state.cardFile;
+  const int64_t record = state.currentRecord;
+  const std::string notDeleted = "; the card was not deleted";
+  Journal journal(cards.fd(), cards.path(), state.freeSlots.path());
+  BeginOrGoWithout(journal, UndoOf(state, record, true), cards.path(), notDeleted);
+  try {
+    state.freeSlots.Push(record);
+  } catch (const Failure& failure) {
+    PutBack(state, journal);
+    throw Failure(What(failure) + notDeleted);
+  }
+  Card marked = state.currentCard;
+  marked.SetLine(1, kDeletedLine);
+  try {
+    cards.Write(record, marked);
+  } catch (const Failure& failure) {
+    // The list names a record without the mark, which loading it drops again.
+    state.freeSlots.Forget(record);
+    PutBack(state, journal);
+    throw Failure(What(failure) + notDeleted);
+  }
+  state.currentCard = marked;
+  try {
+    journal.Commit();
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + "; the card was deleted, but the next start takes the deletion back");
+  }
 }
 
 }  // namespace norvella

@@ -23,10 +23,12 @@ struct CardState {
 };
 
 // Stores currentCard as editMode says and brings cardCount up to date; editMode is 0 after.
+// A failure's message says whether the card was saved, and as which record.
 void SaveCard(CardState& state);
 
 // Marks record currentRecord deleted (currentCard's line 1 becomes the mark, lines 2-16
-// stay) and puts its number on top of the free-slot list.
+// stay) and puts its number on top of the free-slot list. A failure's message says that
+// the card was not deleted.
 void DeleteCard(CardState& state);
 
 }  // namespace norvella

@@ -107,6 +107,16 @@ void FreeSlots::Pop() {
   Store();
 }
 
+void FreeSlots::Forget(int64_t record) {
+  const auto found = std::find(entries_.begin(), entries_.end(), record);
+  if (found == entries_.end()) return;
+  entries_.erase(found);
+  try {
+    Store();
+  } catch (const Failure&) {
+  }
+}
+
 void FreeSlots::WriteBack() {
   if (path_.empty()) return;
   // Nothing is written when the file already holds the list (a read-only folder then

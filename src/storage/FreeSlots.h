@@ -35,9 +35,15 @@ class FreeSlots {
   // when the write fails.
   void Pop();
 
+  // Takes `record` off the list in memory (after its record could not be marked) and
+  // tries to bring the file in step; a file left naming it is harmless, since loading
+  // drops an entry whose record holds no mark.
+  void Forget(int64_t record);
+
   // Writes the list back (at shutdown), only when the file does not hold it already.
   void WriteBack();
 
+  const std::string& path() const { return path_; }
   // The bytes the file held when loaded or last written.
   const std::string& fileBytes() const { return onDisk_; }
 

@@ -178,6 +178,24 @@ TEST(CardAdding, FullDiskLeavesBothFilesAsTheyWere) {
   }
 }
 
+// The import decides what it made only once it holds the lock: a card file that was
+// there before (here empty, as another copy creates it) stays when the import fails,
+// and only the free-slot file the import itself created goes again.
+TEST(CardAdding, AFailedImportKeepsACardFileItDidNotCreate) {
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  WriteFile(disk.path() + "/vant.m", "");
+  FillDisk(disk.path() + "/filler");
+  const std::string failure =
+      FailureOf([&] { AddCards(NewCards(3), disk.path() + "/vant.m", disk.path() + "/vant.d"); });
+  EXPECT_NE(failure.find("No space left on device; the card file and the free-slot file are as they were"),
+            std::string::npos)
+      << failure;
+  EXPECT_TRUE(FileExists(disk.path() + "/vant.m"));
+  EXPECT_FALSE(FileExists(disk.path() + "/vant.d"));
+  EXPECT_EQ(EntriesIn(disk.path()), 2u);
+}
+
 // Past the file size limit (EFBIG) in a child: two cards fit before the limit, the
 // third does not; the parent finds both files as they were.
 TEST(CardAdding, FileSizeLimitLeavesBothFilesAsTheyWere) {

@@ -1,6 +1,8 @@
 // The free-slot list: its file format, the rewrite of "vant.d" at every change, and the
 // load-time check that keeps only the numbers of records that really hold the mark.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -127,6 +129,45 @@ TEST(FreeSlots, LongListsAndLargeRecordNumbers) {
   EXPECT_EQ(again.entries(), expected);
   EXPECT_EQ(again.Top(), 40000);
   EXPECT_EQ(ReadFile(folder.File("vant.d")), FreeSlots::Format(expected));
+}
+
+// Shutdown writes the list only when the file does not hold it already, so that Q)uit
+// in a folder where nothing new can be created (the files themselves writable) ends
+// cleanly when nothing changed; a list that did change fails naming the file.
+TEST(FreeSlots, WriteBackWritesOnlyAChangedList) {
+  TempFolder folder;
+  WriteFile(folder.File("vant.m"), CardFileBytes({"one", kDeletedLine, kDeletedLine}));
+  WriteFile(folder.File("vant.d"), " 2 \r\n 3 \r\n");
+  constexpr uid_t kNobody = 65534;
+  for (const char* name : {"vant.m", "vant.d"})
+    ASSERT_EQ(::chown(folder.File(name).c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+  struct Case {
+    const char* what;
+    std::function<void(CardState&)> change;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](CardState&) {}, "written back"},
+      {"a slot taken", [](CardState& s) { s.freeSlots.Pop(); },
+       folder.File("vant.d") + ": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildOutcome outcome = RunInChild([&](int report) {
+      if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        throw std::runtime_error("cannot become another user");
+      }
+      CardState state;
+      OpenStorage(state, folder.path());
+      c.change(state);
+      state.freeSlots.WriteBack();
+      Report(report, "written back");
+    });
+    EXPECT_EQ(outcome.report, c.report);
+    EXPECT_EQ(ReadFile(folder.File("vant.d")), " 2 \r\n 3 \r\n");
+  }
+  ::chmod(folder.path().c_str(), 0700);
 }
 
 }  // namespace

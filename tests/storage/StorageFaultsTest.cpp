@@ -67,18 +67,22 @@ TEST(StorageFaults, FullDisk) {
   reused9.replace(8 * 768, 768, Record({"into 9"}));
   std::string reused4 = reused9;
   reused4.replace(3 * 768, 768, Record({"into 4"}));
-  std::string marked1 = reused4;
-  marked1.replace(0, 48, kDeletedLine);
+  // Each failure says what was kept. With no room for the journal the changes go ahead
+  // without it, in their safe order.
   const Step steps[] = {
       // The card is in record 9 before the list is rewritten; the list's file needs a
       // page the disk lacks, so it keeps naming 9, which loading drops (below).
-      {"reuse 9", [&] { SaveNew(state, "into 9"); }, listPath + ": No space left on device", reused9,
-       " 4 \r\n 9 \r\n"},
+      {"reuse 9", [&] { SaveNew(state, "into 9"); },
+       listPath + ": No space left on device; the card was saved as record 9", reused9, " 4 \r\n 9 \r\n"},
       // An empty list needs no room for its file.
       {"reuse 4", [&] { SaveNew(state, "into 4"); }, "", reused4, ""},
       // The append stops part-way and is cut back to whole records.
-      {"append", [&] { SaveNew(state, "appended"); }, cardPath + ": No space left on device", reused4, ""},
-      {"delete 1", [&] { Delete(state, 1); }, listPath + ": No space left on device", marked1, ""},
+      {"append", [&] { SaveNew(state, "appended"); },
+       cardPath + ": No space left on device; the card was not saved", reused4, ""},
+      // The list is written before the mark, so a list that cannot be written leaves the
+      // record unmarked, and a later delete can still free it.
+      {"delete 1", [&] { Delete(state, 1); },
+       listPath + ": No space left on device; the card was not deleted", reused4, ""},
   };
   int fills = 0;
   for (const Step& s : steps) {
@@ -89,6 +93,7 @@ TEST(StorageFaults, FullDisk) {
     EXPECT_EQ(ReadFile(cardPath), s.cardsAfter);
     EXPECT_EQ(ReadFile(listPath), s.listAfter);
     EXPECT_FALSE(FileExists(listPath + ".new"));
+    EXPECT_FALSE(FileExists(cardPath + "-journal"));
     EXPECT_EQ(state.cardCount, 10);
   }
   // The next run finds the stale 9 gone and the list as the disk has it.
@@ -104,15 +109,17 @@ TEST(StorageFaults, FullDisk) {
 TEST(StorageFaults, FileSizeLimit) {
   struct Case {
     const char* what;
-    int live;         // records 1..live hold cards
-    int freed;        // the records after them are deleted and on the list
-    rlim_t limit;     // bytes
-    bool deleteCard;  // else store a new card
-    const char* failingFile;
+    int live;             // records 1..live hold cards
+    int freed;            // the records after them are deleted and on the list
+    rlim_t limit;         // bytes
+    bool deleteCard;      // else store a new card
+    const char* failure;  // after the folder
   };
   const Case cases[] = {
-      {"append crosses the limit", 3, 0, 3 * 768 + 100, false, "vant.m"},
-      {"list rewrite crosses the limit", 1, 199, 1000, true, "vant.d"},
+      {"append crosses the limit", 3, 0, 3 * 768 + 100, false,
+       "vant.m: File too large; the card was not saved"},
+      {"list rewrite crosses the limit", 1, 199, 1000, true,
+       "vant.d: File too large; the card was not deleted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,8 +148,7 @@ TEST(StorageFaults, FileSizeLimit) {
       }
     });
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.report, folder.File(c.failingFile) + ": File too large");
-    if (c.deleteCard) cards.replace(0, 48, kDeletedLine);  // the write before the failed one
+    EXPECT_EQ(outcome.report, folder.File(c.failure));
     EXPECT_EQ(ReadFile(folder.File("vant.m")), cards);
     EXPECT_EQ(ReadFile(folder.File("vant.d")), FreeSlots::Format(freed));
     EXPECT_FALSE(FileExists(folder.File("vant.d.new")));

@@ -1,0 +1,29 @@
+#include "base/WriteSteps.h"
+
+#include <signal.h>
+
+namespace norvella {
+
+namespace {
+int64_t gStepsDone = 0;
+int64_t gCrashAt = 0;  // the step that does not finish (counted from 1); 0 for none
+}  // namespace
+
+void CountWriteStep() {
+  ++gStepsDone;
+  if (gCrashAt != 0 && gStepsDone >= gCrashAt) ::raise(SIGKILL);
+}
+
+bool NextWriteStepCrashes() {
+  return gCrashAt != 0 && gStepsDone + 1 >= gCrashAt;
+}
+
+void CrashAfterWriteSteps(int64_t steps) {
+  gCrashAt = steps >= 0 ? gStepsDone + steps + 1 : 0;
+}
+
+int64_t WriteStepsDone() {
+  return gStepsDone;
+}
+
+}  // namespace norvella

@@ -1,0 +1,95 @@
+// Saves and deletes under the rollback journal, cut off by a kill at every write step
+// (the write at the crash point left torn): the next start finds the files exactly as
+// before the change or exactly as after it, so a record torn by a power cut is never
+// left behind, and no journal stays.
+#include <gtest/gtest.h>
+
+#include "base/WriteSteps.h"
+#include "storage/Journal.h"
+#include "storage/StorageTestSupport.h"
+
+namespace norvella::testing {
+namespace {
+
+struct Files {
+  std::string cards, list;
+  bool operator==(const Files&) const = default;
+};
+
+Files Read(const std::string& folder) {
+  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
+}
+
+// Six cards, records 2 and 5 freed (on the list or not).
+void MakeFolder(const std::string& folder, bool listed) {
+  WriteFile(folder + "/vant.m", CardFileBytes({"one", kDeletedLine, "three", "four", kDeletedLine, "six"}));
+  WriteFile(folder + "/vant.d", listed ? " 2 \r\n 5 \r\n" : "");
+}
+
+void SaveNew(CardState& state) {
+  state.editMode = 0;
+  state.currentCard = MakeCard({"new card", "its second line"});
+  SaveCard(state);
+}
+
+// Runs `change` on the opened folder in a child that dies after `steps` write steps of
+// the change (none when negative); returns the steps it took when it ran to its end.
+int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
+                      int64_t steps) {
+  const ChildOutcome outcome = RunInChild([&](int report) {
+    CardState state;
+    OpenStorage(state, folder);
+    const int64_t start = WriteStepsDone();
+    if (steps >= 0) CrashAfterWriteSteps(steps);
+    change(state);
+    Report(report, std::to_string(WriteStepsDone() - start));
+  });
+  if (outcome.exitCode != 0) return -1;
+  return std::stoll(outcome.report);
+}
+
+TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
+  struct Case {
+    const char* what;
+    bool listed;
+    std::function<void(CardState&)> change;
+  };
+  const Case cases[] = {
+      {"a new card into freed record 5", true, SaveNew},
+      {"a new card appended", false, SaveNew},
+      {"an edit of record 3", true,
+       [](CardState& s) {
+         s.editMode = 1;
+         s.currentRecord = 3;
+         s.currentCard = MakeCard({"three, edited"});
+         SaveCard(s);
+       }},
+      {"a delete of record 4", true, [](CardState& s) { Delete(s, 4); }},
+  };
+  int rounds = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder complete;
+    MakeFolder(complete.path(), c.listed);
+    const Files before = Read(complete.path());
+    const int64_t total = ChangeInChild(complete.path(), c.change, -1);
+    ASSERT_GT(total, 0);
+    const Files after = Read(complete.path());
+    for (int64_t n = 0; n < total; ++n) {
+      SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
+      ++rounds;
+      TempFolder folder;
+      MakeFolder(folder.path(), c.listed);
+      EXPECT_EQ(ChangeInChild(folder.path(), c.change, n), -1);
+      CardState next;
+      OpenStorage(next, folder.path());
+      const Files found = Read(folder.path());
+      EXPECT_TRUE(found == before || found == after) << "cut off, the change is neither undone nor complete";
+      EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m"))));
+    }
+  }
+  std::cout << "[ kill test ] " << rounds << " saves and deletes cut off\n";
+}
+
+}  // namespace
+}  // namespace norvella::testing
