@@ -479,56 +479,62 @@ bool EndsSoftBreak(const std::string& line) {
 
 }  // namespace
 
-VCardRead ReadVCards(std::string_view text) {
-  VCardRead out;
+std::string ReadVCardsEach(std::string_view text, const ContactSink& take) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<std::string_view> physical;
-  while (!text.empty()) {
+  int64_t lineNumber = 0;  // of the last physical line taken
+  // The next physical line without its line end; nothing at the end of the text.
+  auto nextLine = [&text, &lineNumber]() -> std::optional<std::string_view> {
+    if (text.empty()) return std::nullopt;
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    physical.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+    ++lineNumber;
+    return line;
+  };
+  auto peekLine = [&text]() -> std::string_view { return text.substr(0, text.find('\n')); };
   try {
     std::optional<CardReader> card;
     int64_t cardCount = 0;
     int64_t cardLine = 0;
-    for (size_t k = 0; k < physical.size(); ++k) {
-      const int64_t number = static_cast<int64_t>(k) + 1;
-      std::string line(physical[k]);
-      while (k + 1 < physical.size()) {
+    std::string line;
+    while (const std::optional<std::string_view> first = nextLine()) {
+      const int64_t number = lineNumber;
+      line.assign(*first);
+      while (!text.empty()) {
+        const std::string_view next = peekLine();
         if (EndsSoftBreak(line)) {
           line.pop_back();
-          line += physical[++k];
-        } else if (!physical[k + 1].empty() && (physical[k + 1][0] == ' ' || physical[k + 1][0] == '\t')) {
-          line += physical[++k].substr(1);
+          line += *nextLine();
+        } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+          line += nextLine()->substr(1);
         } else {
           break;
         }
       }
       if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      const std::string where =
-          card ? "card " + std::to_string(cardCount) + " (line " + std::to_string(number) + ")"
-               : "line " + std::to_string(number);
+      auto where = [&]() {
+        return card ? "card " + std::to_string(cardCount) + " (line " + std::to_string(number) + ")"
+                    : "line " + std::to_string(number);
+      };
       std::optional<Property> property = SplitLine(line, number);
       if (!property) {
-        throw ReadProblem{where + ": \"" + VisibleText(line.substr(0, 40)) +
+        throw ReadProblem{where() + ": \"" + VisibleText(line.substr(0, 40)) +
                           "\" is not a property (it has no colon)"};
       }
       if (property->name == "BEGIN" && Upper(property->value) == "VCARD") {
-        if (card)
-          throw ReadProblem{where + ": BEGIN:VCARD before the END:VCARD of the card begun at line " +
+        if (card) {
+          throw ReadProblem{where() + ": BEGIN:VCARD before the END:VCARD of the card begun at line " +
                             std::to_string(cardLine)};
+        }
         card.emplace(++cardCount);
         cardLine = number;
       } else if (property->name == "END" && Upper(property->value) == "VCARD") {
-        if (!card) throw ReadProblem{where + ": END:VCARD without its BEGIN:VCARD"};
-        out.contacts.push_back(card->Finish());
+        if (!card) throw ReadProblem{where() + ": END:VCARD without its BEGIN:VCARD"};
+        take(card->Finish());
         card.reset();
       } else if (!card) {
-        throw ReadProblem{where + ": property " + VisibleText(property->name) +
+        throw ReadProblem{where() + ": property " + VisibleText(property->name) +
                           " outside a card (no BEGIN:VCARD)"};
       } else {
         card->Take(std::move(*property));
@@ -540,9 +546,15 @@ VCardRead ReadVCards(std::string_view text) {
     }
     if (cardCount == 0) throw ReadProblem{"no card in it (no BEGIN:VCARD)"};
   } catch (const ReadProblem& problem) {
-    out.contacts.clear();
-    out.problem = problem.text;
+    return problem.text;
   }
+  return "";
+}
+
+VCardRead ReadVCards(std::string_view text) {
+  VCardRead out;
+  out.problem = ReadVCardsEach(text, [&out](Contact contact) { out.contacts.push_back(std::move(contact)); });
+  if (!out.problem.empty()) out.contacts.clear();
   return out;
 }
 

@@ -4,6 +4,7 @@
 // parameters, QUOTED-PRINTABLE and CHARSET. The writer writes 3.0 or 4.0.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ struct VCardRead {
 // broken quoted-printable, text that is not UTF-8. Properties without a place on a
 // contact (PHOTO, CATEGORIES, X-...) are passed over.
 VCardRead ReadVCards(std::string_view text);
+
+// The same, handing each contact to `take` as soon as its card is read, so that a large
+// file is never held as contacts all at once; returns the problem, or "". Contacts of a
+// text with a problem may have been taken before it was found.
+using ContactSink = std::function<void(Contact)>;
+std::string ReadVCardsEach(std::string_view text, const ContactSink& take);
 
 // The contact as one vCard, lines ended by CR LF and folded at 75 bytes. `uid` is
 // written as its UID when it is not empty.

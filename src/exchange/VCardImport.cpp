@@ -54,13 +54,8 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
 }
 
 void AddContacts(std::string_view text, const std::string& sourceName, ContactCards& out) {
-  VCardRead read = ReadVCards(text);
-  if (!read.problem.empty()) {
-    out.problem = VisibleText(sourceName) + ": " + read.problem;
-    return;
-  }
   int64_t number = 0;
-  for (const Contact& contact : read.contacts) {
+  const std::string problem = ReadVCardsEach(text, [&](const Contact& contact) {
     ++number;
     LaidOutCard laid = LayOutContact(contact);
     if (!laid.losses.empty()) {
@@ -70,7 +65,8 @@ void AddContacts(std::string_view text, const std::string& sourceName, ContactCa
                               VisibleText(name) + ": " + VisibleText(Joined(laid.losses, "; ")));
     }
     out.cards.push_back(laid.card);
-  }
+  });
+  if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
 }
 
 }  // namespace
