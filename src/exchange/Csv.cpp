@@ -37,80 +37,84 @@ void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields)
   out += "\r\n";
 }
 
+CsvReader::CsvReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+bool CsvReader::Next(CsvRow& row) {
+  const std::string_view text = text_;
+  const char separator = separator_;
+  const size_t size = text.size();
+  size_t& at = at_;
+  int64_t& line = line_;
+  if (fault_ || at >= size) return false;
+  row.fields.clear();
+  row.number = ++rowNumber_;
+  row.line = line;
+  // The fault lies in the field after those already read.
+  auto fault = [&](std::string what) {
+    fault_ = CsvFault{row.number, row.line, static_cast<int64_t>(row.fields.size()) + 1, std::move(what)};
+    return false;
+  };
+  for (;;) {
+    std::string field;
+    if (at < size && text[at] == '"') {
+      ++at;
+      for (;;) {
+        if (at >= size) return fault("the text ends inside a quoted field (a closing quote is missing)");
+        const char c = text[at];
+        if (c == '"') {
+          if (at + 1 < size && text[at + 1] == '"') {
+            field += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        if (c == '\n') ++line;
+        field += c;
+        ++at;
+      }
+    } else {
+      while (at < size && text[at] != separator && text[at] != '\n') {
+        if (text[at] == '"') {
+          return fault(
+              "a quote inside a field that does not begin with a quote "
+              "(put the field between quotes and double the quotes inside it)");
+        }
+        // A 13 that ends the row belongs to its line end; any other stays in the field.
+        if (text[at] == '\r' && (at + 1 == size || text[at + 1] == '\n')) break;
+        field += text[at];
+        ++at;
+      }
+    }
+    row.fields.push_back(std::move(field));
+    if (at >= size) return true;
+    if (text[at] == separator) {
+      ++at;
+      continue;
+    }
+    if (text[at] == '\r' && (at + 1 == size || text[at + 1] == '\n')) ++at;
+    if (at < size && text[at] == '\n') {
+      ++at;
+      ++line;
+      return true;
+    }
+    if (at >= size) return true;
+    // Only a quoted field stops anywhere else: something follows its closing quote.
+    row.fields.pop_back();
+    return fault(separator == ',' ? "after a closing quote only a comma or the end of the line may follow"
+                 : separator == ';'
+                     ? "after a closing quote only a semicolon or the end of the line may follow"
+                     : "after a closing quote only a tab or the end of the line may follow");
+  }
+}
+
 CsvTable ReadCsv(std::string_view text, char separator) {
   CsvTable table;
-  const size_t size = text.size();
-  size_t at = 0;
-  int64_t line = 1;
-  int64_t rowNumber = 0;
-  while (at < size) {
-    CsvRow row;
-    row.number = ++rowNumber;
-    row.line = line;
-    // The fault lies in the field after those already read.
-    auto fault = [&](std::string what) {
-      table.fault =
-          CsvFault{row.number, row.line, static_cast<int64_t>(row.fields.size()) + 1, std::move(what)};
-    };
-    for (;;) {
-      std::string field;
-      if (at < size && text[at] == '"') {
-        ++at;
-        for (;;) {
-          if (at >= size) {
-            fault("the text ends inside a quoted field (a closing quote is missing)");
-            return table;
-          }
-          const char c = text[at];
-          if (c == '"') {
-            if (at + 1 < size && text[at + 1] == '"') {
-              field += '"';
-              at += 2;
-              continue;
-            }
-            ++at;
-            break;
-          }
-          if (c == '\n') ++line;
-          field += c;
-          ++at;
-        }
-      } else {
-        while (at < size && text[at] != separator && text[at] != '\n') {
-          if (text[at] == '"') {
-            fault(
-                "a quote inside a field that does not begin with a quote "
-                "(put the field between quotes and double the quotes inside it)");
-            return table;
-          }
-          // A 13 that ends the row belongs to its line end; any other stays in the field.
-          if (text[at] == '\r' && (at + 1 == size || text[at + 1] == '\n')) break;
-          field += text[at];
-          ++at;
-        }
-      }
-      row.fields.push_back(std::move(field));
-      if (at >= size) break;
-      if (text[at] == separator) {
-        ++at;
-        continue;
-      }
-      if (text[at] == '\r' && (at + 1 == size || text[at + 1] == '\n')) ++at;
-      if (at < size && text[at] == '\n') {
-        ++at;
-        ++line;
-        break;
-      }
-      if (at >= size) break;
-      // Only a quoted field stops anywhere else: something follows its closing quote.
-      row.fields.pop_back();
-      fault(separator == ','   ? "after a closing quote only a comma or the end of the line may follow"
-            : separator == ';' ? "after a closing quote only a semicolon or the end of the line may follow"
-                               : "after a closing quote only a tab or the end of the line may follow");
-      return table;
-    }
-    table.rows.push_back(std::move(row));
-  }
+  CsvReader reader(text, separator);
+  CsvRow row;
+  while (reader.Next(row)) table.rows.push_back(std::move(row));
+  table.fault = reader.fault();
   return table;
 }
 

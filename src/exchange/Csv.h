@@ -38,6 +38,25 @@ struct CsvTable {
   std::optional<CsvFault> fault;
 };
 
+// Reads a text row by row, for files too large to hold as a table of fields. Reading
+// stops at the first fault, as ReadCsv does.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text, char separator = ',');
+  // The next row into `row`; false at the end of the text or at a fault.
+  bool Next(CsvRow& row);
+  // Where the text stopped being CSV, once Next has returned false.
+  const std::optional<CsvFault>& fault() const { return fault_; }
+
+ private:
+  std::string_view text_;
+  char separator_;
+  size_t at_ = 0;
+  int64_t line_ = 1;
+  int64_t rowNumber_ = 0;
+  std::optional<CsvFault> fault_;
+};
+
 // Splits a whole text into rows of fields separated by `separator` (a comma; other
 // programs also write semicolons or tabs). Reading stops at the first fault: a quote
 // inside a field that does not begin with one, anything but the separator or a line end
