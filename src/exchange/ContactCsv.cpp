@@ -285,18 +285,19 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   return contact;
 }
 
-ContactCards CardsFromContactRows(const CsvTable& table, CsvLayout layout) {
+ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
   ContactCards out;
   auto problem = [&](std::string text) {
     if (out.problemCount++ < kShownProblems) out.problems.push_back(std::move(text));
   };
-  if (table.rows.empty()) return out;
-  const std::vector<std::string>& names = table.rows.front().fields;
+  CsvReader reader(text, separator);
+  CsvRow row;
   std::vector<ColumnMeaning> columns;
-  for (const std::string& name : names) columns.push_back(ColumnOf(layout, name).value_or(ColumnMeaning{}));
-
-  for (size_t r = 1; r < table.rows.size(); ++r) {
-    const CsvRow& row = table.rows[r];
+  if (reader.Next(row)) {
+    for (const std::string& name : row.fields)
+      columns.push_back(ColumnOf(layout, name).value_or(ColumnMeaning{}));
+  }
+  while (reader.Next(row)) {
     std::string rowName = "row " + std::to_string(row.number);
     if (row.line != row.number) rowName += " (line " + std::to_string(row.line) + ")";
     const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
@@ -328,8 +329,8 @@ ContactCards CardsFromContactRows(const CsvTable& table, CsvLayout layout) {
     }
     out.cards.push_back(laid.card);
   }
-  if (table.fault) {
-    const CsvFault& fault = *table.fault;
+  if (reader.fault()) {
+    const CsvFault& fault = *reader.fault();
     std::string name = "row " + std::to_string(fault.row);
     if (fault.line != fault.row) name += " (line " + std::to_string(fault.line) + ")";
     problem(name + ", column " + std::to_string(fault.field) + ": " + fault.what);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/Contact.h"
@@ -26,7 +27,9 @@ struct ContactCards {
   int64_t emptyRows = 0;  // rows that held nothing a card shows
 };
 
-// Every row after the header of `table` in `layout`.
-ContactCards CardsFromContactRows(const CsvTable& table, CsvLayout layout);
+// Every row after the header of the CSV text, its fields separated by `separator`, in
+// `layout`. The rows are read one at a time, so that a large file is never held as a
+// table of fields beside its cards.
+ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
 
 }  // namespace norvella

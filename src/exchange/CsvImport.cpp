@@ -63,7 +63,7 @@ CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
     return out;
   }
   out.layout = recognised.layout;
-  ContactCards contacts = CardsFromContactRows(ReadCsv(text, separator), *recognised.layout);
+  ContactCards contacts = CardsFromContactRows(text, separator, *recognised.layout);
   out.checked.problems = std::move(contacts.problems);
   out.checked.problemCount = contacts.problemCount;
   out.emptyRows = contacts.emptyRows;
