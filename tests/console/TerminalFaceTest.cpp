@@ -286,7 +286,10 @@ TEST(TerminalFace, TakesTheTerminalReadsKeysAndGivesItBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     PtyChild child(25, 80, c.term, KeyLoop);
-    ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("ready") && ShowsHello(child.terminal); }));
+    // A frame may reach the terminal in more than one read: wait for its end, the cursor.
+    ASSERT_TRUE(child.PumpUntil([&] {
+      return child.Reported("ready") && ShowsHello(child.terminal) && child.terminal.cursorVisible();
+    }));
     const VirtualTerminal& t = child.terminal;
     EXPECT_TRUE(Raw(child.Settings()));
     EXPECT_EQ(t.At(1, 1).fore, c.fore);
@@ -360,7 +363,8 @@ TEST(TerminalFace, ResizeShowsTheMessageThenTheScreenAgain) {
   })) << child.terminal.RowText(11);
   EXPECT_FALSE(child.terminal.cursorVisible());
   child.Resize(31, 100);
-  ASSERT_TRUE(child.PumpUntil([&] { return ShowsHello(child.terminal, 4, 11); }));
+  ASSERT_TRUE(
+      child.PumpUntil([&] { return ShowsHello(child.terminal, 4, 11) && child.terminal.cursorVisible(); }));
   EXPECT_EQ(child.terminal.RowText(11).find("NORVELLA"), std::string::npos);
   EXPECT_TRUE(child.terminal.cursorVisible());
   EXPECT_EQ(child.terminal.CursorRow(), 3 + 3);
@@ -421,6 +425,24 @@ TEST(TerminalFace, ASecondSignalBeforeTheFirstIsHandledEndsAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
   EXPECT_FALSE(child.terminal.altScreen());
   EXPECT_TRUE(child.terminal.cursorVisible());
+  EXPECT_TRUE(Cooked(child.Settings()));
+}
+
+// A closing terminal hangs up twice, once itself and once through the exiting shell: the
+// second hang-up leaves the run to end in its own time (keeping a half-typed card), and
+// only a signal of another kind cuts it short.
+TEST(TerminalFace, ARepeatedHangUpIsNoSecondSignal) {
+  PtyChild child(25, 80, "xterm-256color", Busy);
+  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("ready") && ShowsHello(child.terminal); }));
+  child.Signal(SIGHUP);
+  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("handled"); }));
+  child.Signal(SIGHUP);
+  ASSERT_TRUE(child.PumpUntil(
+      [&] { return std::count(child.reports.begin(), child.reports.end(), "handled") == 2; }));
+  EXPECT_TRUE(child.terminal.altScreen());
+  child.Signal(SIGTERM);
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
   EXPECT_TRUE(Cooked(child.Settings()));
 }
 

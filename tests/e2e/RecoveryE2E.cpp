@@ -28,7 +28,12 @@ TEST(RecoveryE2E, AHalfTypedCardComesBackThroughImport) {
     const std::string recovered = tmux.File("norvella-recovered.csv");
     if (killSession) {
       tmux.Tmux("kill-session -t e2e");
-      for (int wait = 0; wait < 100 && !std::filesystem::exists(recovered); ++wait) {
+      // The file is created before its row is written and synced: wait for the whole row.
+      auto complete = [&recovered] {
+        const std::string text = std::filesystem::exists(recovered) ? ReadFile(recovered) : "";
+        return text.find("Analytical Eng") != std::string::npos && text.ends_with("\n");
+      };
+      for (int wait = 0; wait < 250 && !complete(); ++wait) {
         TmuxSession::Pause(std::chrono::milliseconds(20));
       }
     } else {
