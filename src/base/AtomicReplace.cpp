@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
@@ -35,24 +36,33 @@ mode_t CreationMode() {
 
 }  // namespace
 
+FileReplacement::FileReplacement(std::string path)
+    : path_(std::move(path)), temporary_(TemporaryPattern(path_)) {
+  fd_.Reset(::mkostemp(temporary_.data(), O_CLOEXEC));
+  if (!fd_) throw Failure(SystemMessage(path_, errno));
+}
+
+FileReplacement::~FileReplacement() {
+  if (committed_) return;
+  fd_.Reset();
+  ::unlink(temporary_.c_str());
+}
+
+void FileReplacement::Commit() {
+  SyncFile(fd_.get(), path_);
+  if (::fchmod(fd_.get(), CreationMode()) != 0) throw Failure(SystemMessage(path_, errno));
+  const int closing = fd_.Release();
+  if (::close(closing) != 0 && errno != EINTR) throw Failure(SystemMessage(path_, errno));
+  CountWriteStep();
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw Failure(SystemMessage(path_, errno));
+  committed_ = true;
+  SyncFolderOf(path_, path_);
+}
+
 void ReplaceFileAtomically(const std::string& path, const std::function<void(int fd)>& write) {
-  std::string temporary = TemporaryPattern(path);
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd) throw Failure(SystemMessage(path, errno));
-  try {
-    write(fd.get());
-    SyncFile(fd.get(), path);
-    if (::fchmod(fd.get(), CreationMode()) != 0) throw Failure(SystemMessage(path, errno));
-    const int closing = fd.Release();
-    if (::close(closing) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
-    CountWriteStep();
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw Failure(SystemMessage(path, errno));
-  } catch (...) {
-    fd.Reset();
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  SyncFolderOf(path, path);
+  FileReplacement file(path);
+  write(file.fd());
+  file.Commit();
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {

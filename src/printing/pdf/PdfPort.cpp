@@ -1,10 +1,11 @@
-// The run's bytes are kept until the run ends, then rendered into a temporary file in
-// the PDF's own folder, synced and renamed over the PDF: a reader sees the old file or
-// the new one, never a part, and a failed run leaves the old one as it was.
+// A run is rendered as its bytes arrive into a temporary file in the PDF's own folder,
+// which is synced and renamed over the PDF once the run has ended: a reader sees the
+// old file or the new one, never a part, and a failed run leaves the old one as it was.
 #include "printing/pdf/PdfPort.h"
 
 #include <cctype>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "base/AtomicReplace.h"
@@ -31,58 +32,99 @@ std::string TitleOf(PrintKind kind) {
   return "NORVELLA DIRECTORY";
 }
 
+// One run being rendered: its bytes read as they come, each form drawn as soon as the
+// paper leaves it, each finished page written out, so that neither the run nor its
+// pages are ever held whole.
+class PdfRun {
+ public:
+  PdfRun(const std::string& path, RunLayout layout, const std::string& title)
+      : path_(path),
+        file_(path),
+        layout_(std::move(layout)),
+        renderer_(Named([&] { return std::make_unique<RunRenderer>(layout_, title, Sink()); })),
+        interpreter_(layout_.linesPerForm, [this](PrintedForm&& form) {
+          Named([&] { renderer_->Add(form); });
+          ThrowWriteFailure();
+        }) {}
+
+  void Send(std::string_view bytes) { interpreter_.Read(bytes); }
+
+  // Puts the whole PDF in place.
+  void Finish() {
+    interpreter_.Finish();
+    const bool rendered = Named([&] { return renderer_->Finish(); });
+    ThrowWriteFailure();
+    if (!rendered) throw Failure(path_ + ": the PDF could not be written");
+    file_.Commit();
+  }
+
+  const RunLayout& layout() const { return layout_; }
+
+ private:
+  // Nothing may be thrown through the renderer's C callbacks: a failed write (or the
+  // ending signal seen while retrying one) is kept and thrown once the drawing returns.
+  PdfSink Sink() {
+    return [this](std::string_view bytes) {
+      if (writeFailure_) return false;
+      try {
+        WriteAll(file_.fd(), bytes, path_);
+        return true;
+      } catch (...) {
+        writeFailure_ = std::current_exception();
+        return false;
+      }
+    };
+  }
+  void ThrowWriteFailure() const {
+    if (writeFailure_) std::rethrow_exception(writeFailure_);
+  }
+  // Runs a drawing step; its Failure (the font, cairo) is named after the PDF.
+  template <typename Step>
+  auto Named(Step step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (const Failure& failure) {
+      throw Failure(path_ + ": " + failure.what());
+    }
+  }
+
+  const std::string path_;
+  FileReplacement file_;  // destroyed last: an unfinished drawing still writes into it
+  std::exception_ptr writeFailure_;
+  const RunLayout layout_;
+  std::unique_ptr<RunRenderer> renderer_;
+  PrinterInterpreter interpreter_;
+};
+
 class PdfPort : public PrinterPort {
  public:
   PdfPort(std::string path, PdfRunDone done) : path_(std::move(path)), done_(std::move(done)) {}
 
   void BeginRun(PrintKind kind) override {
-    kind_ = kind;
-    bytes_.clear();
-  }
-  void Send(std::string_view bytes) override { bytes_ += bytes; }
-  void EndRun() override {
+    run_.reset();
     RunLayout layout;
     try {
-      layout = LayoutOfRun(kind_);
+      layout = LayoutOfRun(kind);
     } catch (const Failure& failure) {
       throw Failure(path_ + ": " + failure.what());
     }
-    const std::vector<PrintedForm> forms = InterpretPrinterStream(bytes_, layout.linesPerForm);
-    bytes_.clear();
-    WriteFile(forms, layout);
-    if (done_) done_(layout.paper);
+    run_ = std::make_unique<PdfRun>(path_, std::move(layout), TitleOf(kind));
+  }
+  void Send(std::string_view bytes) override {
+    if (run_) run_->Send(bytes);
+  }
+  void EndRun() override {
+    if (!run_) return;
+    // A run that fails here is over all the same; its temporary file goes with it.
+    const std::unique_ptr<PdfRun> run = std::move(run_);
+    run->Finish();
+    if (done_) done_(run->layout().paper);
   }
 
  private:
-  void WriteFile(const std::vector<PrintedForm>& forms, const RunLayout& layout) {
-    ReplaceFileAtomically(path_, [&](int fd) {
-      // Nothing may be thrown through the renderer's C callbacks: a failed write (or the
-      // ending signal seen while retrying one) is kept and thrown once rendering stops.
-      std::exception_ptr writeFailure;
-      const PdfSink sink = [&](std::string_view bytes) {
-        try {
-          WriteAll(fd, bytes, path_);
-          return true;
-        } catch (...) {
-          writeFailure = std::current_exception();
-          return false;
-        }
-      };
-      bool rendered = false;
-      try {
-        rendered = RenderPdf(forms, layout, TitleOf(kind_), sink);
-      } catch (const Failure& failure) {
-        throw Failure(path_ + ": " + failure.what());
-      }
-      if (writeFailure) std::rethrow_exception(writeFailure);
-      if (!rendered) throw Failure(path_ + ": the PDF could not be written");
-    });
-  }
-
   std::string path_;
   PdfRunDone done_;
-  PrintKind kind_ = PrintKind::Directory;
-  std::string bytes_;
+  std::unique_ptr<PdfRun> run_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A printer destination that renders each print run into a PDF file, as a dot-matrix
 // printer of the Epson family would print the run's bytes: the directory on pages of
-// the user's paper size, label runs one label per page. Each run replaces the file
-// whole, and only once the run has been rendered in full.
+// the user's paper size, label runs one label per page or on sheets of a label
+// template. A run is rendered page by page as it arrives; it replaces the file whole,
+// and only once it has been rendered in full.
 #pragma once
 
 #include <functional>

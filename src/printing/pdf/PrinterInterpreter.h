@@ -5,6 +5,7 @@
 // from the top of the form. Pure: no drawing and no files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,37 @@ struct PrintedForm {
   bool operator==(const PrintedForm&) const = default;
 };
 
-// Interprets CR, LF, FF, ESC G / ESC H, SO / DC4, SI / DC2; every other code below 32 and
-// every other ESC sequence (ESC and the byte after it) is ignored.
+// Reads a run's bytes as they come, in pieces of any size, and hands on each form as soon
+// as the paper leaves it, so that a run is never held whole. Interprets CR, LF, FF,
+// ESC G / ESC H, SO / DC4, SI / DC2; every other code below 32 and every other ESC
+// sequence (ESC and the byte after it) is ignored.
+class PrinterInterpreter {
+ public:
+  using FormDone = std::function<void(PrintedForm&& form)>;
+  PrinterInterpreter(int linesPerForm, FormDone formDone);
+
+  void Read(std::string_view bytes);
+  // The end of the run: the form under the print head, if printed on, is handed on.
+  void Finish();
+
+ private:
+  void Escape(char command);
+  void Control(unsigned char code);
+  void Print(char code);
+  void EjectForm();
+
+  const int linesPerForm_;
+  FormDone formDone_;
+  bool escapePending_ = false;  // an ESC was the last byte of the piece before
+  bool condensed_ = false;
+  bool doubleWidth_ = false;
+  bool heavy_ = false;
+  int x_ = 0;
+  int line_ = 0;
+  PrintedForm form_;
+};
+
+// A whole run's forms at once.
 std::vector<PrintedForm> InterpretPrinterStream(std::string_view bytes, int linesPerForm);
 
 }  // namespace norvella
