@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace norvella::testing {
 namespace {
@@ -95,15 +93,33 @@ PrivateCups::PrivateCups(const std::vector<std::string>& queues) {
   const std::string conf = folder_ + "/cupsd.conf";
   const std::string files = folder_ + "/cups-files.conf";
   const std::string out = folder_ + "/log/cupsd.out";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-  const int err = posix_spawn(&pid_, "/usr/sbin/cupsd", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) throw std::runtime_error("cannot start cupsd");
+  const int parent = ::getpid();
+  const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // A test killed before it could stop the server takes the server with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(output, 1);
+    ::dup2(output, 2);
+    ::execv("/usr/sbin/cupsd", const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  if (output >= 0) ::close(output);
+  if (pid_ < 0) throw std::runtime_error("cannot start cupsd");
+  try {
+    Serve(queues);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+void PrivateCups::Serve(const std::vector<std::string>& queues) {
+  const std::string out = folder_ + "/log/cupsd.out";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(socket_)) {
     if (std::chrono::steady_clock::now() > end || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -118,9 +134,14 @@ PrivateCups::PrivateCups(const std::vector<std::string>& queues) {
 }
 
 PrivateCups::~PrivateCups() {
+  Stop();
+}
+
+void PrivateCups::Stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);

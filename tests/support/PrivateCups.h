@@ -37,6 +37,9 @@ class PrivateCups {
   std::string DocumentOf(int jobId) const;
 
  private:
+  // Waits for the socket and adds the queues.
+  void Serve(const std::vector<std::string>& queues);
+  void Stop();
   std::string Run(const std::string& command) const;
 
   std::string folder_;
