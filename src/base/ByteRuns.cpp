@@ -52,6 +52,19 @@ size_t LeadingPrintableAscii(std::string_view text) {
   return run;
 }
 
+size_t LeadingNoneOf(std::string_view text, char a, char b, char c, char d) {
+  const uint64_t as = static_cast<unsigned char>(a) * kOnes, bs = static_cast<unsigned char>(b) * kOnes;
+  const uint64_t cs = static_cast<unsigned char>(c) * kOnes, ds = static_cast<unsigned char>(d) * kOnes;
+  size_t run = 0;
+  while (run + 8 <= text.size()) {
+    const uint64_t word = Word(text.data() + run);
+    if (AnyZero(word ^ as) || AnyZero(word ^ bs) || AnyZero(word ^ cs) || AnyZero(word ^ ds)) break;
+    run += 8;
+  }
+  while (run < text.size() && text[run] != a && text[run] != b && text[run] != c && text[run] != d) ++run;
+  return run;
+}
+
 bool HoldsEither(std::string_view text, char a, char b) {
   const uint64_t as = static_cast<unsigned char>(a) * kOnes;
   const uint64_t bs = static_cast<unsigned char>(b) * kOnes;

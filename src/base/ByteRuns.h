@@ -14,6 +14,9 @@ size_t LeadingNonControl(std::string_view text);
 // How many bytes at the start of `text` are printable ASCII, 32 to 126.
 size_t LeadingPrintableAscii(std::string_view text);
 
+// How many bytes at the start of `text` are none of the four bytes given.
+size_t LeadingNoneOf(std::string_view text, char a, char b, char c, char d);
+
 // Whether `text` holds the byte `a` or the byte `b`.
 bool HoldsEither(std::string_view text, char a, char b);
 

@@ -1,12 +1,16 @@
 // The check runs over every row even after a problem, so that one message lists all that
 // is wrong (up to kShownProblems); only a malformed row ends it, because what follows a
-// stray quote cannot be split into fields with any certainty.
+// stray quote cannot be split into fields with any certainty. Rows are read one at a
+// time and each good card is handed on at once, so a file of any size is checked in the
+// memory of one row. A field of plain ASCII is a card line as it is.
 #include "exchange/CardImport.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
+#include "base/ByteRuns.h"
 #include "base/Utf8.h"
 #include "base/VisibleText.h"
 #include "console/Cp437.h"
@@ -55,6 +59,25 @@ class ProblemList {
  private:
   CheckedCards& out_;
 };
+
+// Field `field` as card line `line`: plain ASCII as it is, anything else through
+// CardLineFromUtf8; false with `problem` saying why when it cannot be a card line.
+bool TakeLine(Card& card, int line, std::string_view field, std::string& problem) {
+  if (LeadingPrintableAscii(field) == field.size()) {
+    const std::string_view text = WithoutTrailingSpaces(field);
+    if (text.size() > static_cast<size_t>(kLineLength)) {
+      problem = "the text is " + std::to_string(text.size()) + " characters long, and a card line holds " +
+                std::to_string(kLineLength);
+      return false;
+    }
+    card.SetLine(line, text);
+    return true;
+  }
+  const std::optional<std::string> text = CardLineFromUtf8(field, problem);
+  if (!text) return false;
+  card.SetLine(line, *text);
+  return true;
+}
 
 std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -107,20 +130,20 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
   return line;
 }
 
-CheckedCards CheckCards(std::string_view text, char separator) {
+CheckedCards CheckCardRows(CsvReader& reader, const std::function<void(const Card&)>& take) {
   CheckedCards out;
   ProblemList problems(out);
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const CsvTable table = ReadCsv(text, separator);
+  reader.SkipPrefix(kByteOrderMark);
 
   // The header: one card line (or 0 for "record") per column.
   std::vector<int> lineOf;
-  const CsvRow* header = table.rows.empty() ? nullptr : &table.rows.front();
+  CsvRow headerRow;
+  const CsvRow* header = reader.Next(headerRow) ? &headerRow : nullptr;
   bool named = false;
   if (header) {
     for (const std::string& field : header->fields) named = named || !TrimSpaces(field).empty();
   }
-  if (!named && !(table.fault && table.fault->row == 1)) {
+  if (!named && !(reader.fault() && reader.fault()->row == 1)) {
     problems.Add("row 1: the first row must name the columns (" + std::string(kColumnList) + ")");
     return out;
   }
@@ -149,47 +172,51 @@ CheckedCards CheckCards(std::string_view text, char separator) {
   };
   if (problems.Any()) return out;
 
-  for (size_t r = 1; r < table.rows.size(); ++r) {
-    const CsvRow& row = table.rows[r];
+  CsvRow row;
+  Card card;
+  std::string problem;
+  while (reader.Next(row)) {
     if (row.fields.size() == 1 && row.fields[0].empty()) continue;
-    const std::string rowName = RowName(row.number, row.line);
     if (row.fields.size() != lineOf.size()) {
       const size_t k = std::min(row.fields.size(), lineOf.size());
-      problems.Add(rowName + ", " + columnName(k) + ": the row has " + std::to_string(row.fields.size()) +
-                   (row.fields.size() == 1 ? " field" : " fields") + " and the header " +
-                   std::to_string(lineOf.size()));
+      problems.Add(RowName(row.number, row.line) + ", " + columnName(k) + ": the row has " +
+                   std::to_string(row.fields.size()) + (row.fields.size() == 1 ? " field" : " fields") +
+                   " and the header " + std::to_string(lineOf.size()));
       continue;
     }
-    Card card;
+    card.Blank();
     bool good = true;
     for (size_t k = 0; k < row.fields.size(); ++k) {
       if (lineOf[k] == 0) continue;
-      std::string problem;
-      const std::optional<std::string> line = CardLineFromUtf8(row.fields[k], problem);
-      if (!line) {
-        problems.Add(rowName + ", " + columnName(k) + ": " + problem);
+      if (!TakeLine(card, lineOf[k], row.fields[k], problem)) {
+        problems.Add(RowName(row.number, row.line) + ", " + columnName(k) + ": " + problem);
         good = false;
-        continue;
       }
-      card.SetLine(lineOf[k], *line);
     }
     // Every reader would take such a card for a deleted one and never show it again.
     if (good && card.IsDeleted()) {
       const size_t k = static_cast<size_t>(std::find(lineOf.begin(), lineOf.end(), 1) - lineOf.begin());
-      problems.Add(rowName + ", " + columnName(k) +
+      problems.Add(RowName(row.number, row.line) + ", " + columnName(k) +
                    ": the line is \"Deleted\" alone, the mark of a deleted " +
                    "card, and such a card would never be found; add a word to it");
       good = false;
     }
-    if (good) out.cards.push_back(card);
+    if (good && !problems.Any()) take(card);
   }
-  if (table.fault) {
-    const CsvFault& fault = *table.fault;
+  if (reader.fault()) {
+    const CsvFault& fault = *reader.fault();
     const size_t k = static_cast<size_t>(fault.field - 1);
     const std::string column = fault.row == 1 ? "column " + std::to_string(k + 1) : columnName(k);
     problems.Add(RowName(fault.row, fault.line) + ", " + column + ": " + fault.what);
   }
-  if (problems.Any()) out.cards.clear();
+  return out;
+}
+
+CheckedCards CheckCards(std::string_view text, char separator) {
+  std::vector<Card> cards;
+  CsvReader reader(text, separator);
+  CheckedCards out = CheckCardRows(reader, [&cards](const Card& card) { cards.push_back(card); });
+  if (out.problemCount == 0) out.cards = std::move(cards);
   return out;
 }
 

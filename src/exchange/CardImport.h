@@ -1,15 +1,17 @@
-// Import, first half: a CSV text checked whole and turned into cards before anything is
-// written. The header row names the columns; every later row is one card, its fields
-// card lines in UTF-8. Each problem found names its row (the header is row 1, as a
-// spreadsheet counts) and its column, so that the user can mend the file.
+// Import, first half: a CSV text checked and turned into cards. The header row names the
+// columns; every later row is one card, its fields card lines in UTF-8. Each problem
+// found names its row (the header is row 1, as a spreadsheet counts) and its column, so
+// that the user can mend the file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange/Csv.h"
 #include "storage/Card.h"
 
 namespace norvella {
@@ -32,6 +34,12 @@ struct CheckedCards {
 // A missing column leaves that line blank on every card; empty lines are skipped.
 // Fields are separated by `separator`.
 CheckedCards CheckCards(std::string_view text, char separator = ',');
+
+// The same check over rows read one at a time from `reader`: each good card goes to
+// `take` as soon as its row is checked, in row order, until the first problem; from then
+// on no card is handed on and the rest of the text is only checked, so that the message
+// lists what else is wrong. The cards of the result stay empty.
+CheckedCards CheckCardRows(CsvReader& reader, const std::function<void(const Card&)>& take);
 
 // One field as a card line's code page 437 characters, trailing spaces removed; or
 // nothing, with `problem` saying why. A letter followed by a combining accent counts

@@ -34,6 +34,18 @@ void AddProblem(CheckedCards& checked, std::string text) {
 
 }  // namespace
 
+bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator) {
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return false;
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const size_t lineEnd = head.find('\n');
+  if (lineEnd == std::string_view::npos && !whole) return false;
+  separator = CsvSeparatorOf(head);
+  const CsvTable header = ReadCsv(head.substr(0, lineEnd), separator);
+  // A first row whose quotes run past its first line end is left to the whole check.
+  if (header.fault) return false;
+  return IsOwnHeader(header.rows.empty() ? std::vector<std::string>{} : header.rows[0].fields);
+}
+
 CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
   CsvCards out;
   std::string problem;

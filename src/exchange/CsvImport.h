@@ -25,4 +25,10 @@ struct CsvCards {
 // With `strict`, a card that would lose text is a problem, and nothing is imported.
 CsvCards CheckCsvFile(std::string_view bytes, bool strict);
 
+// Whether a CSV text that begins with `head` is our own layout in UTF-8, which import
+// checks and adds as it reads; gives its separator. `whole` says that `head` is the whole
+// text; a head that does not hold the whole first row says no (the text is then read
+// whole and checked by CheckCsvFile).
+bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator);
+
 }  // namespace norvella

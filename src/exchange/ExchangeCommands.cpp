@@ -2,18 +2,24 @@
 // in its file lists them (each naming its row and column) and writes nothing.
 #include "exchange/ExchangeCommands.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "base/Ending.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
 #include "base/VisibleText.h"
 #include "exchange/CardAdding.h"
 #include "exchange/CardExport.h"
 #include "exchange/CardImport.h"
+#include "exchange/Csv.h"
 #include "exchange/CsvImport.h"
 #include "exchange/VCardCommands.h"
 
@@ -24,8 +30,31 @@ namespace {
 constexpr const char* kCardFile = "vant.m";
 constexpr const char* kFreeSlotFile = "vant.d";
 // Far more than the CSV of the largest card file; a source without end (a device, an
-// endless pipe) is refused there instead of filling the memory.
+// endless pipe) is refused there instead of filling the memory or the disk.
 constexpr size_t kLongestImport = size_t{2} << 30;
+
+// Far more than a card's row can take (17 fields of 48 characters of up to 4 bytes,
+// quoted); a source without line ends is refused there instead of filling the memory.
+constexpr size_t kLongestRow = 64 * 1024;
+// What import reads before it decides between vCard and CSV.
+constexpr size_t kHeadSize = 64 * 1024;
+
+// The next piece of the import text from `fd`, counting what has been read in `total`.
+size_t ReadPiece(int fd, const std::string& name, char* buffer, size_t size, size_t& total) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got < 0) {
+      if (errno != EINTR) throw Failure(SystemMessage(name, errno));
+      EndIfSignalled();
+      continue;
+    }
+    if (static_cast<size_t>(got) > kLongestImport - total) {
+      throw Failure(name + ": longer than " + std::to_string(kLongestImport) + " bytes");
+    }
+    total += static_cast<size_t>(got);
+    return static_cast<size_t>(got);
+  }
+}
 
 void WriteToStandardOutput(std::string_view text) {
   WriteAll(STDOUT_FILENO, text, "standard output");
@@ -61,18 +90,52 @@ int ImportCommand(const std::string& source, bool strict) {
   const std::string name = source == "-" ? "standard input" : VisibleText(source);
   try {
     if (IsFolder(source)) return ImportVCardFolderCommand(source, strict);
-    std::string text;
-    try {
-      text = source == "-" ? ReadAllFrom(STDIN_FILENO, name, kLongestImport)
-                           : ReadWholeFile(source, kLongestImport);
-    } catch (const Failure& failure) {
+    FileDescriptor file;
+    if (source != "-") {
+      file.Reset(OpenRetrying(source, O_RDONLY));
       // The message quotes the file's name as it was given.
-      throw Failure(VisibleText(failure.what()));
+      if (!file) throw Failure(VisibleText(SystemMessage(source, errno)));
     }
-    if (IsVCardSource(source, text)) {
-      return ImportVCardTextCommand(text, source == "-" ? "standard input" : source, strict);
+    const int fd = source == "-" ? STDIN_FILENO : file.get();
+    size_t total = 0;
+    // The first piece tells vCard from CSV, and our own CSV from other programs' layouts.
+    std::string head(kHeadSize, '\0');
+    size_t headSize = 0;
+    for (size_t got = 1; got > 0 && headSize < kHeadSize; headSize += got) {
+      got = ReadPiece(fd, name, head.data() + headSize, kHeadSize - headSize, total);
     }
-    const CsvCards csv = CheckCsvFile(text, strict);
+    head.resize(headSize);
+    const bool whole = headSize < kHeadSize;
+    char separator = ',';
+    CsvCards csv;
+    std::vector<Card> streamed;
+    if (!IsVCardSource(source, head) && IsOwnCsvInUtf8(head, whole, separator)) {
+      // Our own layout is checked a row at a time as the text arrives.
+      std::string_view unread = head;
+      CsvReader reader(
+          [&](char* buffer, size_t size) {
+            if (unread.empty()) return ReadPiece(fd, name, buffer, size, total);
+            const size_t piece = std::min(size, unread.size());
+            std::memcpy(buffer, unread.data(), piece);
+            unread.remove_prefix(piece);
+            return piece;
+          },
+          separator);
+      reader.SetLongestRow(kLongestRow);
+      csv.checked = CheckCardRows(reader, [&streamed](const Card& card) { streamed.push_back(card); });
+      if (csv.checked.problemCount == 0) csv.checked.cards = std::move(streamed);
+    } else {
+      std::string text = std::move(head);
+      try {
+        text += ReadAllFrom(fd, name, kLongestImport - text.size());
+      } catch (const Failure& failure) {
+        throw Failure(VisibleText(failure.what()));
+      }
+      if (IsVCardSource(source, text)) {
+        return ImportVCardTextCommand(text, source == "-" ? "standard input" : source, strict);
+      }
+      csv = CheckCsvFile(text, strict);
+    }
     const CheckedCards& checked = csv.checked;
     if (checked.problemCount > 0) {
       for (const std::string& problem : checked.problems) {

@@ -3,7 +3,9 @@
 // Lines are always full width, padded with spaces; nothing marks their end.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,9 +38,9 @@ struct Card {
   // Sets line n to the text, cut or padded with spaces to 48 characters.
   void SetLine(int n, std::string_view text) {
     char* line = bytes.data() + (n - 1) * kLineLength;
-    for (int i = 0; i < kLineLength; ++i) {
-      line[i] = i < static_cast<int>(text.size()) ? text[i] : ' ';
-    }
+    const size_t kept = std::min(text.size(), static_cast<size_t>(kLineLength));
+    std::memcpy(line, text.data(), kept);
+    std::memset(line + kept, ' ', kLineLength - kept);
   }
   void Blank() { bytes.fill(' '); }
   bool IsDeleted() const { return IsDeletedRecord(bytes.data()); }

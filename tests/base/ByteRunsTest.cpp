@@ -30,6 +30,8 @@ void ExpectSameAsBytes(const std::string& text) {
   size_t kept = text.size();
   while (kept > 0 && text[kept - 1] == ' ') --kept;
   EXPECT_EQ(WithoutTrailingSpaces(text).size(), kept) << "in \"" << text << "\"";
+  EXPECT_EQ(LeadingNoneOf(text, ',', '"', '\r', '\n'), std::min(text.find_first_of(",\"\r\n"), text.size()))
+      << "in \"" << text << "\"";
   EXPECT_EQ(HoldsEither(text, ',', '"'), text.find_first_of(",\"") != std::string::npos)
       << "in \"" << text << "\"";
 }

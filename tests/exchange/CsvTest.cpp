@@ -3,6 +3,8 @@
 // rows written and read back unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "exchange/Csv.h"
@@ -120,6 +122,73 @@ TEST(Csv, RandomRowsComeBack) {
     const CsvTable table = ReadCsv(text);
     ASSERT_FALSE(table.fault) << text;
     ASSERT_EQ(Fields(table), rows) << text;
+  }
+}
+
+// A row past the longest allowed is a fault naming it, however its bytes are split into
+// fields and lines; the rows before it stand.
+TEST(Csv, ARowLongerThanAllowedIsAFault) {
+  for (const std::string& longRow : {std::string(300, 'x'), std::string(100, ',') + std::string(200, 'y'),
+                                     "\"" + std::string(150, '\n') + std::string(150, 'z') + "\""}) {
+    const std::string text = "a,b\r\nc,d\r\n" + longRow + "\r\ne,f\r\n";
+    std::string_view rest = text;
+    CsvReader reader([&](char* buffer, size_t size) {
+      const size_t n = std::min(size, rest.size());
+      std::memcpy(buffer, rest.data(), n);
+      rest.remove_prefix(n);
+      return n;
+    });
+    reader.SetLongestRow(256);
+    CsvRow row;
+    int rows = 0;
+    while (reader.Next(row)) ++rows;
+    EXPECT_EQ(rows, 2);
+    ASSERT_TRUE(reader.fault());
+    EXPECT_EQ(reader.fault()->row, 3);
+    EXPECT_EQ(reader.fault()->what, "the row is longer than 256 bytes");
+  }
+}
+
+// Text that arrives in pieces of any size, down to one byte, reads as the same rows, lines
+// and faults as the whole text: every boundary falls inside a quote pair, between 13 and
+// 10, and at the end of a piece somewhere.
+TEST(Csv, PiecesOfAnySizeReadAsTheWholeText) {
+  std::mt19937 random(11);
+  const std::vector<std::string> bits = {"a",  "bc", ",",    "\"", "\"\"",
+                                         "\r", "\n", "\r\n", "é",  "\xEF\xBB\xBF"};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (size_t n = random() % 40; n > 0; --n) text += bits[random() % bits.size()];
+    const char separator = round % 2 == 0 ? ',' : ';';
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}}) {
+      std::string_view rest = text;
+      // The source hands over at most `piece` bytes at a time, however much room there is.
+      CsvReader reader(
+          [&](char* buffer, size_t size) {
+            const size_t n = std::min({size, piece, rest.size()});
+            std::memcpy(buffer, rest.data(), n);
+            rest.remove_prefix(n);
+            return n;
+          },
+          separator, 16);
+      reader.SkipPrefix("\xEF\xBB\xBF");
+      CsvTable pieces;
+      CsvRow row;
+      while (reader.Next(row)) pieces.rows.push_back(row);
+      const CsvTable expected = ReadCsv(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text, separator);
+      ASSERT_EQ(Fields(pieces), Fields(expected)) << text << " in pieces of " << piece;
+      for (size_t r = 0; r < pieces.rows.size(); ++r) {
+        EXPECT_EQ(pieces.rows[r].number, expected.rows[r].number);
+        EXPECT_EQ(pieces.rows[r].line, expected.rows[r].line);
+      }
+      ASSERT_EQ(reader.fault().has_value(), expected.fault.has_value()) << text;
+      if (expected.fault) {
+        EXPECT_EQ(reader.fault()->row, expected.fault->row);
+        EXPECT_EQ(reader.fault()->line, expected.fault->line);
+        EXPECT_EQ(reader.fault()->field, expected.fault->field);
+        EXPECT_EQ(reader.fault()->what, expected.fault->what);
+      }
+    }
   }
 }
 
