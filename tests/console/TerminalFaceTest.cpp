@@ -479,8 +479,11 @@ TEST(TerminalFace, AnEndingSignalEndsAWriteTheTerminalKeepsWaiting) {
   const auto sent = Clock::now();
   child.Signal(SIGTERM);
   const int status = child.WaitWithoutReading(3000);
+  const auto took = Clock::now() - sent;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+  std::printf("SIGTERM to the end of a run stuck writing to the terminal: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_TRUE(child.PumpUntilReported("T " + std::to_string(SIGTERM), 1000));
   EXPECT_TRUE(Cooked(child.Settings()));
 }

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "e2e/Cards.h"
@@ -96,7 +97,10 @@ TEST(PrintE2E, APrinterCommandThatTakesItsTimeKeepsTheClockGoingAndAHangUpEndsTh
     const auto sent = std::chrono::steady_clock::now();
     ::kill(pid, SIGHUP);
     ASSERT_TRUE(tmux.WaitFor("EXIT=129", std::chrono::seconds(3))) << tmux.Screen();
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    const auto took = std::chrono::steady_clock::now() - sent;
+    std::printf("hang-up to the shell's prompt while waiting for \"%s\": %lld ms\n", command + 1,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::seconds(1));
   }
 }
 
