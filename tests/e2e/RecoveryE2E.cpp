@@ -13,9 +13,21 @@ namespace norvella::e2e {
 namespace {
 
 TEST(RecoveryE2E, AHalfTypedCardComesBackThroughImport) {
-  for (const bool killSession : {false, true}) {
-    SCOPED_TRACE(killSession ? "tmux kill-session" : "kill -HUP");
+  struct Case {
+    const char* what;
+    bool killSession;
+    bool bash;  // bash passes the hang-up on to the program before it ends, which gives it a second one
+  };
+  for (const Case& c : {Case{"kill -HUP", false, false}, Case{"tmux kill-session", true, false},
+                        Case{"tmux kill-session under bash", true, true}}) {
+    SCOPED_TRACE(c.what);
+    const bool killSession = c.killSession;
     TmuxSession tmux;
+    if (c.bash) {
+      tmux.Line("exec bash --norc --noprofile -i");
+      tmux.Line("PS1='bash$ '");
+      ASSERT_TRUE(tmux.WaitFor("bash$")) << tmux.Screen();
+    }
     ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
     ASSERT_TRUE(EnterCard(tmux, "saved before", 1)) << tmux.Screen();
     tmux.Text("e");
@@ -26,18 +38,18 @@ TEST(RecoveryE2E, AHalfTypedCardComesBackThroughImport) {
     ASSERT_TRUE(tmux.WaitFor("│ Analytical Eng")) << tmux.Screen();
 
     const std::string recovered = tmux.File("norvella-recovered.csv");
+    const int pid = tmux.ForegroundPid();
+    ASSERT_GT(pid, 0);
     if (killSession) {
       tmux.Tmux("kill-session -t e2e");
-      // The file is created before its row is written and synced: wait for the whole row.
-      auto complete = [&recovered] {
-        const std::string text = std::filesystem::exists(recovered) ? ReadFile(recovered) : "";
-        return text.find("Analytical Eng") != std::string::npos && text.ends_with("\n");
-      };
-      for (int wait = 0; wait < 250 && !complete(); ++wait) {
+      // The card is written and synced by the time the program has ended.
+      const std::string proc = "/proc/" + std::to_string(pid);
+      for (int wait = 0; wait < 150 && std::filesystem::exists(proc); ++wait) {
         TmuxSession::Pause(std::chrono::milliseconds(20));
       }
+      ASSERT_FALSE(std::filesystem::exists(proc)) << "the program did not end";
     } else {
-      ::kill(tmux.ForegroundPid(), SIGHUP);
+      ::kill(pid, SIGHUP);
       ASSERT_TRUE(tmux.WaitFor("EXIT=129", std::chrono::seconds(3))) << tmux.Screen();
       const std::string screen = tmux.Screen();
       EXPECT_NE(screen.find("the card being typed was kept in"), std::string::npos) << screen;
