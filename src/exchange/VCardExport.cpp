@@ -16,10 +16,10 @@
 #include <optional>
 #include <set>
 
-#include "base/Failure.h"
-#include "exchange/CardContact.h"
 #include "base/AtomicReplace.h"
+#include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "exchange/CardContact.h"
 
 namespace norvella {
 
@@ -74,8 +74,11 @@ std::optional<std::string> Existing(const std::string& path) {
   return ReadWholeFile(path, kLongestFile);
 }
 
+// A temporary file is created afresh, never opened through a link or a file someone
+// left under its name.
 void WriteTemporary(const std::string& path, const std::string& bytes) {
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(path, errno));
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0) throw Failure(SystemMessage(path, errno));
   try {
     WriteAt(fd, bytes.data(), bytes.size(), 0, path);

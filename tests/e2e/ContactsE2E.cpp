@@ -102,6 +102,10 @@ TEST(ContactsE2E, ExportedVCardsAsVobjectReadsThem) {
   const Ran bad = Shell(folder.path(), "\"$NORVELLA\" export --vcard=2.1");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "norvella: --vcard=2.1: the versions written are 3.0 and 4.0\n");
+  const Ran noFolder = Shell(folder.path(), "\"$NORVELLA\" export --vdir ''");
+  EXPECT_EQ(noFolder.status, 2);
+  EXPECT_EQ(noFolder.err,
+            "norvella: option \"--vdir\" needs a value\nTry \"norvella --help\" for more information.\n");
 }
 
 TEST(ContactsE2E, KhardReadsTheExportedFolder) {

@@ -3,6 +3,7 @@
 // of names that was tampered with cannot make it remove anything else.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "exchange/CardContact.h"
 #include "exchange/VCardExport.h"
@@ -22,6 +23,20 @@ int64_t Inode(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return -1;
   return static_cast<int64_t>(status.st_ino);  // a replaced file is a new inode
+}
+
+// A link planted under the name of a temporary file is replaced, never written through.
+TEST(VCardFolder, NeverWritesThroughALink) {
+  TempFolder folder;
+  const Card anna = MakeCard({"Anna Smith"});
+  WriteFile(folder.File("vant.m"), Cards({anna}));
+  WriteFile(folder.File("victim"), "untouched");
+  ASSERT_EQ(::mkdir(folder.File("vdir").c_str(), 0777), 0);
+  const std::string file = folder.File("vdir") + "/" + CardUid(1, anna) + ".vcf";
+  ASSERT_EQ(::symlink(folder.File("victim").c_str(), (file + ".new").c_str()), 0);
+  EXPECT_EQ(ExportVCardFolder(folder.File("vant.m"), folder.File("vdir"), VCardVersion::k40).written, 1);
+  EXPECT_EQ(ReadFile(folder.File("victim")), "untouched");
+  EXPECT_NE(ReadFile(file).find("FN:Anna Smith"), std::string::npos);
 }
 
 TEST(VCardFolder, MirrorsTheLiveCardsAndTouchesNothingElse) {
