@@ -54,4 +54,39 @@ std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& pr
   return std::string(bytes);
 }
 
+std::optional<std::string> Utf8FromWindows1252(std::string_view text) {
+  // Codes 0x80-0x9F; 0 where Windows-1252 has no character.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+  };
+  bool beyondAscii = false;
+  for (size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    beyondAscii = true;
+    const size_t start = at;
+    if (NextCodePoint(text, at)) return std::nullopt;  // a UTF-8 character: the file is UTF-8
+    at = start + 1;
+  }
+  if (!beyondAscii) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) {
+      out += c;
+    } else if (code < 0xA0) {
+      if (kHigh[code - 0x80] == 0) return std::nullopt;
+      AppendUtf8(out, kHigh[code - 0x80]);
+    } else {
+      AppendUtf8(out, code);
+    }
+  }
+  return out;
+}
+
 }  // namespace norvella

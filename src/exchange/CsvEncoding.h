@@ -1,7 +1,8 @@
 // The bytes of a CSV file as UTF-8 text. Files are UTF-8, with or without a byte-order
 // mark; spreadsheets and some contact programs save "Unicode" text as UTF-16 with a
 // byte-order mark in either byte order, which is converted. Anything else is taken as
-// it is: its UTF-8 is checked field by field, where a problem can name its row.
+// it is: its UTF-8 is checked field by field, where a problem can name its row. Contact
+// files that are plainly in Windows-1252 are converted from it.
 #pragma once
 
 #include <optional>
@@ -13,5 +14,12 @@ namespace norvella {
 // The text without a byte-order mark, in UTF-8; nothing, with `problem` saying why, for
 // UTF-16 that ends in half a character or holds half of a surrogate pair.
 std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& problem);
+
+// Outlook on Windows saves its contacts in the system's code page. A text with bytes
+// beyond ASCII of which not one begins a UTF-8 character is taken as Windows-1252 and
+// converted; nothing when it is ASCII or holds any UTF-8 character (a UTF-8 file with a
+// broken byte stays UTF-8, so that its other text is not garbled), or a byte that
+// Windows-1252 leaves undefined.
+std::optional<std::string> Utf8FromWindows1252(std::string_view text);
 
 }  // namespace norvella

@@ -20,6 +20,7 @@ struct CsvCards {
   std::optional<CsvLayout> layout;  // nothing for our own layout
   std::vector<std::string> losses;  // per card that lost text, "row 3, Anna Berg: left out ..."
   int64_t emptyRows = 0;            // rows of a contact layout that held nothing for a card
+  bool fromWindows1252 = false;     // the contact file was converted from Windows-1252
 };
 
 // With `strict`, a card that would lose text is a problem, and nothing is imported.

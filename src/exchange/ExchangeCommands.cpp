@@ -156,6 +156,7 @@ int ImportCommand(const std::string& source, bool strict) {
     if (csv.layout) {
       const std::string layout = CsvLayoutName(*csv.layout);
       from = (layout.starts_with("O") ? " from an " : " from a ") + layout + " CSV";
+      if (csv.fromWindows1252) from += " (read as Windows-1252, as it is not UTF-8)";
       for (const std::string& loss : csv.losses) Say(name + ": " + loss);
     }
     std::string notes;

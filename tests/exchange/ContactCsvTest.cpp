@@ -182,6 +182,28 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
   ASSERT_EQ(csv.checked.cards.size(), 1u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Zo\x89 M?ller");  // ë, and the emoji replaced
 
+  // A contact file without one UTF-8 character is Windows-1252, as Outlook saves it.
+  struct Legacy {
+    const char* what;
+    std::string bytes;
+    bool converted;
+    const char* name;  // line 1, code page 437
+  };
+  const Legacy legacies[] = {
+      {"Windows-1252", "First Name,Last Name\r\nAnna,M\xFCller \x96 Sales\r\n", true,
+       "Anna M\x81ller - Sales"},
+      {"UTF-8 with a broken byte", "First Name,Last Name\r\nAnna,M\xC3\xBCller\xFF\r\n", false,
+       "Anna M\x81ller?"},
+      {"a byte Windows-1252 leaves undefined", "First Name,Last Name\r\nAnna,M\xFCller\x81\r\n", false,
+       "Anna M?ller?"},
+  };
+  for (const Legacy& c : legacies) {
+    const CsvCards legacy = CheckCsvFile(c.bytes, false);
+    ASSERT_EQ(legacy.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(legacy.checked);
+    EXPECT_EQ(legacy.fromWindows1252, c.converted) << c.what;
+    EXPECT_EQ(Lines(legacy.checked.cards[0])[0], c.name) << c.what;
+  }
+
   EXPECT_EQ(CsvTextAsUtf8(little + "x", problem), std::nullopt);
   EXPECT_NE(problem.find("ends in half a character"), std::string::npos) << problem;
   EXPECT_EQ(CsvTextAsUtf8(std::string("\xFF\xFE"
