@@ -249,11 +249,17 @@ bool KeyDecoder::SkipsOverlong(unsigned char byte) {
 }
 
 bool KeyDecoder::EscapePending() const {
+  if (skipping_ != Skip::kNone && pending_.empty()) return true;
   return !pending_.empty() && pending_[0] == kEsc && (pending_.size() <= 2 || waitingForLonger_);
 }
 
 void KeyDecoder::Timeout(std::deque<KeyString>& keys) {
   if (!EscapePending()) return;
+  if (skipping_ != Skip::kNone && pending_.empty()) {
+    // An over-long sequence that never ended: what is typed next is typed.
+    skipping_ = Skip::kNone;
+    return;
+  }
   if (waitingForLonger_) {
     // No longer sequence came: the longest one of the description that is here counts.
     const ExtraKey* best = LongestExtraAtStart(pending_);

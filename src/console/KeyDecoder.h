@@ -33,12 +33,13 @@ class KeyDecoder {
 
   // True while the bytes so far are ESC alone, or ESC and "[" or "O": the ESC key, maybe
   // followed by a typed character, or the start of a sequence still on its way; and while
-  // they are a sequence of the description that a longer one begins with.
+  // they are a sequence of the description that a longer one begins with, or the rest of
+  // an over-long sequence is being dropped.
   bool EscapePending() const;
 
   // The ESC timeout ran out: a pending ESC is the ESC key (and a "[" or "O" after it a
-  // typed character), and a pending sequence of the description is its key. Does
-  // nothing when no ESC is pending.
+  // typed character), a pending sequence of the description is its key, and an over-long
+  // sequence being dropped has ended. Does nothing when no ESC is pending.
   void Timeout(std::deque<KeyString>& keys);
 
  private:

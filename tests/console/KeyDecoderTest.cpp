@@ -234,6 +234,9 @@ TEST(KeyDecoder, OverlongSequencesAreSwallowedWhole) {
       {{"\x1b[" + std::string(60, ';') + "\rz"}, "<Enter>z"},
       {{"\x1bO" + std::string(40, '5') + "Pq"}, "q"},
       {{"\x1b[" + std::string(40, '1') + "\x1b[A"}, "<Up>"},
+      // One that never ends is dropped only until the ESC timeout.
+      {{"\x1b[" + std::string(40, '1'), kTimeout, "a1"}, "a1"},
+      {{"\x1b[" + std::string(40, '1'), "11", kTimeout, "a"}, "a"},
   });
 }
 

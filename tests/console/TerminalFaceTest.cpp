@@ -407,9 +407,15 @@ TEST(TerminalFace, EndingSignalsAndHangUpUnwindTheRun) {
 int Busy(const Reporter& reporter) {
   TerminalFace face;
   face.Present(HelloScreen());
+  // The ending signals are held until the wait takes them, so that one sent right after
+  // "ready" cannot come before the wait and leave it waiting for ever.
+  sigset_t ending, waiting;
+  sigemptyset(&ending);
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ending, signal);
+  ::sigprocmask(SIG_BLOCK, &ending, &waiting);
   reporter.Say("ready");
   for (;;) {
-    ::pause();
+    ::sigsuspend(&waiting);
     reporter.Say("handled");
   }
 }
