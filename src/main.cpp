@@ -73,6 +73,9 @@ int RunInteractive(const ParsedCommand& command) {
     if (face) face->Restore();
     tellRecovery();
     face.reset();
+    // A print run cut short leaves no part of its output behind (a print queue's run
+    // folder, a PDF's temporary file).
+    printer.reset();
     if (!terminated.kept.empty()) {
       std::fprintf(stderr, "norvella: %s; %s\n", ::strsignal(terminated.signal), terminated.kept.c_str());
     }

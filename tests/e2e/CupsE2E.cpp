@@ -2,6 +2,9 @@
 // a directory and a label run reach the queue as PDF jobs with their names and media,
 // and a queue the server does not know ends the run with the server's message.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
 
 #include "e2e/Cards.h"
 #include "printing/pdf/PdfTestSupport.h"
@@ -73,6 +76,29 @@ TEST(CupsE2E, AnUnknownQueueEndsTheRunWithTheServersMessageAndKeepsTheCards) {
       << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Kept"}));
   EXPECT_TRUE(cups.Jobs("desk").empty());
+}
+
+// A run ended by SIGTERM while it renders leaves nothing of the cards in the temporary
+// folder and sends no job.
+TEST(CupsE2E, ARunEndedBySignalLeavesNoRunFolder) {
+  PrivateCups cups({"desk"});
+  TmuxSession tmux;
+  std::string cards;
+  for (int k = 0; k < 20000; ++k) cards += Record({"Card " + std::to_string(k)});
+  WriteFile(tmux.File("vant.m"), cards);
+  const std::string temp = tmux.File("temp");
+  std::filesystem::create_directory(temp);
+  tmux.Line("TMPDIR=" + Quote(temp) + " " + CommandFor(cups, "desk"));
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("pd0");
+  const auto runFolders = [&] {
+    return std::distance(std::filesystem::directory_iterator(temp), std::filesystem::directory_iterator());
+  };
+  ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) { return runFolders() == 1; })) << tmux.Screen();
+  ::kill(tmux.ForegroundPid(), SIGTERM);
+  ASSERT_TRUE(tmux.WaitFor("EXIT=143")) << tmux.Screen();
+  EXPECT_TRUE(cups.Jobs("desk").empty()) << "the run ended before it was sent";
+  EXPECT_EQ(runFolders(), 0);
 }
 
 }  // namespace
