@@ -204,7 +204,11 @@ std::optional<LabelTemplate> ReadTemplate(const std::string& path, xmlNode* node
 std::vector<std::string> TemplateFiles(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) throw Failure(SystemMessage(folder, errno));
+  if (dir == nullptr) {
+    throw Failure(SystemMessage(folder, errno) +
+                  " (the label template catalogue: install glabels-data, or set "
+                  "NORVELLA_LABEL_TEMPLATES to a folder of templates)");
+  }
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     const std::string suffix = "-templates.xml";
@@ -318,8 +322,12 @@ std::vector<const LabelTemplate*> TemplateCatalogue::Matching(const std::vector<
 std::vector<std::string> TemplateCatalogue::Nearest(std::string_view name, size_t count) const {
   const std::string key = NameKey(name);
   std::vector<std::pair<size_t, size_t>> ranked;  // distance, index
-  for (size_t i = 0; i < templates_.size(); ++i)
-    ranked.push_back({EditDistance(key, NameKey(templates_[i].Name())), i});
+  // A part number given alone is as near as the whole name of its template.
+  for (size_t i = 0; i < templates_.size(); ++i) {
+    const size_t distance = std::min(EditDistance(key, NameKey(templates_[i].Name())),
+                                     EditDistance(key, NameKey(templates_[i].part)));
+    ranked.push_back({distance, i});
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;

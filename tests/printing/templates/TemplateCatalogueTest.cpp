@@ -234,6 +234,7 @@ TEST_F(TemplateCatalogueTest, FindingByName) {
   }
   EXPECT_EQ(catalogue.Nearest("norv 10", 2), (std::vector<std::string>{"Norv 100", "Norv 200"}));
   EXPECT_EQ(catalogue.Nearest("Other X-2", 1), (std::vector<std::string>{"Other Brand X-2"}));
+  EXPECT_EQ(catalogue.Nearest("x-1", 1), (std::vector<std::string>{"Other Brand X-1"})) << "the part alone";
 }
 
 TEST_F(TemplateCatalogueTest, MatchingWords) {
@@ -283,7 +284,10 @@ TEST_F(TemplateCatalogueTest, FilesThatCannotBeRead) {
     TemplateCatalogue::Read(folder_.File("no-such-folder"));
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), folder_.File("no-such-folder") + ": No such file or directory");
+    EXPECT_EQ(std::string(failure.what())
+                  .rfind(folder_.File("no-such-folder") + ": No such file or directory (", 0),
+              0)
+        << failure.what();
   }
 }
 
