@@ -20,7 +20,7 @@
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
-#include "flow/Program.h"
+#include "program/Program.h"
 #include "storage/CardSaving.h"
 #include "storage/FreeSlots.h"
 
@@ -83,18 +83,18 @@ struct Changes {
 Changes TimeChanges(norvella::Program& p) {
   std::vector<double> pops, pushes;
   for (int n = 0; n < kChanges; ++n) {
-    const int64_t top = p.freeSlots.Top();
-    p.currentCard.SetLine(1, "Card " + std::to_string(n));
-    p.editMode = 0;
+    const int64_t top = p.cards.freeSlots.Top();
+    p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
+    p.cards.editMode = 0;
     auto start = std::chrono::steady_clock::now();
     norvella::SaveCard(p);
     pops.push_back(SecondsSince(start));
-    if (p.freeSlots.Top() == top) Fail("the save did not take the top freed record");
-    p.currentRecord = top;
+    if (p.cards.freeSlots.Top() == top) Fail("the save did not take the top freed record");
+    p.cards.currentRecord = top;
     start = std::chrono::steady_clock::now();
     norvella::DeleteCard(p);
     pushes.push_back(SecondsSince(start));
-    if (p.freeSlots.Top() != top) Fail("the delete did not put the record back on top");
+    if (p.cards.freeSlots.Top() != top) Fail("the delete did not put the record back on top");
   }
   return {Median(pops), Median(pushes)};
 }
@@ -104,13 +104,13 @@ double TimeAppends(const std::string& folder) {
   run.Start();
   std::vector<double> appends;
   for (int n = 0; n < kChanges; ++n) {
-    run.p.currentCard.SetLine(1, "Card " + std::to_string(n));
-    run.p.editMode = 0;
+    run.p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
+    run.p.cards.editMode = 0;
     const auto start = std::chrono::steady_clock::now();
     norvella::SaveCard(run.p);
     appends.push_back(SecondsSince(start));
   }
-  if (run.p.cardCount != kChanges) Fail("the appends did not add the cards");
+  if (run.p.cards.cardCount != kChanges) Fail("the appends did not add the cards");
   return Median(appends);
 }
 
@@ -134,7 +134,7 @@ int main() {
     for (int n = 0; n < kStarts; ++n) {
       Run run(at);
       starts.push_back(run.Start());
-      if (run.p.freeSlots.freeCount() != entries) Fail("start-up did not load every entry");
+      if (run.p.cards.freeSlots.freeCount() != entries) Fail("start-up did not load every entry");
     }
     Changes changes;
     {

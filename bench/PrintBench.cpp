@@ -16,11 +16,11 @@
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
-#include "flow/Program.h"
 #include "printing/Directory.h"
 #include "printing/DirectorySort.h"
 #include "printing/Labels.h"
 #include "printing/ReportOrder.h"
+#include "program/Program.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main() {
   p.cardFileName = cardPath;
   p.freeSlotFileName = folder.File("vant.d");
   norvella::StartUp(p);
-  if (p.cardCount != kCards) Fail("the card file does not hold the cards made");
+  if (p.cards.cardCount != kCards) Fail("the card file does not hold the cards made");
 
   std::printf("%-24s %9s %9s %9s %7s %7s %9s\n", "run, sorted by line 1", "program s", "of it sort",
               "tools s", "MB", "ratio", "KB/write");
@@ -90,12 +90,12 @@ int main() {
     int64_t sends = 0;
     for (int run = 0; run < kRuns; ++run) {
       std::filesystem::remove(prnPath);
-      p.printChoice = report.choice;
-      p.sortLine = 1;
+      p.print.printChoice = report.choice;
+      p.print.sortLine = 1;
       port.sends = 0;
       const auto start = std::chrono::steady_clock::now();
       norvella::CompileSortKeys(p);
-      norvella::QuickSort(p, 1, p.cardCount);
+      norvella::QuickSort(p, 1, p.cards.cardCount);
       sorting.push_back(SecondsSince(start));
       console.BeginPrintRun(report.choice[0] == 'D' ? norvella::PrintKind::Directory
                                                     : norvella::PrintKind::Labels1HalfInch);
@@ -122,6 +122,6 @@ int main() {
     met = met && ratio <= 2.0;
   }
   std::printf("goal (print run <= 2 x sort + cp): %s\n", met ? "met" : "NOT met");
-  p.cardFile.Close();
+  p.cards.cardFile.Close();
   return 0;
 }

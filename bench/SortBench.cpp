@@ -25,9 +25,9 @@
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
-#include "flow/Program.h"
 #include "printing/DirectorySort.h"
 #include "printing/ReportOrder.h"
+#include "program/Program.h"
 
 namespace {
 
@@ -79,12 +79,12 @@ void MakeFiles(const std::string& cardPath, const std::string& keys1Path, const 
 
 // The keys ascend and the record numbers are each used once.
 void CheckSorted(const norvella::Program& p) {
-  std::vector<bool> seen(static_cast<size_t>(p.cardCount) + 1, false);
-  for (int64_t k = 1; k <= p.cardCount; ++k) {
-    const int64_t record = p.sortRecords[k];
-    if (record < 1 || record > p.cardCount || seen[record]) Fail("the sort lost or doubled a record");
+  std::vector<bool> seen(static_cast<size_t>(p.cards.cardCount) + 1, false);
+  for (int64_t k = 1; k <= p.cards.cardCount; ++k) {
+    const int64_t record = p.print.sortRecords[k];
+    if (record < 1 || record > p.cards.cardCount || seen[record]) Fail("the sort lost or doubled a record");
     seen[record] = true;
-    if (k > 1 && p.sortKeys[k - 1] > p.sortKeys[k]) Fail("the sort left keys out of order");
+    if (k > 1 && p.print.sortKeys[k - 1] > p.print.sortKeys[k]) Fail("the sort left keys out of order");
   }
 }
 
@@ -98,11 +98,11 @@ struct ProgramTimes {
 ProgramTimes TimeCompileAndSort(norvella::Program& p, int line) {
   ProgramTimes best;
   for (int run = 0; run < kRuns; ++run) {
-    p.sortLine = line;
+    p.print.sortLine = line;
     const auto start = std::chrono::steady_clock::now();
     norvella::CompileSortKeys(p);
     const double compile = SecondsSince(start);
-    norvella::QuickSort(p, 1, p.cardCount);
+    norvella::QuickSort(p, 1, p.cards.cardCount);
     const double total = SecondsSince(start);
     if (total < best.total) best = {compile, total - compile, total};
     CheckSorted(p);
@@ -156,7 +156,7 @@ int main() {
   p.cardFileName = cardPath;
   p.freeSlotFileName = folder.File("vant.d");
   norvella::StartUp(p);
-  if (p.cardCount != kCards) Fail("the card file does not hold the cards made");
+  if (p.cards.cardCount != kCards) Fail("the card file does not hold the cards made");
 
   std::printf("%-22s %10s %10s %10s %10s %7s\n", "sort line", "compile s", "sort s", "program s", "tool s",
               "ratio");
@@ -175,6 +175,6 @@ int main() {
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory of the program: %.0f MB\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
-  p.cardFile.Close();
+  p.cards.cardFile.Close();
   return 0;
 }

@@ -52,8 +52,8 @@ int RunInteractive(const ParsedCommand& command) {
   // A change cut off in an earlier run and rolled back at start-up is told once the
   // terminal is back.
   const auto tellRecovery = [&program] {
-    if (program && !program->cardFile.recoveryNote().empty()) {
-      std::fprintf(stderr, "norvella: %s\n", program->cardFile.recoveryNote().c_str());
+    if (program && !program->cards.cardFile.recoveryNote().empty()) {
+      std::fprintf(stderr, "norvella: %s\n", program->cards.cardFile.recoveryNote().c_str());
     }
   };
   try {

@@ -7,7 +7,8 @@ namespace norvella {
 
 namespace {
 volatile std::sig_atomic_t gEndingSignal = 0;
-}
+volatile std::sig_atomic_t gEndingUnderWay = 0;  // the run has seen the signal and is unwinding
+}  // namespace
 
 void NoteEndingSignal(int signal) {
   if (gEndingSignal == 0) gEndingSignal = signal;
@@ -17,12 +18,19 @@ int EndingSignal() {
   return gEndingSignal;
 }
 
+bool EndingUnderWay() {
+  return gEndingUnderWay != 0;
+}
+
 void ForgetEndingSignal() {
   gEndingSignal = 0;
+  gEndingUnderWay = 0;
 }
 
 void EndIfSignalled() {
-  if (gEndingSignal != 0) throw Terminated{gEndingSignal, {}};
+  if (gEndingSignal == 0) return;
+  gEndingUnderWay = 1;
+  throw Terminated{gEndingSignal, {}};
 }
 
 }  // namespace norvella

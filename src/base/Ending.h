@@ -22,6 +22,10 @@ void NoteEndingSignal(int signal);
 // The ending signal noted so far, 0 when none.
 int EndingSignal();
 
+// Whether the run has seen the noted signal and is unwinding to end by it (keeping the
+// card being typed on its way). Async-signal-safe.
+bool EndingUnderWay();
+
 // Forgets the noted signal (a face that takes the terminal anew starts with none).
 void ForgetEndingSignal();
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/Keys.h"
 
 namespace norvella {

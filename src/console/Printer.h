@@ -4,36 +4,13 @@
 // blocks of about kBlockSize, so that a long run costs a few write calls, not a few per line.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/PrinterPort.h"
+
 namespace norvella {
-
-// Which report a print run carries, so that a port can lay it out.
-enum class PrintKind { Directory, Labels1Inch, Labels1HalfInch };
-
-// Where the bytes of print runs go. Each failure throws Failure naming the destination.
-// A port that has to wait for its destination (a command still running, a device or
-// pipe that takes no more bytes) calls WhileWaiting every tenth of a second or so.
-class PrinterPort {
- public:
-  virtual ~PrinterPort() = default;
-  virtual void BeginRun(PrintKind kind) = 0;
-  virtual void Send(std::string_view bytes) = 0;
-  virtual void EndRun() = 0;
-
-  // What a wait runs on each pass: the console serves the tick there.
-  void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
-
- protected:
-  // One pass of a wait: the hook, then the ending signal, which throws Terminated.
-  void WhileWaiting();
-
- private:
-  std::function<void()> waitHook_;
-};
 
 class PrinterStream {
  public:

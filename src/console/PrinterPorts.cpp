@@ -24,11 +24,6 @@ extern char** environ;
 
 namespace norvella {
 
-void PrinterPort::WhileWaiting() {
-  if (waitHook_) waitHook_();
-  EndIfSignalled();
-}
-
 namespace {
 
 constexpr int kWaitPassMs = 100;

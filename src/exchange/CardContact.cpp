@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace norvella {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/ByteRuns.h"
+#include "base/Cp437.h"
 #include "base/Failure.h"
-#include "console/Cp437.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"
 #include "exchange/LineShape.h"

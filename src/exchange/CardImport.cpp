@@ -11,9 +11,9 @@
 #include <unordered_set>
 
 #include "base/ByteRuns.h"
+#include "base/Cp437.h"
 #include "base/Utf8.h"
 #include "base/VisibleText.h"
-#include "console/Cp437.h"
 #include "exchange/CardColumns.h"
 #include "exchange/Csv.h"
 

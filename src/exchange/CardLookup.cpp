@@ -3,7 +3,7 @@
 // looks for them whatever a record holds.
 #include "exchange/CardLookup.h"
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "exchange/EmailAddresses.h"
 #include "storage/CardFileReader.h"
 

@@ -2,7 +2,7 @@
 // so no byte of a damaged record reaches a terminal as a command.
 #include "exchange/CardPlainText.h"
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace norvella {
 

@@ -11,9 +11,9 @@
 #include <climits>
 #include <vector>
 
+#include "base/Cp437.h"
 #include "base/Failure.h"
 #include "base/VisibleText.h"
-#include "console/Cp437.h"
 #include "exchange/CardExport.h"
 #include "exchange/Csv.h"
 

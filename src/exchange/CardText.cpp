@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/Cp437.h"
 #include "base/Utf8.h"
-#include "console/Cp437.h"
 
 namespace norvella {
 

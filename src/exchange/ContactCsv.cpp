@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/Cp437.h"
 #include "base/VisibleText.h"
-#include "console/Cp437.h"
 #include "exchange/CardImport.h"
 #include "exchange/ContactLayout.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "exchange/CardText.h"
 
 namespace norvella {

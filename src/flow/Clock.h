@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

@@ -54,14 +54,14 @@ void CenterText(Program& p, std::string_view text, int row) {
 void StartUp(Program& p) {
   Console& c = p.console;
   c.SetPrinterWidth(132);
-  p.sortKeys.assign(kSortCapacity + 1, std::string());
-  p.sortRecords.assign(kSortCapacity + 1, 0);
+  p.print.sortKeys.assign(kSortCapacity + 1, std::string());
+  p.print.sortRecords.assign(kSortCapacity + 1, 0);
   c.ClearScreen();
   CenterText(p, "LOADING DATA", 12);
   c.Present();
-  p.cardFile.Open(p.cardFileName);
-  p.cardCount = p.cardFile.Count();
-  p.freeSlots.Load(p.freeSlotFileName, p.cardFile);
+  p.cards.cardFile.Open(p.cardFileName);
+  p.cards.cardCount = p.cards.cardFile.Count();
+  p.cards.freeSlots.Load(p.freeSlotFileName, p.cards.cardFile);
   c.ClearScreen();
   c.ArmTick([&p] { ShowClock(p); });
   SetColours(p, 7, 0);
@@ -80,14 +80,14 @@ void StartUp(Program& p) {
 char MainMenu(Program& p) {
   Console& c = p.console;
   SetColours(p, 1, 7);
-  p.editMode = 0;
+  p.cards.editMode = 0;
   for (int row = 7; row <= 17; ++row) {
     c.PositionCursor({.row = row, .column = 13});
     c.WriteText(FrameLine(row), true);
   }
   c.PositionCursor({.row = 23, .column = 77});
   // A count of five or more digits still ends at column 80.
-  const std::string counter = RecordCounter(p.cardCount);
+  const std::string counter = RecordCounter(p.cards.cardCount);
   if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
   c.WriteText(counter, true);
   SetColours(p, 0, 7);
@@ -110,7 +110,7 @@ char MainMenu(Program& p) {
     c.WriteText(letter, false);
   }
   c.PositionCursor({.row = 1, .column = 1});
-  p.currentCard.Blank();
+  p.cards.currentCard.Blank();
   char choice = 0;
   while (choice == 0) {
     c.PositionCursor({.visible = false});
@@ -127,8 +127,8 @@ void Shutdown(Program& p) {
   SetColours(p, 7, 0);
   p.console.ClearScreen();
   p.console.StopTick();
-  p.freeSlots.WriteBack();
-  p.cardFile.Close();
+  p.cards.freeSlots.WriteBack();
+  p.cards.cardFile.Close();
   p.console.ClearScreen();
   p.console.Present();
 }

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

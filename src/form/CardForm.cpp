@@ -9,7 +9,7 @@
 
 #include "base/Ending.h"
 #include "exchange/CardRecovery.h"
-#include "flow/CardDisplay.h"
+#include "program/CardDisplay.h"
 
 namespace norvella {
 
@@ -38,14 +38,14 @@ void ShowSide(Program& p, int side) {
 // taken for a deleted one by every reader, so it is refused with the tone and the form
 // goes on where it was.
 void SaveFromForm(Program& p, const LiveLine& live) {
-  Card card = p.currentCard;
+  Card card = p.cards.currentCard;
   if (live.line != 0) card.SetLine(live.line, live.lineCopy);
   if (card.IsDeleted()) {
     p.console.Tone(999, 1);
     return;
   }
-  p.currentCard = card;
-  SaveCard(p);
+  p.cards.currentCard = card;
+  SaveCard(p.cards);
   p.console.DisarmF1();
   throw ContinueAtMainMenu{};
 }
@@ -87,13 +87,13 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live);
 // the line under edit included, is kept in the recovery file unless it is still the
 // card the form opened with.
 void CardForm(Program& p) {
-  const Card opened = p.currentCard;
-  const int64_t record = p.editMode == 1 ? p.currentRecord : 0;
+  const Card opened = p.cards.currentCard;
+  const int64_t record = p.cards.editMode == 1 ? p.cards.currentRecord : 0;
   auto live = std::make_shared<LiveLine>();
   try {
     WalkTheForm(p, live);
   } catch (Terminated& ending) {
-    Card card = p.currentCard;
+    Card card = p.cards.currentCard;
     if (live->line != 0) card.SetLine(live->line, live->lineCopy);
     if (card != opened) ending.kept = KeepInterruptedCard(FolderOf(p.cardFileName), card, record);
     throw;
@@ -116,11 +116,11 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
   int line = 1;
   for (;;) {
     c.PositionCursor({.row = RowOf(line), .column = kFieldColumn});
-    live->lineCopy = std::string(p.currentCard.Line(line));
+    live->lineCopy = std::string(p.cards.currentCard.Line(line));
     live->line = line;
     int exitCode = 0;
-    EditLine(c, p, live->lineCopy, 1, exitCode);
-    p.currentCard.SetLine(line, live->lineCopy);
+    EditLine(c, p.editor, live->lineCopy, 1, exitCode);
+    p.cards.currentCard.SetLine(line, live->lineCopy);
     live->line = 0;
 
     if (exitCode == kExitEscape) {

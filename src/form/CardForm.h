@@ -3,7 +3,7 @@
 // the main menu.
 #pragma once
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

@@ -20,8 +20,8 @@ void PrintDirectory(Program& p) {
   ForEachCardInReportOrder(p, [&] {
     c.PrinterWrite(kCondensedOn, false);
     for (int row = 1; row <= 8; ++row) {
-      line.assign(p.currentCard.Line(row));
-      line.append(p.currentCard.Line(row + 8));
+      line.assign(p.cards.currentCard.Line(row));
+      line.append(p.cards.currentCard.Line(row + 8));
       c.PrinterWrite(line, true);
     }
     c.PrinterWrite(rule, true);

@@ -3,7 +3,7 @@
 // BACK line i (96 characters) and a rule of dashes; it ends with a form feed.
 #pragma once
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

@@ -21,7 +21,7 @@ constexpr int64_t kEntriesPerServe = 65536;
 
 class RandomPivotSort {
  public:
-  explicit RandomPivotSort(Program& p) : p_(p), keys_(p.sortKeys), records_(p.sortRecords) {}
+  explicit RandomPivotSort(Program& p) : p_(p), keys_(p.print.sortKeys), records_(p.print.sortRecords) {}
 
   void Sort(int64_t low, int64_t high) {
     while (low < high) {
@@ -99,20 +99,20 @@ bool ChunkThenRecord(const IndexEntry& a, const IndexEntry& b) {
 
 class LargeSort {
  public:
-  LargeSort(Program& p, int64_t low) : p_(p), keys_(p.sortKeys), low_(low) {}
+  LargeSort(Program& p, int64_t low) : p_(p), keys_(p.print.sortKeys), low_(low) {}
 
   void Run(int64_t high) {
     const int64_t count = high - low_ + 1;
     index_.resize(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
       Step();
-      index_[k] = {0, p_.sortRecords[low_ + k], k};
+      index_[k] = {0, p_.print.sortRecords[low_ + k], k};
     }
     Refine(0, count, 0);
 
     for (int64_t k = 0; k < count; ++k) {
       Step();
-      p_.sortRecords[low_ + k] = index_[k].record;
+      p_.print.sortRecords[low_ + k] = index_[k].record;
     }
     MoveKeys();
   }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

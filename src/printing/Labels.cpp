@@ -30,13 +30,13 @@ const LabelSize& SizeFor(const std::string& printChoice) {
 
 void PrintLabels(Program& p) {
   Console& c = p.console;
-  const LabelSize& size = SizeFor(p.printChoice);
+  const LabelSize& size = SizeFor(p.print.printChoice);
   c.PrinterWrite(std::string(kDoubleStrikeOn) + kDoubleWidthLine + "NORVELLA", true);
   c.PrinterWrite(size.sizeLine, true);
   for (int n = 0; n < size.emptyHeadingLines; ++n) c.PrinterWrite("", true);
   c.PrinterWrite(kCondensedOn, true);
   ForEachCardInReportOrder(p, [&] {
-    for (int line = 1; line <= size.cardLines; ++line) c.PrinterWrite(p.currentCard.Line(line), true);
+    for (int line = 1; line <= size.cardLines; ++line) c.PrinterWrite(p.cards.currentCard.Line(line), true);
     for (int n = 0; n < size.emptyCardLines; ++n) c.PrinterWrite("", true);
   });
   c.PrinterWrite(std::string(kCondensedOff) + kDoubleStrikeOff, true);

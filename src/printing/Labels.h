@@ -4,7 +4,7 @@
 // block one label high comes first; the run ends without a form feed.
 #pragma once
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

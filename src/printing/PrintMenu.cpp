@@ -77,7 +77,7 @@ void PrintMenu(Program& p) {
   WriteAt(c, 25, 14, "1");
   WriteAt(c, 25, 26, "2");
   c.PositionCursor({.row = 1, .column = 1});
-  p.printChoice = ReadPrintChoice(p);
+  p.print.printChoice = ReadPrintChoice(p);
 
   SetColours(p, kRed, p.backColor);
   std::string question = "Which line to sort by?";
@@ -87,18 +87,18 @@ void PrintMenu(Program& p) {
   SetColours(p, kBlack, p.backColor);
   c.PositionCursor({.row = 25, .column = 24, .visible = true});
   const KeyString digit = ReadSortDigit(p);
-  p.sortLine = digit[0] - '0';
+  p.print.sortLine = digit[0] - '0';
   c.PositionCursor({.row = 25, .column = 24, .visible = false});
   c.WriteText(digit + " COMPILING...", false);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
 
-  if (p.sortLine >= 1) {
+  if (p.print.sortLine >= 1) {
     CompileSortKeys(p);
-    QuickSort(p, 1, p.cardCount);
+    QuickSort(p, 1, p.cards.cardCount);
   }
 
-  c.BeginPrintRun(KindOf(p.printChoice));
-  if (p.printChoice == "D") {
+  c.BeginPrintRun(KindOf(p.print.printChoice));
+  if (p.print.printChoice == "D") {
     PrintDirectory(p);
   } else {
     PrintLabels(p);

@@ -3,7 +3,7 @@
 // loop has a way out: once P is pressed a report is printed, then the main menu returns.
 #pragma once
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

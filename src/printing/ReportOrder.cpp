@@ -24,42 +24,43 @@ constexpr int64_t kPrefetchAhead = 8;
 }  // namespace
 
 void CompileSortKeys(Program& p) {
-  const int64_t count = p.cardCount;
-  if (static_cast<int64_t>(p.sortKeys.size()) < count + 1) {
-    p.sortKeys.resize(static_cast<size_t>(count + 1));
-    p.sortRecords.resize(static_cast<size_t>(count + 1));
+  const int64_t count = p.cards.cardCount;
+  if (static_cast<int64_t>(p.print.sortKeys.size()) < count + 1) {
+    p.print.sortKeys.resize(static_cast<size_t>(count + 1));
+    p.print.sortRecords.resize(static_cast<size_t>(count + 1));
   }
-  const size_t lineOffset = static_cast<size_t>(p.sortLine - 1) * kLineLength;
+  const size_t lineOffset = static_cast<size_t>(p.print.sortLine - 1) * kLineLength;
   std::vector<char> block(static_cast<size_t>(std::min(count, kCompileBlockRecords)) * kRecordSize);
   for (int64_t first = 1; first <= count;) {
     p.console.ServeEvents();
     const int64_t wanted = std::min(kCompileBlockRecords, count - first + 1);
-    const int64_t got = p.cardFile.ReadBlock(first, wanted, block.data());
+    const int64_t got = p.cards.cardFile.ReadBlock(first, wanted, block.data());
     if (got <= 0) {
-      throw Failure(p.cardFile.path() + ": record " + std::to_string(first) +
-                    " cannot be read (the file holds " + std::to_string(p.cardFile.Count()) + ")");
+      throw Failure(p.cards.cardFile.path() + ": record " + std::to_string(first) +
+                    " cannot be read (the file holds " + std::to_string(p.cards.cardFile.Count()) + ")");
     }
     for (int64_t n = 0; n < got; ++n) {
       const int64_t k = first + n;
-      p.currentRecord = k;
-      p.sortRecords[k] = k;
-      p.sortKeys.Set(static_cast<size_t>(k), {block.data() + n * kRecordSize + lineOffset, kLineLength});
+      p.cards.currentRecord = k;
+      p.print.sortRecords[k] = k;
+      p.print.sortKeys.Set(static_cast<size_t>(k),
+                           {block.data() + n * kRecordSize + lineOffset, kLineLength});
     }
     if (first + got > count) {
-      std::memcpy(p.currentCard.bytes.data(), block.data() + (got - 1) * kRecordSize, kRecordSize);
+      std::memcpy(p.cards.currentCard.bytes.data(), block.data() + (got - 1) * kRecordSize, kRecordSize);
     }
     first += got;
   }
-  p.currentRecord = count + 1;
+  p.cards.currentRecord = count + 1;
 }
 
 int64_t ReportRecord(const Program& p, int64_t k) {
-  return p.sortLine == 0 ? k : p.sortRecords[k];
+  return p.print.sortLine == 0 ? k : p.print.sortRecords[k];
 }
 
 void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard) {
-  const int64_t count = p.cardCount;
-  const RecordView records(p.cardFile, count);
+  const int64_t count = p.cards.cardCount;
+  const RecordView records(p.cards.cardFile, count);
   for (int64_t k = 1; k <= count; ++k) {
     // A sorted run jumps across the file: asking for a card a few positions ahead lets
     // its memory arrive while this one prints.
@@ -71,16 +72,16 @@ void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard
       }
     }
     p.console.ServeEvents();
-    p.currentRecord = k;
+    p.cards.currentRecord = k;
     const int64_t record = ReportRecord(p, k);
     if (record < 1 || record > count) {
-      throw Failure(p.cardFile.path() + ": there is no record " + std::to_string(record) +
+      throw Failure(p.cards.cardFile.path() + ": there is no record " + std::to_string(record) +
                     " (the file holds " + std::to_string(count) + ")");
     }
-    std::memcpy(p.currentCard.bytes.data(), records.Record(record), kRecordSize);
-    if (!p.currentCard.IsDeleted()) printCard();
+    std::memcpy(p.cards.currentCard.bytes.data(), records.Record(record), kRecordSize);
+    if (!p.cards.currentCard.IsDeleted()) printCard();
   }
-  p.currentRecord = count + 1;
+  p.cards.currentRecord = count + 1;
 }
 
 }  // namespace norvella

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

@@ -96,7 +96,7 @@ std::string AskForText(Program& p) {
   c.PositionCursor({.row = 25, .column = 13});
   // Whichever key left the field, the search goes on with what it holds.
   int exitCode = 0;
-  EditLine(c, p, searchText, 1, exitCode);
+  EditLine(c, p.editor, searchText, 1, exitCode);
   return Trimmed(searchText);
 }
 
@@ -105,7 +105,7 @@ void ShowFront(Program& p) {
   Console& c = p.console;
   for (int k = 1; k <= 8; ++k) {
     c.PositionCursor({.row = 8 + k, .column = 17});
-    c.WriteText(p.currentCard.Line(k), true);
+    c.WriteText(p.cards.currentCard.Line(k), true);
   }
 }
 
@@ -115,16 +115,16 @@ void SearchCards(Program& p) {
   Console& c = p.console;
   const std::string searchText = AskForText(p);
 
-  const int64_t lastRecord = p.cardCount;
-  CardScan scan(p.cardFile, searchText, lastRecord, [&c] { c.ServeEvents(); });
-  for (int64_t from = 1;; from = p.currentRecord + 1) {
-    const int64_t hit = scan.Find(from, p.currentCard);
+  const int64_t lastRecord = p.cards.cardCount;
+  CardScan scan(p.cards.cardFile, searchText, lastRecord, [&c] { c.ServeEvents(); });
+  for (int64_t from = 1;; from = p.cards.currentRecord + 1) {
+    const int64_t hit = scan.Find(from, p.cards.currentCard);
     if (hit == 0) {
       // No more hits: the main menu comes back, without a word.
-      p.currentRecord = lastRecord + 1;
+      p.cards.currentRecord = lastRecord + 1;
       return;
     }
-    p.currentRecord = hit;
+    p.cards.currentRecord = hit;
 
     ShowFront(p);
     ShowBar(p, ReviewBar(), {{1, "K"}, {9, "C"}, {21, "A"}});
@@ -139,10 +139,10 @@ void SearchCards(Program& p) {
     ShowBar(p, ActionBar(), {{1, "E"}, {9, "D"}, {19, "A"}});
     const char action = AwaitChoice(c, "EDA");
     if (action == 'D') {
-      DeleteCard(p);
+      DeleteCard(p.cards);
     } else if (action == 'E') {
       // currentCard holds the card found; F1 in the form rewrites record currentRecord.
-      p.editMode = 1;
+      p.cards.editMode = 1;
       CardForm(p);
     }
     return;

@@ -2,7 +2,7 @@
 // K)eep, C)ontinue, A)bort, then E)dit or D)elete for a kept card.
 #pragma once
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

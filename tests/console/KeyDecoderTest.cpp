@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/KeyDecoder.h"
 #include "console/Keys.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "VirtualTerminal.h"
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/terminal/ScreenPainter.h"
 
 namespace norvella {

@@ -3,7 +3,7 @@
 // and how characters outside code page 437 are replaced, each with what it reports.
 #include <gtest/gtest.h>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "exchange/CardText.h"
 #include "exchange/ContactLayout.h"
 

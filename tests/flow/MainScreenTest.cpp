@@ -61,7 +61,7 @@ TEST(MainScreen, QuitWritesTheFreeSlotFileAndClearsTheScreen) {
   p.face.Type("xX<Enter><Esc><F1><Up>q");
   EXPECT_FALSE(p.Run()) << "the program should have ended on q";
   EXPECT_TRUE(FileExists(p.File("vant.d")));
-  EXPECT_FALSE(p.program.cardFile.IsOpen());
+  EXPECT_FALSE(p.program.cards.cardFile.IsOpen());
   for (int row = 1; row <= 25; ++row) ExpectColours(p, row, 1, 80, kGrey, kBlack);
   EXPECT_EQ(p.Row(1), std::string(80, ' '));
   EXPECT_EQ(p.face.shown(), p.console.screen());  // the cleared screen went out

@@ -73,7 +73,7 @@ struct FormRig {
 
   FormRig() {
     EXPECT_TRUE(p.Run());  // the main screen, waiting in the main menu
-    for (int n = 1; n <= 16; ++n) p.program.currentCard.SetLine(n, Text(n));
+    for (int n = 1; n <= 16; ++n) p.program.cards.currentCard.SetLine(n, Text(n));
   }
   static std::string Text(int n) { return (n <= 8 ? "front line " : "back line ") + std::to_string(n); }
 
@@ -152,7 +152,7 @@ TEST(CardForm, SixteenTypedLinesAreStoredInOrder) {
     EXPECT_ROW(p, 9, 17, Line("A"));
     EXPECT_ROW(p, 16, 17, Line("H"));
     EXPECT_EQ(p.cursor().row, 9);
-    EXPECT_EQ(std::string(p.program.currentCard.bytes.data(), kRecordSize), record);
+    EXPECT_EQ(std::string(p.program.cards.currentCard.bytes.data(), kRecordSize), record);
   }
   TestProgram p;
   p.face.Type(keys + "<F1>");
@@ -187,7 +187,7 @@ TEST(CardForm, F1StoresTheCardAsTheFieldsShowIt) {
     EXPECT_ROW(p, 23, 77, "***1");
     EXPECT_ROW(p, 25, 1, MenuBar());
     EXPECT_FALSE(p.console.F1Armed());
-    EXPECT_EQ(p.program.editMode, 0);
+    EXPECT_EQ(p.program.cards.editMode, 0);
   }
 }
 
@@ -219,7 +219,7 @@ TEST(CardForm, ALineOneThatIsTheDeletedMarkIsNotStored) {
   WriteFile(p.File("vant.m"), Record({"Deleted Scenes Box"}));
   p.face.Type("sscenes<Enter>");
   ASSERT_TRUE(p.Run());
-  EXPECT_EQ(p.program.currentRecord, 1);
+  EXPECT_EQ(p.program.cards.currentRecord, 1);
   EXPECT_ROW(p, 9, 17, "Deleted Scenes Box");
 }
 
@@ -228,7 +228,7 @@ TEST(CardForm, EachSaveAddsARecordAndF1IsThenAnOrdinaryKey) {
   p.face.Type("e<F1>ea<F1><F1>");
   ASSERT_TRUE(p.Run());
   EXPECT_EQ(ReadFile(p.File("vant.m")), Record({}) + Record({"A"}));
-  EXPECT_EQ(p.program.cardCount, 2);
+  EXPECT_EQ(p.program.cards.cardCount, 2);
   EXPECT_ROW(p, 23, 77, "***2");
   EXPECT_EQ(p.face.tones(), 0);  // the main menu ignores the last F1
 }
@@ -284,7 +284,7 @@ TEST(CardForm, EscLeavesWithoutStoring) {
     EXPECT_ROW(p, 25, 1, MenuBar());
     EXPECT_ROW(p, 23, 77, "***0");
     EXPECT_FALSE(p.console.F1Armed());
-    EXPECT_EQ(p.program.currentCard, Card());
+    EXPECT_EQ(p.program.cards.currentCard, Card());
   }
 }
 
@@ -303,7 +303,7 @@ TEST(CardForm, EscAfterMovingOnlyRestoresTheLine) {
 TEST_F(FormOnCard, EnterOnPositionZeroShowsTheRestoredLine) {
   ASSERT_EQ(Open("jones<Home><Enter>"), Outcome::kStillOpen);
   EXPECT_ROW(p, 9, 17, Line("front line 1"));
-  EXPECT_EQ(p.program.currentCard.Line(1), Line("front line 1"));
+  EXPECT_EQ(p.program.cards.currentCard.Line(1), Line("front line 1"));
   EXPECT_EQ(p.cursor().row, 10);
 }
 
@@ -323,16 +323,16 @@ TEST(CardForm, AnExistingCardIsRewrittenInItsOwnRecord) {
   const std::string third = Record({"three"});
   WriteFile(p.File("vant.m"), first + Record({"two", "second line"}) + third);
   ASSERT_TRUE(p.Run());
-  ASSERT_EQ(p.program.cardCount, 3);
-  p.program.editMode = 1;
-  p.program.currentRecord = 2;
-  p.program.currentCard.SetLine(1, "two");
-  p.program.currentCard.SetLine(2, "second line");
+  ASSERT_EQ(p.program.cards.cardCount, 3);
+  p.program.cards.editMode = 1;
+  p.program.cards.currentRecord = 2;
+  p.program.cards.currentCard.SetLine(1, "two");
+  p.program.cards.currentCard.SetLine(2, "second line");
   p.face.Type("<C-Y>deux<F1>");
   EXPECT_THROW(CardForm(p.program), ContinueAtMainMenu);
   EXPECT_EQ(ReadFile(p.File("vant.m")), first + Record({"Deux", "second line"}) + third);
-  EXPECT_EQ(p.program.cardCount, 3);
-  EXPECT_EQ(p.program.editMode, 0);
+  EXPECT_EQ(p.program.cards.cardCount, 3);
+  EXPECT_EQ(p.program.cards.editMode, 0);
   EXPECT_FALSE(p.console.F1Armed());
 }
 
@@ -383,10 +383,10 @@ TEST(CardForm, AnEndingSignalKeepsAnEditedCardWithItsRecord) {
   WriteFile(p.File("vant.m"), Record({"one"}) + Record({"two", "second line"}));
   WriteFile(p.File(kRecoveryFileName), CardCsvHeader() + ",Earlier,,,,,,,,,,,,,,,\r\n");
   ASSERT_TRUE(p.Run());
-  p.program.editMode = 1;
-  p.program.currentRecord = 2;
-  p.program.currentCard.SetLine(1, "two");
-  p.program.currentCard.SetLine(2, "second line");
+  p.program.cards.editMode = 1;
+  p.program.cards.currentRecord = 2;
+  p.program.cards.currentCard.SetLine(1, "two");
+  p.program.cards.currentCard.SetLine(2, "second line");
   p.face.Type("<Down><C-Y>sec");
   p.face.EndBySignal(SIGTERM);
   EXPECT_THROW(CardForm(p.program), Terminated);

@@ -24,16 +24,16 @@ std::string Key(std::string text) {
 
 // Puts keys[0..] at positions 1.. with record numbers 1.. (as the compile pass does).
 void Fill(Program& p, const std::vector<std::string>& keys) {
-  p.sortKeys.assign(keys.size() + 1, "");
-  p.sortRecords.assign(keys.size() + 1, 0);
+  p.print.sortKeys.assign(keys.size() + 1, "");
+  p.print.sortRecords.assign(keys.size() + 1, 0);
   for (size_t k = 0; k < keys.size(); ++k) {
-    p.sortKeys.Set(k + 1, keys[k]);
-    p.sortRecords[k + 1] = static_cast<int64_t>(k + 1);
+    p.print.sortKeys.Set(k + 1, keys[k]);
+    p.print.sortRecords[k + 1] = static_cast<int64_t>(k + 1);
   }
 }
 
 std::vector<int64_t> Records(const Program& p, int64_t count) {
-  return {p.sortRecords.begin() + 1, p.sortRecords.begin() + 1 + count};
+  return {p.print.sortRecords.begin() + 1, p.print.sortRecords.begin() + 1 + count};
 }
 
 // Sorted keys ascend, every record number is still with its own key, none lost or doubled.
@@ -41,12 +41,12 @@ void ExpectSorted(const Program& p, const std::vector<std::string>& keys) {
   const int64_t count = static_cast<int64_t>(keys.size());
   std::vector<bool> seen(keys.size() + 1, false);
   for (int64_t k = 1; k <= count; ++k) {
-    const int64_t record = p.sortRecords[k];
+    const int64_t record = p.print.sortRecords[k];
     ASSERT_TRUE(record >= 1 && record <= count && !seen[record]) << "position " << k << " record " << record;
     seen[record] = true;
-    ASSERT_EQ(p.sortKeys[k], Key(keys[record - 1])) << "position " << k;
+    ASSERT_EQ(p.print.sortKeys[k], Key(keys[record - 1])) << "position " << k;
     if (k > 1) {
-      ASSERT_LE(p.sortKeys[k - 1], p.sortKeys[k]) << "position " << k;
+      ASSERT_LE(p.print.sortKeys[k - 1], p.print.sortKeys[k]) << "position " << k;
     }
   }
 }
@@ -106,7 +106,7 @@ TEST(DirectorySort, NoRandomNumberForFewerThanThreeEntries) {
   QuickSort(p.program, 3, 1);
   QuickSort(p.program, 1, 2);
   EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{2, 1, 3}));
-  EXPECT_EQ(p.program.sortKeys[1], Key("a"));
+  EXPECT_EQ(p.program.print.sortKeys[1], Key("a"));
   Random fresh;
   EXPECT_EQ(p.console.RandomNumber(), fresh.Next());
 }
@@ -225,13 +225,13 @@ TEST(DirectorySort, BeyondTwoThousandByKeyThenRecordNumber) {
     TestProgram p;
     Fill(p.program, range);
     // Record numbers not in the order of the positions, so that the tie-break shows.
-    std::reverse(p.program.sortRecords.begin() + 1, p.program.sortRecords.end());
+    std::reverse(p.program.print.sortRecords.begin() + 1, p.program.print.sortRecords.end());
     std::vector<std::string> byRecord(range.rbegin(), range.rend());
     QuickSort(p.program, 1, count);
     ExpectSorted(p.program, byRecord);
     for (int64_t k = 2; k <= count; ++k) {
-      if (p.program.sortKeys[k - 1] == p.program.sortKeys[k]) {
-        ASSERT_LT(p.program.sortRecords[k - 1], p.program.sortRecords[k]) << "position " << k;
+      if (p.program.print.sortKeys[k - 1] == p.program.print.sortKeys[k]) {
+        ASSERT_LT(p.program.print.sortRecords[k - 1], p.program.print.sortRecords[k]) << "position " << k;
       }
     }
     Random fresh;

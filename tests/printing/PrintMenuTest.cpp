@@ -2,7 +2,7 @@
 // behind the sort line, and the tick going on while a run compiles, sorts and prints.
 #include <gtest/gtest.h>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "printing/PrintTestSupport.h"
 #include "printing/ReportOrder.h"
 #include "support/TestProgram.h"
@@ -69,7 +69,7 @@ TEST(PrintMenu, EachChoiceInEitherCaseSendsItsReport) {
     ASSERT_TRUE(p.Run());
     ASSERT_EQ(p.printer.runs.size(), 1u) << c.key;
     EXPECT_EQ(p.printer.runs[0].kind, c.kind) << c.key;
-    EXPECT_EQ(p.program.printChoice, c.choice);
+    EXPECT_EQ(p.program.print.printChoice, c.choice);
   }
 }
 
@@ -116,9 +116,9 @@ TEST(PrintMenu, FileOrderLeavesTheSortArraysAlone) {
   WriteFile(p.File("vant.m"), CardFileOf(FixtureCards()));
   p.face.Type("p10");
   ASSERT_TRUE(p.Run());
-  EXPECT_EQ(p.program.sortLine, 0);
-  for (int k = 0; k <= 5; ++k) EXPECT_EQ(p.program.sortRecords[k], 0);
-  EXPECT_EQ(p.program.sortKeys[1], std::string(48, ' '));  // as start-up made it
+  EXPECT_EQ(p.program.print.sortLine, 0);
+  for (int k = 0; k <= 5; ++k) EXPECT_EQ(p.program.print.sortRecords[k], 0);
+  EXPECT_EQ(p.program.print.sortKeys[1], std::string(48, ' '));  // as start-up made it
 }
 
 TEST(PrintMenu, TheCompilePassTakesTheWholeLineOfEveryRecord) {
@@ -126,14 +126,14 @@ TEST(PrintMenu, TheCompilePassTakesTheWholeLineOfEveryRecord) {
   WriteFile(p.File("vant.m"), CardFileOf(FixtureCards()));
   p.face.Type("p13");  // line 3: "Springfield", "Gone" (deleted), blank, blank, blank
   ASSERT_TRUE(p.Run());
-  EXPECT_EQ(p.program.sortLine, 3);
+  EXPECT_EQ(p.program.print.sortLine, 3);
   std::vector<std::string> keys;
-  for (int k = 1; k <= 5; ++k) keys.emplace_back(p.program.sortKeys[k]);
+  for (int k = 1; k <= 5; ++k) keys.emplace_back(p.program.print.sortKeys[k]);
   std::sort(keys.begin(), keys.end());
   const std::string blank(48, ' ');
   EXPECT_EQ(keys, (std::vector<std::string>{blank, blank, blank, "Gone" + std::string(44, ' '),
                                             "Springfield" + std::string(37, ' ')}));
-  EXPECT_EQ(p.program.sortKeys.size(), 2001u);
+  EXPECT_EQ(p.program.print.sortKeys.size(), 2001u);
 }
 
 TEST(PrintMenu, MoreCardsThanTheArraysHoldSortByKeyThenRecord) {
@@ -159,8 +159,8 @@ TEST(PrintMenu, MoreCardsThanTheArraysHoldSortByKeyThenRecord) {
   }
   ASSERT_EQ(p.printer.runs.size(), 1u);
   EXPECT_TRUE(p.printer.runs[0].bytes == Labels('1', expected));
-  EXPECT_EQ(p.program.sortRecords.size(), 2501u);
-  EXPECT_EQ(p.program.currentRecord, 2501);
+  EXPECT_EQ(p.program.print.sortRecords.size(), 2501u);
+  EXPECT_EQ(p.program.cards.currentRecord, 2501);
 }
 
 TEST(PrintMenu, TheTickGoesOnThroughTheCompilePassTheSortAndThePrinting) {
@@ -177,7 +177,7 @@ TEST(PrintMenu, TheTickGoesOnThroughTheCompilePassTheSortAndThePrinting) {
     if (!rig.printer.runs.empty()) {
       ++printTicks;
       clockDuringRun = rig.console.screen().RowText(1).substr(60);
-    } else if (rig.program.currentRecord <= 2000) {
+    } else if (rig.program.cards.currentRecord <= 2000) {
       ++compileTicks;
     } else {
       ++sortTicks;

@@ -11,7 +11,7 @@
 
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
-#include "flow/Program.h"
+#include "program/Program.h"
 #include "support/TestProgram.h"
 
 namespace norvella::testing {

@@ -178,7 +178,7 @@ TEST(Reports, EveryRunIsItsOwnAndTheMenuComesBack) {
   EXPECT_EQ(p.printer.runs[1].bytes, Labels('1', Cards({1, 3, 4, 5})));
   EXPECT_EQ(p.printer.runs[2].bytes, Labels('2', Cards({4, 1, 3, 5})));
   EXPECT_ROW(p, 25, 1, "E)nter   S)earch   P)rint   Q)uit");
-  EXPECT_EQ(p.program.currentRecord, 6);  // the report loop's counter ends past the last card
+  EXPECT_EQ(p.program.cards.currentRecord, 6);  // the report loop's counter ends past the last card
 }
 
 }  // namespace

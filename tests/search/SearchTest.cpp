@@ -36,7 +36,7 @@ std::unique_ptr<TestProgram> RunOn(const std::vector<std::string>& records, std:
 // shown), "action 3", or "menu".
 std::string Where(const TestProgram& p) {
   const std::string bar = p.Row(25);
-  const std::string record = std::to_string(p.program.currentRecord);
+  const std::string record = std::to_string(p.program.cards.currentRecord);
   if (bar.starts_with("Search For:")) return "prompt";
   if (bar.starts_with("K)eep")) return "review " + record;
   if (bar.starts_with("E)dit")) return "action " + record;
@@ -141,7 +141,7 @@ TEST(Search, AHitOnTheBackShowsTheFront) {
   ExpectColours(*p, 9, 17, 64, kBlack, kGrey);
   ExpectColours(*p, 16, 17, 64, kBlack, kGrey);
   // The whole card is at hand for E)dit and D)elete.
-  EXPECT_EQ(std::string(p->program.currentCard.bytes.data(), kRecordSize), kDirectory[2]);
+  EXPECT_EQ(std::string(p->program.cards.currentCard.bytes.data(), kRecordSize), kDirectory[2]);
 }
 
 TEST(Search, EachHitCoversThePreviousOne) {
@@ -212,7 +212,7 @@ TEST(Search, KeysTypedAheadAnswerTheNextHits) {
 TEST(Search, ContinueOnTheLastHitEndsAtTheMainMenu) {
   const auto p = RunOn(kDirectory, "sEmma<Enter>c");
   ASSERT_EQ(Where(*p), "menu");
-  EXPECT_EQ(p->program.currentRecord, 7);  // one past the last record
+  EXPECT_EQ(p->program.cards.currentRecord, 7);  // one past the last record
   EXPECT_EQ(p->face.tones(), 0);
   EXPECT_EQ(p->Row(9, 17, 48), std::string(48, ' '));  // the frame is empty again
 }
@@ -220,7 +220,7 @@ TEST(Search, ContinueOnTheLastHitEndsAtTheMainMenu) {
 TEST(Search, NoCardsAtAll) {
   const auto p = RunOn({}, "sAnna<Enter>");
   EXPECT_EQ(Where(*p), "menu");
-  EXPECT_EQ(p->program.currentRecord, 1);
+  EXPECT_EQ(p->program.cards.currentRecord, 1);
 }
 
 TEST(Search, TheKeyLoopsHideTheCursorAfterATick) {
@@ -239,18 +239,18 @@ TEST(Search, EditThenF1RewritesOnlyTheCardFound) {
   const auto p = RunOn(cards, "sBert<Enter>ke<Down>New Line 2<Down><F1>", " 4 \r\n");
   EXPECT_EQ(Where(*p), "menu");
   EXPECT_EQ(ReadFile(p->File("vant.m")), cards[0] + Record({"Bert", "New Line 2"}) + cards[2] + cards[3]);
-  EXPECT_EQ(p->program.cardCount, 4);
-  EXPECT_EQ(p->program.editMode, 0);
+  EXPECT_EQ(p->program.cards.cardCount, 4);
+  EXPECT_EQ(p->program.cards.editMode, 0);
   // The free slot stays free.
-  EXPECT_EQ(p->program.freeSlots.entries(), (std::vector<int64_t>{4}));
+  EXPECT_EQ(p->program.cards.freeSlots.entries(), (std::vector<int64_t>{4}));
   EXPECT_EQ(ReadFile(p->File("vant.d")), " 4 \r\n");
   EXPECT_ROW(*p, 23, 77, "***4");
 }
 
 TEST(Search, EditOpensTheFormOnTheCardFound) {
   const auto p = RunOn({Record({"Anna"}), Record({"Bert", "Line 2"})}, "sBert<Enter>ke");
-  EXPECT_EQ(p->program.editMode, 1);
-  EXPECT_EQ(p->program.currentRecord, 2);
+  EXPECT_EQ(p->program.cards.editMode, 1);
+  EXPECT_EQ(p->program.cards.currentRecord, 2);
   EXPECT_ROW(*p, 25, 1, "F1-Save   ESC-Abort");
   EXPECT_ROW(*p, 9, 17, "Bert ");
   EXPECT_ROW(*p, 10, 17, "Line 2 ");
@@ -265,9 +265,9 @@ TEST(Search, DeleteMarksTheRecordAndPushesItsNumber) {
   EXPECT_EQ(Where(*p), "menu");
   const std::string marked = Record({"Deleted", "Line 2", "", "", "", "", "", "", "Back"});
   EXPECT_EQ(ReadFile(p->File("vant.m")), cards[0] + marked + cards[2] + cards[3]);
-  EXPECT_EQ(p->program.freeSlots.entries(), (std::vector<int64_t>{4, 2}));
+  EXPECT_EQ(p->program.cards.freeSlots.entries(), (std::vector<int64_t>{4, 2}));
   EXPECT_EQ(ReadFile(p->File("vant.d")), " 4 \r\n 2 \r\n");
-  EXPECT_EQ(p->program.cardCount, 4);
+  EXPECT_EQ(p->program.cards.cardCount, 4);
   EXPECT_ROW(*p, 23, 77, "***4");
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "flow/MainScreen.h"
 
 namespace norvella::testing {

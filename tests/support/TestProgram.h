@@ -9,7 +9,7 @@
 
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella::testing {
 

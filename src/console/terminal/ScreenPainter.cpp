@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace norvella {
 

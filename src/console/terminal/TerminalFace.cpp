@@ -105,7 +105,8 @@ void OnEndSignal(int signal) {
   const int savedErrno = errno;
   // A closing terminal hangs up twice (its own hang-up, then the shell's as it exits); only
   // a second signal of another kind, or a second SIGINT or SIGTERM, is someone insisting.
-  if (EndingSignal() != 0 && !(signal == SIGHUP && EndingSignal() == SIGHUP)) {
+  // A run already unwinding (keeping the card being typed on its way) is left to finish.
+  if (EndingSignal() != 0 && !EndingUnderWay() && !(signal == SIGHUP && EndingSignal() == SIGHUP)) {
     // The run did not get round to ending after the first one: end here.
     GiveBackFromHandler();
     ::_exit(128 + signal);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "console/Printer.h"
+#include "base/PrinterPort.h"
 
 namespace norvella {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Printer.h"
+#include "base/PrinterPort.h"
 #include "printing/pdf/PaperSize.h"
 #include "printing/templates/LabelTemplate.h"
 

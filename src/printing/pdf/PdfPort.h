@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "console/Printer.h"
+#include "base/PrinterPort.h"
 #include "printing/pdf/PageGeometry.h"
 
 namespace norvella {

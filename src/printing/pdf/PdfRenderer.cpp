@@ -11,8 +11,8 @@
 #include <cmath>
 #include <memory>
 
+#include "base/Cp437.h"
 #include "base/Failure.h"
-#include "console/Cp437.h"
 
 namespace norvella {
 namespace {

@@ -11,9 +11,9 @@
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
-#include "flow/Program.h"
 #include "printing/cups/CupsPort.h"
 #include "printing/pdf/PdfTestSupport.h"
+#include "program/Program.h"
 #include "support/PrivateCups.h"
 #include "support/TestProgram.h"
 

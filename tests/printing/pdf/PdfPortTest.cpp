@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "printing/pdf/PdfPort.h"
 #include "printing/pdf/PdfTestSupport.h"
 #include "support/TestProgram.h"

@@ -6,9 +6,9 @@
 #include "console/Console.h"
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
-#include "flow/Program.h"
 #include "printing/pdf/PdfPort.h"
 #include "printing/pdf/PdfTestSupport.h"
+#include "program/Program.h"
 #include "support/TestProgram.h"
 
 namespace norvella {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "printing/pdf/PdfPort.h"
 
 namespace norvella::testing {

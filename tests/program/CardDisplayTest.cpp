@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "flow/CardDisplay.h"
 #include "flow/MainScreen.h"
+#include "program/CardDisplay.h"
 #include "support/TestProgram.h"
 
 namespace norvella {
@@ -13,7 +13,7 @@ struct CardDisplay : ::testing::Test {
   CardDisplay() {
     EXPECT_TRUE(p.Run());  // the main screen with its frame
     p.program.backColor = 7;
-    for (int n = 1; n <= 16; ++n) p.program.currentCard.SetLine(n, "line " + std::to_string(n));
+    for (int n = 1; n <= 16; ++n) p.program.cards.currentCard.SetLine(n, "line " + std::to_string(n));
   }
   void Show(int side) {
     p.program.currentSide = side;
@@ -36,7 +36,7 @@ TEST_F(CardDisplay, FrontThenBackLeavesTheFrontHeadersLastRule) {
 }
 
 TEST_F(CardDisplay, ColoursCursorAndEndState) {
-  p.program.currentCard.SetLine(3, "");
+  p.program.cards.currentCard.SetLine(3, "");
   Show(1);
   for (int column = 35; column <= 45; ++column) EXPECT_EQ(p.CellAt(8, column).fore, 1);
   for (int column = 17; column <= 64; ++column) {

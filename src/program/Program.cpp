@@ -1,4 +1,4 @@
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

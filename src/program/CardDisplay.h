@@ -3,7 +3,7 @@
 // rows 9-16, columns 17-64. It never redraws the frame's border.
 #pragma once
 
-#include "flow/Program.h"
+#include "program/Program.h"
 
 namespace norvella {
 

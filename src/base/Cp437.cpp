@@ -1,7 +1,7 @@
 // The glyph table is one UTF-8 literal of 256 characters in code order; the flat table
 // of each code's UTF-8 bytes and the reverse map for typed input are built from it once,
 // the reverse map with a few look-alike extras.
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 #include <array>
 #include <cstring>

@@ -5,15 +5,18 @@
 
 #include "console/Console.h"
 #include "editing/LineEditor.h"
-#include "printing/PrintState.h"
+#include "program/PrintState.h"
 #include "storage/CardSaving.h"
 
 namespace norvella {
 
-struct Program : CardState, EditorState, PrintState {
+struct Program {
   explicit Program(Console& console) : console(console) {}
 
   Console& console;
+  CardState cards;      // the card files, the card in memory and where it belongs
+  EditorState editor;   // what the key reader and the line editor remember between edits
+  PrintState print;     // the sort arrays, the sort line and the print choice
   int currentSide = 1;  // 1 FRONT, 2 BACK
   int foreColor = 7;
   int backColor = 0;

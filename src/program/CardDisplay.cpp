@@ -1,4 +1,4 @@
-#include "flow/CardDisplay.h"
+#include "program/CardDisplay.h"
 
 #include <string_view>
 
@@ -25,7 +25,7 @@ void DrawSide(Program& p, std::string_view header, int firstLine) {
   ApplyColours(p);
   for (int k = 1; k <= 8; ++k) {
     c.PositionCursor({.row = 8 + k, .column = 17, .visible = false});
-    c.WriteText(p.currentCard.Line(firstLine + k - 1), true);
+    c.WriteText(p.cards.currentCard.Line(firstLine + k - 1), true);
   }
 }
 

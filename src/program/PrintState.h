@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/SortKeys.h"
+#include "program/SortKeys.h"
 
 namespace norvella {
 

@@ -1,0 +1,12 @@
+#include "base/PrinterPort.h"
+
+#include "base/Ending.h"
+
+namespace norvella {
+
+void PrinterPort::WhileWaiting() {
+  if (waitHook_) waitHook_();
+  EndIfSignalled();
+}
+
+}  // namespace norvella

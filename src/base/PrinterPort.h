@@ -1,0 +1,35 @@
+// What a print run is and where its bytes go: the interface between the printer stream,
+// which the reports write through, and the destinations (a file or device, a command, a
+// PDF file, a print queue), so that destinations need nothing of the console.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace norvella {
+
+// Which report a print run carries, so that a port can lay it out.
+enum class PrintKind { Directory, Labels1Inch, Labels1HalfInch };
+
+// Where the bytes of print runs go. Each failure throws Failure naming the destination.
+// A port that has to wait for its destination (a command still running, a device or
+// pipe that takes no more bytes) calls WhileWaiting every tenth of a second or so.
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  virtual void BeginRun(PrintKind kind) = 0;
+  virtual void Send(std::string_view bytes) = 0;
+  virtual void EndRun() = 0;
+
+  // What a wait runs on each pass: the console serves the tick there.
+  void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+
+ protected:
+  // One pass of a wait: the hook, then the ending signal, which throws Terminated.
+  void WhileWaiting();
+
+ private:
+  std::function<void()> waitHook_;
+};
+
+}  // namespace norvella
