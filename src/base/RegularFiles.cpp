@@ -63,6 +63,8 @@ FileDescriptor OpenRegularFile(const std::string& path, int flags) {
     // A FIFO without a reader refuses a non-blocking open for writing (ENXIO).
     const std::string kind = NonRegularKind(path);
     if (!kind.empty()) throw NotRegular(path, kind);
+    std::string message;
+    if (err == ENOENT && IsDanglingLink(path, message)) throw Failure(message);
     errno = err;
     return fd;
   }

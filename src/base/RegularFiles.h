@@ -12,7 +12,8 @@ namespace norvella {
 
 // Opens `path` (O_CLOEXEC added) and checks that it is a regular file, without blocking
 // on a FIFO or a device. Returns an invalid descriptor with errno set when the open
-// fails; throws Failure "PATH: not a regular file (a FIFO)" when it is something else.
+// fails; throws Failure "PATH: not a regular file (a FIFO)" when it is something else,
+// and names the target when `path` is a symbolic link to a file that does not exist.
 FileDescriptor OpenRegularFile(const std::string& path, int flags);
 
 // Opens `path` with `flags` (O_RDWR or O_WRONLY), creating it empty with mode 0666 (less

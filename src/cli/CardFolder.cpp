@@ -34,7 +34,8 @@ void EnterCardFolder(const std::string& folder) {
 
 std::string MissingCardFileMessage() {
   struct stat status;
-  if (::stat("vant.m", &status) == 0 || errno != ENOENT) return "";
+  // A link whose target is missing is left to the open, which names its target.
+  if (::lstat("vant.m", &status) == 0 || errno != ENOENT) return "";
   std::string folder = "the current folder";
   try {
     folder = CurrentFolder();

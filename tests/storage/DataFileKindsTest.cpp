@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "storage/CardFileReader.h"
 #include "storage/StorageTestSupport.h"
 
 namespace norvella::testing {
@@ -61,6 +62,18 @@ TEST(DataFileKinds, StartUpRefusesWhatIsNotARegularFile) {
       EXPECT_EQ(outcome.report, "free 1");
     }
   }
+}
+
+// The readers (export, find, query) refuse the same files the same way.
+TEST(DataFileKinds, TheReaderRefusesWhatIsNotARegularFile) {
+  TempFolder folder;
+  const std::string path = folder.File("vant.m");
+  ASSERT_EQ(::symlink("moved/vant.m", path.c_str()), 0);
+  EXPECT_EQ(FailureOf([&] { CardFileReader reader(path); }),
+            path + ": a symbolic link to \"moved/vant.m\", which does not exist");
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(FailureOf([&] { CardFileReader reader(path); }), path + ": not a regular file (a FIFO)");
 }
 
 // No list can hold more than one line per record: a longer "vant.d" is refused before
