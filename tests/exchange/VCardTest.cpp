@@ -31,6 +31,8 @@ TEST(VCardReader, Version21AsPhonesWriteIt) {
       "ADR;HOME;QUOTED-PRINTABLE:;;ul. Prosta 1;Warszawa;;00-950;Poland\n"
       "LABEL;HOME;ENCODING=QUOTED-PRINTABLE:ul. Prosta 1=0D=0A00-950 Warszawa\n"
       "NOTE;CHARSET=ISO-8859-1:Caf\xE9\n"
+      "ORG:Fa\xE7"
+      "ade \x80\n"  // no charset: the phone's own, Windows-1252
       "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\n"
       " SkZJRgABAQ\n"
       "\n"
@@ -47,6 +49,7 @@ TEST(VCardReader, Version21AsPhonesWriteIt) {
   EXPECT_EQ(c.addresses[0].postcode, "00-950");
   EXPECT_EQ(c.addresses[0].label, "ul. Prosta 1\r\n00-950 Warszawa");
   EXPECT_EQ(c.note, "Café");
+  EXPECT_EQ(c.organisation, "Façade €");
 }
 
 TEST(VCardReader, Version30WithFoldingEscapesAndGroups) {
@@ -180,7 +183,8 @@ TEST(VCardWriter, EscapesFoldsAndVersions) {
   for (size_t at; (at = unfolded.find("\r\n ")) != std::string::npos;) unfolded.erase(at, 3);
   EXPECT_NE(v4.find("VERSION:4.0\r\n"), std::string::npos);
   EXPECT_NE(
-      unfolded.find("ADR;TYPE=work;LABEL=\"1 Main St\\n^'Chicago^'\":;;1 Main St\\nSuite 4;Chicago;IL;60601;\r\n"),
+      unfolded.find(
+          "ADR;TYPE=work;LABEL=\"1 Main St\\n^'Chicago^'\":;;1 Main St\\nSuite 4;Chicago;IL;60601;\r\n"),
       std::string::npos);
   EXPECT_EQ(v4.find("LABEL:"), std::string::npos);
   EXPECT_EQ(v4.find("UID"), std::string::npos);
