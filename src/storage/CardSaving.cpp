@@ -38,7 +38,11 @@ void PutBack(CardState& state, Journal& journal) {
   }
 }
 
-Undo UndoOf(const CardState& state, int64_t record, bool listRewritten) {
+// How the change touches the free-slot list; the journal keeps only the part of the
+// file that the change rewrites (the last line, for a push or a pop).
+enum class ListChange { None, Push, Pop };
+
+Undo UndoOf(const CardState& state, int64_t record, ListChange list) {
   Undo undo;
   undo.cardLength = state.cardFile.Count() * kRecordSize;
   if (record * kRecordSize <= undo.cardLength) {
@@ -46,8 +50,10 @@ Undo UndoOf(const CardState& state, int64_t record, bool listRewritten) {
     state.cardFile.Read(record, old);
     undo.records.emplace_back(record, old);
   }
-  if (listRewritten) {
-    undo.listTail = state.freeSlots.fileBytes();
+  if (list == ListChange::Push) {
+    state.freeSlots.UndoOfPush(undo.listKept, undo.listTail);
+  } else if (list == ListChange::Pop) {
+    state.freeSlots.UndoOfPop(undo.listKept, undo.listTail);
   } else {
     undo.listKept = static_cast<int64_t>(state.freeSlots.fileBytes().size());
   }
@@ -72,7 +78,8 @@ void SaveCard(CardState& state) {
   }
   const std::string notSaved = "; the card was not saved";
   Journal journal(cards.fd(), cards.path(), state.freeSlots.path());
-  BeginOrGoWithout(journal, UndoOf(state, record, intoFreed), cards.path(), notSaved);
+  BeginOrGoWithout(journal, UndoOf(state, record, intoFreed ? ListChange::Pop : ListChange::None),
+                   cards.path(), notSaved);
   try {
     cards.Write(record, state.currentCard);
   } catch (const Failure& failure) {
@@ -106,7 +113,7 @@ void DeleteCard(CardState& state) {
   const int64_t record = state.currentRecord;
   const std::string notDeleted = "; the card was not deleted";
   Journal journal(cards.fd(), cards.path(), state.freeSlots.path());
-  BeginOrGoWithout(journal, UndoOf(state, record, true), cards.path(), notDeleted);
+  BeginOrGoWithout(journal, UndoOf(state, record, ListChange::Push), cards.path(), notDeleted);
   try {
     state.freeSlots.Push(record);
   } catch (const Failure& failure) {

@@ -1,13 +1,17 @@
-// The free-slot list in memory mirrors "vant.d" after every change: each Push and Pop
-// writes the whole list to a temporary file, syncs it and renames it over "vant.d", so
-// the file is always either the old list or the new one. Entries are unique and, when
-// loaded, each names a record that holds the deleted mark.
+// The free-slot list in memory mirrors "vant.d" after every change. Once the file holds
+// the list in its own form, a Push appends the new top's line and a Pop cuts the old
+// top's line off, each followed by fsync: a push cut off part-way leaves at most a torn
+// last line, whose number, when it parses at all, names a record that loading keeps only
+// if it holds the deleted mark; a pop is one truncation. Entries are unique (a bitmap by
+// record number tells), and when loaded each names a record that holds the mark; the
+// records are looked at through a mapped view of the card file, with no read per entry.
 #include "storage/FreeSlots.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <cerrno>
+#include <cstring>
 
 #include "base/AtomicReplace.h"
 #include "base/Failure.h"
@@ -15,6 +19,7 @@
 #include "base/RegularFiles.h"
 #include "storage/Card.h"
 #include "storage/CardFile.h"
+#include "storage/RecordView.h"
 
 namespace norvella {
 
@@ -36,6 +41,11 @@ int64_t ParseEntry(std::string_view line) {
     number = number * 10 + (c - '0');
   }
   return number;
+}
+
+// The file's line for one entry.
+std::string LineOf(int64_t record) {
+  return " " + std::to_string(record) + " \r\n";
 }
 
 }  // namespace
@@ -67,8 +77,8 @@ void FreeSlots::Load(const std::string& path, const CardFile& cards) {
   onDisk_ = text;
 
   const int64_t count = cards.Count();
-  std::unordered_set<int64_t> seen;
-  Card card;
+  listed_.assign(static_cast<size_t>(count) + 1, false);
+  const RecordView records(cards, count);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -79,38 +89,99 @@ void FreeSlots::Load(const std::string& path, const CardFile& cards) {
     // A slot is handed out only if its record really holds the mark: an entry left
     // behind by a save that was cut off before the list was rewritten names a live card.
     const int64_t record = ParseEntry(line);
-    if (record < 1 || record > count || seen.contains(record)) continue;
-    cards.Read(record, card);
-    if (!card.IsDeleted()) continue;
-    seen.insert(record);
+    if (record < 1 || record > count || Listed(record)) continue;
+    if (std::memcmp(records.Record(record), kDeletedLine.data(), kLineLength) != 0) continue;
+    SetListed(record, true);
     entries_.push_back(record);
   }
+  inStep_ = text == Format(entries_);
+}
+
+bool FreeSlots::Listed(int64_t record) const {
+  return record >= 0 && static_cast<size_t>(record) < listed_.size() && listed_[static_cast<size_t>(record)];
+}
+
+void FreeSlots::SetListed(int64_t record, bool listed) {
+  if (record < 0) return;
+  if (static_cast<size_t>(record) >= listed_.size()) listed_.resize(static_cast<size_t>(record) + 1, false);
+  listed_[static_cast<size_t>(record)] = listed;
+}
+
+void FreeSlots::UndoOfPush(int64_t& kept, std::string& tail) const {
+  kept = inStep_ ? static_cast<int64_t>(onDisk_.size()) : 0;
+  tail = inStep_ ? std::string() : onDisk_;
+}
+
+void FreeSlots::UndoOfPop(int64_t& kept, std::string& tail) const {
+  if (!inStep_ || entries_.empty()) {
+    kept = 0;
+    tail = onDisk_;
+    return;
+  }
+  tail = LineOf(entries_.back());
+  kept = static_cast<int64_t>(onDisk_.size() - tail.size());
 }
 
 void FreeSlots::Push(int64_t record) {
   // A number already on the list would hand its record out twice.
-  if (std::find(entries_.begin(), entries_.end(), record) != entries_.end()) return;
-  entries_.push_back(record);
+  if (Listed(record)) return;
+  if (!inStep_) {
+    entries_.push_back(record);
+    try {
+      Store();
+    } catch (...) {
+      entries_.pop_back();
+      throw;
+    }
+    SetListed(record, true);
+    return;
+  }
+  const std::string line = LineOf(record);
+  const FileDescriptor fd = OpenRegularFile(path_, O_WRONLY | O_APPEND);
+  if (!fd) throw Failure(SystemMessage(path_, errno));
   try {
-    Store();
+    WriteAll(fd.get(), line, path_);
+    SyncFile(fd.get(), path_);
   } catch (...) {
-    entries_.pop_back();
+    // What reached the file is cut off again; the next change writes it whole all the same.
+    TruncateQuietly(fd.get(), static_cast<int64_t>(onDisk_.size()));
+    inStep_ = false;
     throw;
   }
+  entries_.push_back(record);
+  SetListed(record, true);
+  onDisk_ += line;
 }
 
 // The top record holds a live card by now, so it leaves the list in memory even when the
-// file cannot be rewritten; the entry left in the file is dropped when the list is loaded.
+// file cannot be changed; the entry left in the file is dropped when the list is loaded.
 void FreeSlots::Pop() {
   if (entries_.empty()) return;
+  const int64_t top = entries_.back();
   entries_.pop_back();
-  Store();
+  SetListed(top, false);
+  if (!inStep_) {
+    Store();
+    return;
+  }
+  const size_t kept = onDisk_.size() - LineOf(top).size();
+  const FileDescriptor fd = OpenRegularFile(path_, O_WRONLY);
+  try {
+    if (!fd) throw Failure(SystemMessage(path_, errno));
+    Truncate(fd.get(), static_cast<int64_t>(kept), path_);
+  } catch (...) {
+    // The file may still name the top; it is written whole at the next change.
+    inStep_ = false;
+    throw;
+  }
+  onDisk_.resize(kept);
 }
 
 void FreeSlots::Forget(int64_t record) {
   const auto found = std::find(entries_.begin(), entries_.end(), record);
   if (found == entries_.end()) return;
   entries_.erase(found);
+  SetListed(record, false);
   try {
     Store();
   } catch (const Failure&) {
@@ -143,8 +214,11 @@ std::string FreeSlots::Format(const std::vector<int64_t>& entries) {
 
 void FreeSlots::Store() {
   const std::string text = Format(entries_);
+  // Until the new file is in place the file may hold neither list in its own form.
+  inStep_ = false;
   ReplaceFileAtomically(path_, text);
   onDisk_ = text;
+  inStep_ = true;
 }
 
 }  // namespace norvella

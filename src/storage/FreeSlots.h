@@ -1,8 +1,11 @@
 // The free-slot list: the record numbers of deleted cards, a stack whose top is the
 // record the next new card takes. It lives in "vant.d", one entry per line written as a
-// space, the digits, a space, 13, 10, entry 1 first. The file is rewritten at every
-// change of the list (temporary file, fsync, rename, fsync of the folder), so that it
-// never falls behind the card file.
+// space, the digits, a space, 13, 10, entry 1 first, so the top is the file's last line.
+// Every change reaches the file before it returns, in time that does not grow with the
+// list: a push appends one line and a pop cuts the last one off, each synced. A file
+// that does not hold the list in exactly that form (entries dropped at loading, other
+// line ends or spacing) is rewritten whole (temporary file, fsync, rename, fsync of the
+// folder) at the first change, and from then on changed line by line.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,11 @@ class FreeSlots {
   // The bytes the file held when loaded or last written.
   const std::string& fileBytes() const { return onDisk_; }
 
+  // What undoing the next Push or Pop needs of the file: the length of the part the change
+  // leaves alone and the old bytes after it (all of the file when it is rewritten whole).
+  void UndoOfPush(int64_t& kept, std::string& tail) const;
+  void UndoOfPop(int64_t& kept, std::string& tail) const;
+
   // The longest free-slot file a card file of `cardCount` records can go with: one
   // line per record, and a little room for stray spacing. A longer file is refused.
   static int64_t LongestFile(int64_t cardCount);
@@ -56,10 +64,14 @@ class FreeSlots {
 
  private:
   void Store();
+  bool Listed(int64_t record) const;
+  void SetListed(int64_t record, bool listed);
 
   std::string path_;
   std::vector<int64_t> entries_;
+  std::vector<bool> listed_;  // by record number: whether it is on the list
   std::string onDisk_;
+  bool inStep_ = false;  // the file holds exactly Format(entries_), so it changes line by line
 };
 
 }  // namespace norvella

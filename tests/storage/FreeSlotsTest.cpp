@@ -133,27 +133,33 @@ TEST(FreeSlots, LongListsAndLargeRecordNumbers) {
 
 // Shutdown writes the list only when the file does not hold it already, so that Q)uit
 // in a folder where nothing new can be created (the files themselves writable) ends
-// cleanly when nothing changed; a list that did change fails naming the file.
+// cleanly when nothing changed. A slot taken from a list in its own form is cut off the
+// file in place, which such a folder allows; a list in another form is rewritten whole,
+// which fails there naming the file.
 TEST(FreeSlots, WriteBackWritesOnlyAChangedList) {
-  TempFolder folder;
-  WriteFile(folder.File("vant.m"), CardFileBytes({"one", kDeletedLine, kDeletedLine}));
-  WriteFile(folder.File("vant.d"), " 2 \r\n 3 \r\n");
-  constexpr uid_t kNobody = 65534;
-  for (const char* name : {"vant.m", "vant.d"})
-    ASSERT_EQ(::chown(folder.File(name).c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
   struct Case {
     const char* what;
+    std::string list;
     std::function<void(CardState&)> change;
     std::string report;
+    std::string listAfter;
   };
+  TempFolder folder;
   const Case cases[] = {
-      {"nothing changed", [](CardState&) {}, "written back"},
-      {"a slot taken", [](CardState& s) { s.freeSlots.Pop(); },
-       folder.File("vant.d") + ": Permission denied"},
+      {"nothing changed", " 2 \r\n 3 \r\n", [](CardState&) {}, "written back", " 2 \r\n 3 \r\n"},
+      {"a slot taken", " 2 \r\n 3 \r\n", [](CardState& s) { s.freeSlots.Pop(); }, "written back", " 2 \r\n"},
+      {"a slot taken from a list of other line ends", " 2\n 3\n", [](CardState& s) { s.freeSlots.Pop(); },
+       folder.File("vant.d") + ": Permission denied", " 2\n 3\n"},
   };
+  constexpr uid_t kNobody = 65534;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ::chmod(folder.path().c_str(), 0700);
+    WriteFile(folder.File("vant.m"), CardFileBytes({"one", kDeletedLine, kDeletedLine}));
+    WriteFile(folder.File("vant.d"), c.list);
+    for (const char* name : {"vant.m", "vant.d"})
+      ASSERT_EQ(::chown(folder.File(name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
     const ChildOutcome outcome = RunInChild([&](int report) {
       if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) {
         throw std::runtime_error("cannot become another user");
@@ -165,7 +171,7 @@ TEST(FreeSlots, WriteBackWritesOnlyAChangedList) {
       Report(report, "written back");
     });
     EXPECT_EQ(outcome.report, c.report);
-    EXPECT_EQ(ReadFile(folder.File("vant.d")), " 2 \r\n 3 \r\n");
+    EXPECT_EQ(ReadFile(folder.File("vant.d")), c.listAfter);
   }
   ::chmod(folder.path().c_str(), 0700);
 }

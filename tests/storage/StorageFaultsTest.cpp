@@ -70,10 +70,9 @@ TEST(StorageFaults, FullDisk) {
   // Each failure says what was kept. With no room for the journal the changes go ahead
   // without it, in their safe order.
   const Step steps[] = {
-      // The card is in record 9 before the list is rewritten; the list's file needs a
-      // page the disk lacks, so it keeps naming 9, which loading drops (below).
-      {"reuse 9", [&] { SaveNew(state, "into 9"); },
-       listPath + ": No space left on device; the card was saved as record 9", reused9, " 4 \r\n 9 \r\n"},
+      // The card is in record 9 before its slot leaves the list; the slot leaves by
+      // cutting the list's last line off, which needs no room on the disk.
+      {"reuse 9", [&] { SaveNew(state, "into 9"); }, "", reused9, " 4 \r\n"},
       // An empty list needs no room for its file.
       {"reuse 4", [&] { SaveNew(state, "into 4"); }, "", reused4, ""},
       // The append stops part-way and is cut back to whole records.
@@ -96,7 +95,7 @@ TEST(StorageFaults, FullDisk) {
     EXPECT_FALSE(FileExists(cardPath + "-journal"));
     EXPECT_EQ(state.cardCount, 10);
   }
-  // The next run finds the stale 9 gone and the list as the disk has it.
+  // The next run finds the list as the disk has it.
   CardState next;
   state.cardFile.Close();
   OpenStorage(next, disk.path());
