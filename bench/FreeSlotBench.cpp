@@ -87,12 +87,12 @@ Changes TimeChanges(norvella::Program& p) {
     p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
     p.cards.editMode = 0;
     auto start = std::chrono::steady_clock::now();
-    norvella::SaveCard(p);
+    norvella::SaveCard(p.cards);
     pops.push_back(SecondsSince(start));
     if (p.cards.freeSlots.Top() == top) Fail("the save did not take the top freed record");
     p.cards.currentRecord = top;
     start = std::chrono::steady_clock::now();
-    norvella::DeleteCard(p);
+    norvella::DeleteCard(p.cards);
     pushes.push_back(SecondsSince(start));
     if (p.cards.freeSlots.Top() != top) Fail("the delete did not put the record back on top");
   }
@@ -107,7 +107,7 @@ double TimeAppends(const std::string& folder) {
     run.p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
     run.p.cards.editMode = 0;
     const auto start = std::chrono::steady_clock::now();
-    norvella::SaveCard(run.p);
+    norvella::SaveCard(run.p.cards);
     appends.push_back(SecondsSince(start));
   }
   if (run.p.cards.cardCount != kChanges) Fail("the appends did not add the cards");

@@ -94,8 +94,10 @@ int main() {
       p.print.sortLine = 1;
       port.sends = 0;
       const auto start = std::chrono::steady_clock::now();
-      norvella::CompileSortKeys(p);
-      norvella::QuickSort(p, 1, p.cards.cardCount);
+      const auto serveEvents = [&console] { console.ServeEvents(); };
+      norvella::CompileSortKeys(p.cards, p.print, serveEvents);
+      norvella::SortWork work{p.print.sortKeys, p.print.sortRecords, console.RandomSource(), serveEvents};
+      norvella::QuickSort(work, 1, p.cards.cardCount);
       sorting.push_back(SecondsSince(start));
       console.BeginPrintRun(report.choice[0] == 'D' ? norvella::PrintKind::Directory
                                                     : norvella::PrintKind::Labels1HalfInch);

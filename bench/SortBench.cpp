@@ -1,7 +1,7 @@
 // The compile pass and the directory sort beside the sort tool: a card file of 1,000,000
 // cards (768 MB) in a temporary folder, line 1 a distinct random name on most cards and
 // blank on three in ten, line 8 blank on all. For each line the program's compile pass
-// plus QuickSort (a headless console, the tick served as in a real run) and
+// plus QuickSort (on the storage and the sort arrays alone, the step boundary counted) and
 // `LC_ALL=C sort` of the same keys, one per line, are timed, each best of a few runs.
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,12 +22,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "console/Console.h"
-#include "console/HeadlessFace.h"
-#include "flow/MainScreen.h"
 #include "printing/DirectorySort.h"
 #include "printing/ReportOrder.h"
-#include "program/Program.h"
+#include "program/PrintState.h"
+#include "storage/CardSaving.h"
 
 namespace {
 
@@ -78,13 +76,13 @@ void MakeFiles(const std::string& cardPath, const std::string& keys1Path, const 
 }
 
 // The keys ascend and the record numbers are each used once.
-void CheckSorted(const norvella::Program& p) {
-  std::vector<bool> seen(static_cast<size_t>(p.cards.cardCount) + 1, false);
-  for (int64_t k = 1; k <= p.cards.cardCount; ++k) {
-    const int64_t record = p.print.sortRecords[k];
-    if (record < 1 || record > p.cards.cardCount || seen[record]) Fail("the sort lost or doubled a record");
+void CheckSorted(const norvella::CardState& cards, const norvella::PrintState& print) {
+  std::vector<bool> seen(static_cast<size_t>(cards.cardCount) + 1, false);
+  for (int64_t k = 1; k <= cards.cardCount; ++k) {
+    const int64_t record = print.sortRecords[k];
+    if (record < 1 || record > cards.cardCount || seen[record]) Fail("the sort lost or doubled a record");
     seen[record] = true;
-    if (k > 1 && p.print.sortKeys[k - 1] > p.print.sortKeys[k]) Fail("the sort left keys out of order");
+    if (k > 1 && print.sortKeys[k - 1] > print.sortKeys[k]) Fail("the sort left keys out of order");
   }
 }
 
@@ -95,17 +93,21 @@ struct ProgramTimes {
 };
 
 // The best run of the compile pass plus the sort, with its two parts.
-ProgramTimes TimeCompileAndSort(norvella::Program& p, int line) {
+ProgramTimes TimeCompileAndSort(norvella::CardState& cards, norvella::PrintState& print, int line) {
   ProgramTimes best;
+  norvella::Random random;
+  int64_t serves = 0;
+  const auto serveEvents = [&serves] { ++serves; };
   for (int run = 0; run < kRuns; ++run) {
-    p.print.sortLine = line;
+    print.sortLine = line;
     const auto start = std::chrono::steady_clock::now();
-    norvella::CompileSortKeys(p);
+    norvella::CompileSortKeys(cards, print, serveEvents);
     const double compile = SecondsSince(start);
-    norvella::QuickSort(p, 1, p.cards.cardCount);
+    norvella::SortWork work{print.sortKeys, print.sortRecords, random, serveEvents};
+    norvella::QuickSort(work, 1, cards.cardCount);
     const double total = SecondsSince(start);
     if (total < best.total) best = {compile, total - compile, total};
-    CheckSorted(p);
+    CheckSorted(cards, print);
   }
   return best;
 }
@@ -149,14 +151,11 @@ int main() {
   MakeFiles(cardPath, keys1Path, keys8Path);
   WarmCache(cardPath);
 
-  norvella::HeadlessFace face;
-  norvella::CapturePort printer;
-  norvella::Console console(face, printer);
-  norvella::Program p(console);
-  p.cardFileName = cardPath;
-  p.freeSlotFileName = folder.File("vant.d");
-  norvella::StartUp(p);
-  if (p.cards.cardCount != kCards) Fail("the card file does not hold the cards made");
+  norvella::CardState cards;
+  norvella::PrintState print;
+  cards.cardFile.Open(cardPath);
+  cards.cardCount = cards.cardFile.Count();
+  if (cards.cardCount != kCards) Fail("the card file does not hold the cards made");
 
   std::printf("%-22s %10s %10s %10s %10s %7s\n", "sort line", "compile s", "sort s", "program s", "tool s",
               "ratio");
@@ -166,7 +165,7 @@ int main() {
     const std::string& keys;
   } lines[] = {{1, "1 (names, 30% blank)", keys1Path}, {8, "8 (all blank)", keys8Path}};
   for (const auto& line : lines) {
-    const ProgramTimes program = TimeCompileAndSort(p, line.line);
+    const ProgramTimes program = TimeCompileAndSort(cards, print, line.line);
     const double tool = TimeSortTool(line.keys, folder.File("sorted.txt"));
     std::printf("%-22s %10.3f %10.3f %10.3f %10.3f %7.2f\n", line.name, program.compile, program.sort,
                 program.total, tool, program.total / tool);
@@ -175,6 +174,6 @@ int main() {
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory of the program: %.0f MB\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
-  p.cards.cardFile.Close();
+  cards.cardFile.Close();
   return 0;
 }

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/Random.h"
 #include "console/Face.h"
 #include "console/Printer.h"
-#include "console/Random.h"
 #include "console/Screen.h"
 
 namespace norvella {
@@ -67,6 +67,8 @@ class Console {
   std::string TimeString() { return MakeTimeString(face_.Now()); }
   std::string DateString() { return MakeDateString(face_.Now()); }
   float RandomNumber() { return random_.Next(); }
+  // The random source itself, for the directory sort's pivots.
+  Random& RandomSource() { return random_; }
 
   // Sends the model to the face now (the program is about to wait or to end).
   void Present() { face_.Present(screen_); }

@@ -17,15 +17,17 @@ void PrintDirectory(Program& p) {
   c.PrinterWrite(kCancelDoubleWidth + std::string(80, '='), true);
   const std::string rule = kCondensedOff + std::string(80, '-');
   std::string line;
-  ForEachCardInReportOrder(p, [&] {
-    c.PrinterWrite(kCondensedOn, false);
-    for (int row = 1; row <= 8; ++row) {
-      line.assign(p.cards.currentCard.Line(row));
-      line.append(p.cards.currentCard.Line(row + 8));
-      c.PrinterWrite(line, true);
-    }
-    c.PrinterWrite(rule, true);
-  });
+  ForEachCardInReportOrder(
+      p.cards, p.print, [&c] { c.ServeEvents(); },
+      [&] {
+        c.PrinterWrite(kCondensedOn, false);
+        for (int row = 1; row <= 8; ++row) {
+          line.assign(p.cards.currentCard.Line(row));
+          line.append(p.cards.currentCard.Line(row + 8));
+          c.PrinterWrite(line, true);
+        }
+        c.PrinterWrite(rule, true);
+      });
   c.PrinterWrite(std::string(kDoubleStrikeOff) + kFormFeed, false);
 }
 

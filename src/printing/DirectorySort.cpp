@@ -21,7 +21,7 @@ constexpr int64_t kEntriesPerServe = 65536;
 
 class RandomPivotSort {
  public:
-  explicit RandomPivotSort(Program& p) : p_(p), keys_(p.print.sortKeys), records_(p.print.sortRecords) {}
+  explicit RandomPivotSort(SortWork& work) : work_(work), keys_(work.keys), records_(work.records) {}
 
   void Sort(int64_t low, int64_t high) {
     while (low < high) {
@@ -30,7 +30,7 @@ class RandomPivotSort {
         if (Compare(keys_.Data(low), keys_.Data(high)) > 0) Exchange(low, high);
         return;
       }
-      Exchange(high, RandomBetween(p_, low, high));
+      Exchange(high, RandomBetween(work_.random, low, high));
       char pivot[kKeyLength];
       std::memcpy(pivot, keys_.Data(high), kKeyLength);
 
@@ -61,7 +61,7 @@ class RandomPivotSort {
   int Compare(const char* a, const char* b) {
     if (--untilServe_ == 0) {
       untilServe_ = kComparisonsPerServe;
-      p_.console.ServeEvents();
+      work_.serveEvents();
     }
     return std::memcmp(a, b, kKeyLength);
   }
@@ -72,7 +72,7 @@ class RandomPivotSort {
     std::swap(records_[a], records_[b]);
   }
 
-  Program& p_;
+  SortWork& work_;
   SortKeys& keys_;
   std::vector<int64_t>& records_;
   int untilServe_ = kComparisonsPerServe;
@@ -99,20 +99,20 @@ bool ChunkThenRecord(const IndexEntry& a, const IndexEntry& b) {
 
 class LargeSort {
  public:
-  LargeSort(Program& p, int64_t low) : p_(p), keys_(p.print.sortKeys), low_(low) {}
+  LargeSort(SortWork& work, int64_t low) : work_(work), keys_(work.keys), low_(low) {}
 
   void Run(int64_t high) {
     const int64_t count = high - low_ + 1;
     index_.resize(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
       Step();
-      index_[k] = {0, p_.print.sortRecords[low_ + k], k};
+      index_[k] = {0, work_.records[low_ + k], k};
     }
     Refine(0, count, 0);
 
     for (int64_t k = 0; k < count; ++k) {
       Step();
-      p_.print.sortRecords[low_ + k] = index_[k].record;
+      work_.records[low_ + k] = index_[k].record;
     }
     MoveKeys();
   }
@@ -121,7 +121,7 @@ class LargeSort {
   void Step() {
     if (++sinceServe_ >= kEntriesPerServe) {
       sinceServe_ = 0;
-      p_.console.ServeEvents();
+      work_.serveEvents();
     }
   }
 
@@ -140,7 +140,7 @@ class LargeSort {
     // Only the whole index arrives out of record order.
     if (offset == 0 || std::adjacent_find(first, last, differ) != last) {
       std::sort(first, last, ChunkThenRecord);
-      p_.console.ServeEvents();
+      work_.serveEvents();
     }
     if (offset + sizeof(uint64_t) >= kKeyLength) return;
     for (int64_t run = begin; run < end;) {
@@ -176,7 +176,7 @@ class LargeSort {
 
   char* Key(int64_t k) { return keys_.Data(static_cast<size_t>(low_ + k)); }
 
-  Program& p_;
+  SortWork& work_;
   SortKeys& keys_;
   int64_t low_;
   std::vector<IndexEntry> index_;
@@ -185,24 +185,24 @@ class LargeSort {
 
 }  // namespace
 
-int64_t RandomBetween(Program& p, int64_t low, int64_t high) {
+int64_t RandomBetween(Random& random, int64_t low, int64_t high) {
   // In double precision the product of r < 1 and the range length stays below the length.
-  const double r = p.console.RandomNumber();
+  const double r = random.Next();
   return static_cast<int64_t>(r * static_cast<double>(high - low + 1)) + low;
 }
 
-void SortByKeyAndRecord(Program& p, int64_t low, int64_t high) {
+void SortByKeyAndRecord(SortWork& work, int64_t low, int64_t high) {
   if (low >= high) return;
-  LargeSort(p, low).Run(high);
+  LargeSort(work, low).Run(high);
 }
 
-void QuickSort(Program& p, int64_t low, int64_t high) {
+void QuickSort(SortWork& work, int64_t low, int64_t high) {
   if (low >= high) return;
   if (high - low + 1 > kSortCapacity) {
-    SortByKeyAndRecord(p, low, high);
+    SortByKeyAndRecord(work, low, high);
     return;
   }
-  RandomPivotSort(p).Sort(low, high);
+  RandomPivotSort(work).Sort(low, high);
 }
 
 }  // namespace norvella

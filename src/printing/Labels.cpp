@@ -35,10 +35,13 @@ void PrintLabels(Program& p) {
   c.PrinterWrite(size.sizeLine, true);
   for (int n = 0; n < size.emptyHeadingLines; ++n) c.PrinterWrite("", true);
   c.PrinterWrite(kCondensedOn, true);
-  ForEachCardInReportOrder(p, [&] {
-    for (int line = 1; line <= size.cardLines; ++line) c.PrinterWrite(p.cards.currentCard.Line(line), true);
-    for (int n = 0; n < size.emptyCardLines; ++n) c.PrinterWrite("", true);
-  });
+  ForEachCardInReportOrder(
+      p.cards, p.print, [&c] { c.ServeEvents(); },
+      [&] {
+        for (int line = 1; line <= size.cardLines; ++line)
+          c.PrinterWrite(p.cards.currentCard.Line(line), true);
+        for (int n = 0; n < size.emptyCardLines; ++n) c.PrinterWrite("", true);
+      });
   c.PrinterWrite(std::string(kCondensedOff) + kDoubleStrikeOff, true);
 }
 

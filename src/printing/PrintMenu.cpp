@@ -93,8 +93,10 @@ void PrintMenu(Program& p) {
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
 
   if (p.print.sortLine >= 1) {
-    CompileSortKeys(p);
-    QuickSort(p, 1, p.cards.cardCount);
+    const auto serveEvents = [&c] { c.ServeEvents(); };
+    CompileSortKeys(p.cards, p.print, serveEvents);
+    SortWork work{p.print.sortKeys, p.print.sortRecords, c.RandomSource(), serveEvents};
+    QuickSort(work, 1, p.cards.cardCount);
   }
 
   c.BeginPrintRun(KindOf(p.print.printChoice));

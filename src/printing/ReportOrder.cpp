@@ -23,65 +23,66 @@ constexpr int64_t kPrefetchAhead = 8;
 
 }  // namespace
 
-void CompileSortKeys(Program& p) {
-  const int64_t count = p.cards.cardCount;
-  if (static_cast<int64_t>(p.print.sortKeys.size()) < count + 1) {
-    p.print.sortKeys.resize(static_cast<size_t>(count + 1));
-    p.print.sortRecords.resize(static_cast<size_t>(count + 1));
+void CompileSortKeys(CardState& cards, PrintState& print, const std::function<void()>& serveEvents) {
+  const int64_t count = cards.cardCount;
+  if (static_cast<int64_t>(print.sortKeys.size()) < count + 1) {
+    print.sortKeys.resize(static_cast<size_t>(count + 1));
+    print.sortRecords.resize(static_cast<size_t>(count + 1));
   }
-  const size_t lineOffset = static_cast<size_t>(p.print.sortLine - 1) * kLineLength;
+  const size_t lineOffset = static_cast<size_t>(print.sortLine - 1) * kLineLength;
   std::vector<char> block(static_cast<size_t>(std::min(count, kCompileBlockRecords)) * kRecordSize);
   for (int64_t first = 1; first <= count;) {
-    p.console.ServeEvents();
+    serveEvents();
     const int64_t wanted = std::min(kCompileBlockRecords, count - first + 1);
-    const int64_t got = p.cards.cardFile.ReadBlock(first, wanted, block.data());
+    const int64_t got = cards.cardFile.ReadBlock(first, wanted, block.data());
     if (got <= 0) {
-      throw Failure(p.cards.cardFile.path() + ": record " + std::to_string(first) +
-                    " cannot be read (the file holds " + std::to_string(p.cards.cardFile.Count()) + ")");
+      throw Failure(cards.cardFile.path() + ": record " + std::to_string(first) +
+                    " cannot be read (the file holds " + std::to_string(cards.cardFile.Count()) + ")");
     }
     for (int64_t n = 0; n < got; ++n) {
       const int64_t k = first + n;
-      p.cards.currentRecord = k;
-      p.print.sortRecords[k] = k;
-      p.print.sortKeys.Set(static_cast<size_t>(k),
-                           {block.data() + n * kRecordSize + lineOffset, kLineLength});
+      cards.currentRecord = k;
+      print.sortRecords[k] = k;
+      print.sortKeys.Set(static_cast<size_t>(k), {block.data() + n * kRecordSize + lineOffset, kLineLength});
     }
     if (first + got > count) {
-      std::memcpy(p.cards.currentCard.bytes.data(), block.data() + (got - 1) * kRecordSize, kRecordSize);
+      std::memcpy(cards.currentCard.bytes.data(), block.data() + (got - 1) * kRecordSize, kRecordSize);
     }
     first += got;
   }
-  p.cards.currentRecord = count + 1;
+  cards.currentRecord = count + 1;
 }
 
-int64_t ReportRecord(const Program& p, int64_t k) {
-  return p.print.sortLine == 0 ? k : p.print.sortRecords[k];
+int64_t ReportRecord(const PrintState& print, int64_t k) {
+  return print.sortLine == 0 ? k : print.sortRecords[k];
 }
 
-void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard) {
-  const int64_t count = p.cards.cardCount;
-  const RecordView records(p.cards.cardFile, count);
+void ForEachCardInReportOrder(CardState& cards, const PrintState& print,
+                              const std::function<void()>& serveEvents,
+                              const std::function<void()>& printCard) {
+  const int64_t count = cards.cardCount;
+  const RecordView records(cards.cardFile, count);
   for (int64_t k = 1; k <= count; ++k) {
     // A sorted run jumps across the file: asking for a card a few positions ahead lets
     // its memory arrive while this one prints.
     if (k + kPrefetchAhead <= count) {
-      const int64_t ahead = ReportRecord(p, k + kPrefetchAhead);
+      const int64_t ahead = ReportRecord(print, k + kPrefetchAhead);
       if (ahead >= 1 && ahead <= count) {
         for (int offset = 0; offset < kRecordSize; offset += 64)
           __builtin_prefetch(records.Record(ahead) + offset);
       }
     }
-    p.console.ServeEvents();
-    p.cards.currentRecord = k;
-    const int64_t record = ReportRecord(p, k);
+    serveEvents();
+    cards.currentRecord = k;
+    const int64_t record = ReportRecord(print, k);
     if (record < 1 || record > count) {
-      throw Failure(p.cards.cardFile.path() + ": there is no record " + std::to_string(record) +
+      throw Failure(cards.cardFile.path() + ": there is no record " + std::to_string(record) +
                     " (the file holds " + std::to_string(count) + ")");
     }
-    std::memcpy(p.cards.currentCard.bytes.data(), records.Record(record), kRecordSize);
-    if (!p.cards.currentCard.IsDeleted()) printCard();
+    std::memcpy(cards.currentCard.bytes.data(), records.Record(record), kRecordSize);
+    if (!cards.currentCard.IsDeleted()) printCard();
   }
-  p.cards.currentRecord = count + 1;
+  cards.currentRecord = count + 1;
 }
 
 }  // namespace norvella

@@ -7,21 +7,25 @@
 #include <cstdint>
 #include <functional>
 
-#include "program/Program.h"
+#include "program/PrintState.h"
+#include "storage/CardSaving.h"
 
 namespace norvella {
 
 // The compile pass: sortKeys[k] := FRONT line sortLine of record k (all 48 characters),
 // sortRecords[k] := k, for k = 1..cardCount; the arrays grow when cardCount is larger.
 // Leaves currentCard holding the last record and currentRecord at cardCount + 1.
-void CompileSortKeys(Program& p);
+void CompileSortKeys(CardState& cards, PrintState& print, const std::function<void()>& serveEvents);
 
 // The record printed at position k.
-int64_t ReportRecord(const Program& p, int64_t k);
+int64_t ReportRecord(const PrintState& print, int64_t k);
 
 // Reads the card at every position 1..cardCount (taken once) into currentCard and runs
-// `printCard` for it unless it is deleted; the tick is served before every card. Leaves
+// `printCard` for it unless it is deleted; `serveEvents` (the step boundary that keeps the
+// tick going) runs before every card. Leaves
 // currentRecord at cardCount + 1.
-void ForEachCardInReportOrder(Program& p, const std::function<void()>& printCard);
+void ForEachCardInReportOrder(CardState& cards, const PrintState& print,
+                              const std::function<void()>& serveEvents,
+                              const std::function<void()>& printCard);
 
 }  // namespace norvella

@@ -8,14 +8,23 @@
 #include <map>
 #include <random>
 
-#include "console/Random.h"
+#include "base/Random.h"
 #include "printing/DirectorySort.h"
-#include "support/TestProgram.h"
 
 namespace norvella {
 namespace {
 
-using testing::TestProgram;
+// The sort's arrays, a fresh random source and a count of the step boundaries passed:
+// everything the sort works with, and no console.
+struct Sorting {
+  PrintState print;
+  Random random;
+  int serves = 0;
+  SortWork work{print.sortKeys, print.sortRecords, random, [this] { ++serves; }};
+
+  Sorting() = default;
+  Sorting(const Sorting&) = delete;  // the work refers to this one's arrays
+};
 
 std::string Key(std::string text) {
   text.resize(48, ' ');
@@ -23,30 +32,30 @@ std::string Key(std::string text) {
 }
 
 // Puts keys[0..] at positions 1.. with record numbers 1.. (as the compile pass does).
-void Fill(Program& p, const std::vector<std::string>& keys) {
-  p.print.sortKeys.assign(keys.size() + 1, "");
-  p.print.sortRecords.assign(keys.size() + 1, 0);
+void Fill(PrintState& print, const std::vector<std::string>& keys) {
+  print.sortKeys.assign(keys.size() + 1, "");
+  print.sortRecords.assign(keys.size() + 1, 0);
   for (size_t k = 0; k < keys.size(); ++k) {
-    p.print.sortKeys.Set(k + 1, keys[k]);
-    p.print.sortRecords[k + 1] = static_cast<int64_t>(k + 1);
+    print.sortKeys.Set(k + 1, keys[k]);
+    print.sortRecords[k + 1] = static_cast<int64_t>(k + 1);
   }
 }
 
-std::vector<int64_t> Records(const Program& p, int64_t count) {
-  return {p.print.sortRecords.begin() + 1, p.print.sortRecords.begin() + 1 + count};
+std::vector<int64_t> Records(const PrintState& print, int64_t count) {
+  return {print.sortRecords.begin() + 1, print.sortRecords.begin() + 1 + count};
 }
 
 // Sorted keys ascend, every record number is still with its own key, none lost or doubled.
-void ExpectSorted(const Program& p, const std::vector<std::string>& keys) {
+void ExpectSorted(const PrintState& print, const std::vector<std::string>& keys) {
   const int64_t count = static_cast<int64_t>(keys.size());
   std::vector<bool> seen(keys.size() + 1, false);
   for (int64_t k = 1; k <= count; ++k) {
-    const int64_t record = p.print.sortRecords[k];
+    const int64_t record = print.sortRecords[k];
     ASSERT_TRUE(record >= 1 && record <= count && !seen[record]) << "position " << k << " record " << record;
     seen[record] = true;
-    ASSERT_EQ(p.print.sortKeys[k], Key(keys[record - 1])) << "position " << k;
+    ASSERT_EQ(print.sortKeys[k], Key(keys[record - 1])) << "position " << k;
     if (k > 1) {
-      ASSERT_LE(p.print.sortKeys[k - 1], p.print.sortKeys[k]) << "position " << k;
+      ASSERT_LE(print.sortKeys[k - 1], print.sortKeys[k]) << "position " << k;
     }
   }
 }
@@ -91,48 +100,48 @@ TEST(DirectorySort, KeysCompareByTheirCodes) {
       {{"m", "a", "z"}, {2, 1, 3}},
   };
   for (const Case& c : cases) {
-    TestProgram p;
-    Fill(p.program, c.keys);
-    QuickSort(p.program, 1, static_cast<int64_t>(c.keys.size()));
-    EXPECT_EQ(Records(p.program, static_cast<int64_t>(c.keys.size())), c.order) << c.keys[0];
+    Sorting s;
+    Fill(s.print, c.keys);
+    QuickSort(s.work, 1, static_cast<int64_t>(c.keys.size()));
+    EXPECT_EQ(Records(s.print, static_cast<int64_t>(c.keys.size())), c.order) << c.keys[0];
   }
 }
 
 TEST(DirectorySort, NoRandomNumberForFewerThanThreeEntries) {
-  TestProgram p;
-  Fill(p.program, {Key("b"), Key("a"), Key("c")});
-  QuickSort(p.program, 1, 0);  // an empty card file
-  QuickSort(p.program, 2, 2);
-  QuickSort(p.program, 3, 1);
-  QuickSort(p.program, 1, 2);
-  EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{2, 1, 3}));
-  EXPECT_EQ(p.program.print.sortKeys[1], Key("a"));
+  Sorting s;
+  Fill(s.print, {Key("b"), Key("a"), Key("c")});
+  QuickSort(s.work, 1, 0);  // an empty card file
+  QuickSort(s.work, 2, 2);
+  QuickSort(s.work, 3, 1);
+  QuickSort(s.work, 1, 2);
+  EXPECT_EQ(Records(s.print, 3), (std::vector<int64_t>{2, 1, 3}));
+  EXPECT_EQ(s.print.sortKeys[1], Key("a"));
   Random fresh;
-  EXPECT_EQ(p.console.RandomNumber(), fresh.Next());
+  EXPECT_EQ(s.random.Next(), fresh.Next());
 }
 
 TEST(DirectorySort, RandomBetweenStaysInItsRange) {
-  TestProgram p;
+  Sorting s;
   Random fresh;
   std::vector<int> hits(5, 0);
   for (int n = 0; n < 2000; ++n) {
     const float r = fresh.Next();
-    const int64_t at = RandomBetween(p.program, 3, 7);
+    const int64_t at = RandomBetween(s.random, 3, 7);
     ASSERT_EQ(at, static_cast<int64_t>(r * 5) + 3);
     ASSERT_TRUE(at >= 3 && at <= 7);
     ++hits[at - 3];
   }
   for (int count : hits) EXPECT_GT(count, 300);
-  EXPECT_EQ(RandomBetween(p.program, 4, 4), 4);
+  EXPECT_EQ(RandomBetween(s.random, 4, 4), 4);
 }
 
 TEST(DirectorySort, TwoThousandEntriesOfEveryShape) {
   for (const auto& [shape, keys] : Shapes()) {
     SCOPED_TRACE(shape);
-    TestProgram p;
-    Fill(p.program, keys);
-    QuickSort(p.program, 1, static_cast<int64_t>(keys.size()));
-    ExpectSorted(p.program, keys);
+    Sorting s;
+    Fill(s.print, keys);
+    QuickSort(s.work, 1, static_cast<int64_t>(keys.size()));
+    ExpectSorted(s.print, keys);
   }
 }
 
@@ -156,39 +165,39 @@ TEST(DirectorySort, EqualKeysEndWhereTheRandomPivotsPutThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.size());
-    TestProgram p;
-    Fill(p.program, c.keys);
-    QuickSort(p.program, 1, static_cast<int64_t>(c.keys.size()));
-    EXPECT_EQ(Records(p.program, static_cast<int64_t>(c.keys.size())), c.records);
-    ExpectSorted(p.program, c.keys);
+    Sorting s;
+    Fill(s.print, c.keys);
+    QuickSort(s.work, 1, static_cast<int64_t>(c.keys.size()));
+    EXPECT_EQ(Records(s.print, static_cast<int64_t>(c.keys.size())), c.records);
+    ExpectSorted(s.print, c.keys);
     Random fresh;
     for (int n = 0; n < c.draws; ++n) fresh.Next();
-    EXPECT_EQ(p.console.RandomNumber(), fresh.Next()) << "pivots drawn";
+    EXPECT_EQ(s.random.Next(), fresh.Next()) << "pivots drawn";
   }
 }
 
 TEST(DirectorySort, TheSecondSortOfARunDrawsOtherPivots) {
   // Three equal keys sorted twice in one run: the first pivot (0.879) falls on 3 and
   // nothing moves; the second (0.545) falls on 2, which changes places with 3.
-  TestProgram p;
+  Sorting s;
   const std::vector<std::string> keys(3, Key("same"));
-  Fill(p.program, keys);
-  QuickSort(p.program, 1, 3);
-  EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{1, 2, 3}));
-  Fill(p.program, keys);
-  QuickSort(p.program, 1, 3);
-  EXPECT_EQ(Records(p.program, 3), (std::vector<int64_t>{1, 3, 2}));
+  Fill(s.print, keys);
+  QuickSort(s.work, 1, 3);
+  EXPECT_EQ(Records(s.print, 3), (std::vector<int64_t>{1, 2, 3}));
+  Fill(s.print, keys);
+  QuickSort(s.work, 1, 3);
+  EXPECT_EQ(Records(s.print, 3), (std::vector<int64_t>{1, 3, 2}));
 }
 
 TEST(DirectorySort, EqualKeysRepeatInAFreshRunButNotInTheSameRun) {
   const std::vector<std::string> keys(500, Key("same"));
-  auto sortOnce = [&](TestProgram& p) {
-    Fill(p.program, keys);
-    QuickSort(p.program, 1, 500);
-    return Records(p.program, 500);
+  auto sortOnce = [&](Sorting& s) {
+    Fill(s.print, keys);
+    QuickSort(s.work, 1, 500);
+    return Records(s.print, 500);
   };
-  TestProgram first;
-  TestProgram second;
+  Sorting first;
+  Sorting second;
   const std::vector<int64_t> a = sortOnce(first);
   EXPECT_EQ(sortOnce(second), a);
   EXPECT_NE(sortOnce(first), a);  // the random source went on from the first sort
@@ -198,10 +207,10 @@ TEST(DirectorySort, EqualKeysRepeatInAFreshRunButNotInTheSameRun) {
 }
 
 TEST(DirectorySort, ASubrangeLeavesTheRestAlone) {
-  TestProgram p;
-  Fill(p.program, {Key("e"), Key("d"), Key("c"), Key("b"), Key("a")});
-  QuickSort(p.program, 2, 4);
-  EXPECT_EQ(Records(p.program, 5), (std::vector<int64_t>{1, 4, 3, 2, 5}));
+  Sorting s;
+  Fill(s.print, {Key("e"), Key("d"), Key("c"), Key("b"), Key("a")});
+  QuickSort(s.work, 2, 4);
+  EXPECT_EQ(Records(s.print, 5), (std::vector<int64_t>{1, 4, 3, 2, 5}));
 }
 
 TEST(DirectorySort, BeyondTwoThousandByKeyThenRecordNumber) {
@@ -222,30 +231,32 @@ TEST(DirectorySort, BeyondTwoThousandByKeyThenRecordNumber) {
   for (const std::vector<std::string>& range : inputs) {
     const int64_t count = static_cast<int64_t>(range.size());
     SCOPED_TRACE(count);
-    TestProgram p;
-    Fill(p.program, range);
+    Sorting s;
+    Fill(s.print, range);
     // Record numbers not in the order of the positions, so that the tie-break shows.
-    std::reverse(p.program.print.sortRecords.begin() + 1, p.program.print.sortRecords.end());
+    std::reverse(s.print.sortRecords.begin() + 1, s.print.sortRecords.end());
     std::vector<std::string> byRecord(range.rbegin(), range.rend());
-    QuickSort(p.program, 1, count);
-    ExpectSorted(p.program, byRecord);
+    QuickSort(s.work, 1, count);
+    ExpectSorted(s.print, byRecord);
     for (int64_t k = 2; k <= count; ++k) {
-      if (p.program.print.sortKeys[k - 1] == p.program.print.sortKeys[k]) {
-        ASSERT_LT(p.program.print.sortRecords[k - 1], p.program.print.sortRecords[k]) << "position " << k;
+      if (s.print.sortKeys[k - 1] == s.print.sortKeys[k]) {
+        ASSERT_LT(s.print.sortRecords[k - 1], s.print.sortRecords[k]) << "position " << k;
       }
     }
     Random fresh;
-    EXPECT_EQ(p.console.RandomNumber(), fresh.Next());  // no pivots drawn
+    EXPECT_EQ(s.random.Next(), fresh.Next());  // no pivots drawn
   }
 }
 
 TEST(DirectorySort, TwoThousandEntriesKeepTheRandomPivots) {
   // Exactly at the arrays' first size the quicksort still runs and draws its pivots.
-  TestProgram p;
-  Fill(p.program, std::vector<std::string>(2000, Key("")));
-  QuickSort(p.program, 1, 2000);
+  Sorting s;
+  Fill(s.print, std::vector<std::string>(2000, Key("")));
+  QuickSort(s.work, 1, 2000);
   Random fresh;
-  EXPECT_NE(p.console.RandomNumber(), fresh.Next());
+  EXPECT_NE(s.random.Next(), fresh.Next());
+  // 2000 equal keys take some two million comparisons: the tick is served on the way.
+  EXPECT_GT(s.serves, 100);
 }
 
 }  // namespace
