@@ -92,9 +92,10 @@ deb-check: deb
 	dpkg --purge norvella >/dev/null
 	! test -e /usr/bin/norvella && ! test -e /usr/share/man/man1/norvella.1.gz
 
-# The optimised build a packager makes, with its tests.
+# The optimised build a packager makes, with its tests; the benchmarks are built too (not
+# run), so that they keep compiling as the code changes.
 test-release: deps-test
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DNORVELLA_WERROR=ON >/dev/null
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DNORVELLA_WERROR=ON -DNORVELLA_BENCH=ON >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
