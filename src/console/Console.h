@@ -35,7 +35,7 @@ class Console {
 
   // Screen operations, acting on the model.
   void ClearScreen() { screen_.Clear(); }
-  void SetColours(int fore, int back) { screen_.SetColours(fore, back); }
+  void SetColours(Colour fore, Colour back) { screen_.SetColours(fore, back); }
   void PositionCursor(const CursorMove& move) { screen_.MoveCursor(move); }
   int CursorRow() const { return screen_.cursor().row; }
   int CursorColumn() const { return screen_.cursor().column; }

@@ -12,9 +12,9 @@ void Screen::Clear() {
   cursor_.column = 1;
 }
 
-void Screen::SetColours(int fore, int back) {
-  fore_ = static_cast<uint8_t>(fore & 15);
-  back_ = static_cast<uint8_t>(back & 15);
+void Screen::SetColours(Colour fore, Colour back) {
+  fore_ = fore;
+  back_ = back;
 }
 
 void Screen::MoveCursor(const CursorMove& move) {

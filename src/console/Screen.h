@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/Colour.h"
+
 namespace norvella {
 
 constexpr int kScreenRows = 25;
@@ -16,8 +18,8 @@ constexpr int kScreenColumns = 80;
 
 struct Cell {
   uint8_t code = ' ';
-  uint8_t fore = 7;
-  uint8_t back = 0;
+  Colour fore = Colour::LightGrey;
+  Colour back = Colour::Black;
   bool operator==(const Cell&) const = default;
 };
 
@@ -44,14 +46,14 @@ class Screen {
   Screen();
 
   void Clear();
-  void SetColours(int fore, int back);
+  void SetColours(Colour fore, Colour back);
   void MoveCursor(const CursorMove& move);
   void Write(std::string_view text, bool lineEnd);
 
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
   const Cursor& cursor() const { return cursor_; }
-  int fore() const { return fore_; }
-  int back() const { return back_; }
+  Colour fore() const { return fore_; }
+  Colour back() const { return back_; }
 
   // The codes of one row as a text of 80 characters (for tests and messages).
   std::string RowText(int row) const;
@@ -61,8 +63,8 @@ class Screen {
  private:
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
   Cursor cursor_;
-  uint8_t fore_ = 7;
-  uint8_t back_ = 0;
+  Colour fore_ = Colour::LightGrey;
+  Colour back_ = Colour::Black;
 };
 
 }  // namespace norvella

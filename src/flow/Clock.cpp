@@ -27,7 +27,7 @@ void ShowClock(Program& p) {
   const int row = c.CursorRow();
   const int column = c.CursorColumn();
   const std::string text = ClockText(c.TimeString(), c.DateString());
-  c.SetColours(0, 7);
+  c.SetColours(Colour::Black, Colour::LightGrey);
   c.PositionCursor({.row = 1, .column = 61, .visible = false});
   c.WriteText(text, false);
   ApplyColours(p);

@@ -64,7 +64,7 @@ void StartUp(Program& p) {
   p.cards.freeSlots.Load(p.freeSlotFileName, p.cards.cardFile);
   c.ClearScreen();
   c.ArmTick([&p] { ShowClock(p); });
-  SetColours(p, 7, 0);
+  SetColours(p, Colour::LightGrey, Colour::Black);
   const std::string shade(80, kShade);
   for (int row = 1; row <= 25; ++row) {
     c.PositionCursor({.row = row, .column = 1});
@@ -79,7 +79,7 @@ void StartUp(Program& p) {
 
 char MainMenu(Program& p) {
   Console& c = p.console;
-  SetColours(p, 1, 7);
+  SetColours(p, Colour::Blue, Colour::LightGrey);
   p.cards.editMode = 0;
   for (int row = 7; row <= 17; ++row) {
     c.PositionCursor({.row = row, .column = 13});
@@ -90,20 +90,20 @@ char MainMenu(Program& p) {
   const std::string counter = RecordCounter(p.cards.cardCount);
   if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
   c.WriteText(counter, true);
-  SetColours(p, 0, 7);
+  SetColours(p, Colour::Black, Colour::LightGrey);
   c.PositionCursor({.row = 25, .column = 1});
   static const std::string menuBar = Padded(Padded("E)nter   S)earch   P)rint   Q)uit", 68) + "v1.0", 80);
   c.WriteText(menuBar, false);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
   static const std::string titleBar = Padded(Padded("Olmark Data Crafts", 32) + "N O R V E L L A", 80);
   c.WriteText(titleBar, true);
-  SetColours(p, 15, 0);
+  SetColours(p, Colour::White, Colour::Black);
   const std::string rule(80, kRule);
   c.PositionCursor({.row = 24, .column = 1});
   c.WriteText(rule, false);
   c.PositionCursor({.row = 2, .column = 1});
   c.WriteText(rule, true);
-  SetColours(p, 4, 7);
+  SetColours(p, Colour::Red, Colour::LightGrey);
   const std::pair<int, const char*> hotLetters[] = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}};
   for (const auto& [column, letter] : hotLetters) {
     c.PositionCursor({.row = 25, .column = column});
@@ -119,12 +119,12 @@ char MainMenu(Program& p) {
     const char upper = (key[0] >= 'a' && key[0] <= 'z') ? static_cast<char>(key[0] - 32) : key[0];
     if (upper == 'E' || upper == 'S' || upper == 'P' || upper == 'Q') choice = upper;
   }
-  SetColours(p, 0, 7);
+  SetColours(p, Colour::Black, Colour::LightGrey);
   return choice;
 }
 
 void Shutdown(Program& p) {
-  SetColours(p, 7, 0);
+  SetColours(p, Colour::LightGrey, Colour::Black);
   p.console.ClearScreen();
   p.console.StopTick();
   p.cards.freeSlots.WriteBack();

@@ -65,7 +65,7 @@ void DrawBar(Program& p) {
   Console& c = p.console;
   c.PositionCursor({.row = 25, .column = 1, .visible = false});
   c.WriteText(FormBar(), false);
-  p.foreColor = 4;
+  p.foreColor = Colour::Red;
   ApplyColours(p);
   c.PositionCursor({.row = 25, .column = 1});
   c.WriteText("F1", false);
@@ -107,10 +107,10 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
   // Owned by the handler as well, so an armed F1 never points at a finished form.
   c.ArmF1([&p, live] { SaveFromForm(p, *live); });
 
-  p.foreColor = 0;
+  p.foreColor = Colour::Black;
   ApplyColours(p);
   DrawBar(p);
-  SetColours(p, 0, 7);
+  SetColours(p, Colour::Black, Colour::LightGrey);
   ShowSide(p, 1);
 
   int line = 1;

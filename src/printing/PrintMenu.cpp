@@ -16,9 +16,6 @@ namespace norvella {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 4;
-
 std::string UpperCase(KeyString key) {
   for (char& ch : key) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -69,22 +66,22 @@ PrintKind KindOf(const std::string& printChoice) {
 
 void PrintMenu(Program& p) {
   Console& c = p.console;
-  SetColours(p, kBlack, p.backColor);
+  SetColours(p, Colour::Black, p.backColor);
   WriteAt(c, 25, 1, PrintBar());
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
-  SetColours(p, kRed, p.backColor);
+  SetColours(p, Colour::Red, p.backColor);
   WriteAt(c, 25, 1, "D");
   WriteAt(c, 25, 14, "1");
   WriteAt(c, 25, 26, "2");
   c.PositionCursor({.row = 1, .column = 1});
   p.print.printChoice = ReadPrintChoice(p);
 
-  SetColours(p, kRed, p.backColor);
+  SetColours(p, Colour::Red, p.backColor);
   std::string question = "Which line to sort by?";
   question.resize(80, ' ');
   WriteAt(c, 25, 1, question);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
-  SetColours(p, kBlack, p.backColor);
+  SetColours(p, Colour::Black, p.backColor);
   c.PositionCursor({.row = 25, .column = 24, .visible = true});
   const KeyString digit = ReadSortDigit(p);
   p.print.sortLine = digit[0] - '0';

@@ -21,7 +21,7 @@ void DrawSide(Program& p, std::string_view header, int firstLine) {
   Console& c = p.console;
   c.PositionCursor({.row = 8, .column = 35});
   c.WriteText(header, true);
-  p.foreColor = 0;
+  p.foreColor = Colour::Black;
   ApplyColours(p);
   for (int k = 1; k <= 8; ++k) {
     c.PositionCursor({.row = 8 + k, .column = 17, .visible = false});
@@ -32,7 +32,7 @@ void DrawSide(Program& p, std::string_view header, int firstLine) {
 }  // namespace
 
 void ShowCard(Program& p) {
-  p.foreColor = 1;
+  p.foreColor = Colour::Blue;
   ApplyColours(p);
   if (p.currentSide == 1) DrawSide(p, kFrontHeader, 1);
   if (p.currentSide == 2) DrawSide(p, kBackHeader, 9);

@@ -2,7 +2,7 @@
 
 namespace norvella {
 
-void SetColours(Program& p, int fore, int back) {
+void SetColours(Program& p, Colour fore, Colour back) {
   p.foreColor = fore;
   p.backColor = back;
   ApplyColours(p);

@@ -18,8 +18,8 @@ struct Program {
   EditorState editor;   // what the key reader and the line editor remember between edits
   PrintState print;     // the sort arrays, the sort line and the print choice
   int currentSide = 1;  // 1 FRONT, 2 BACK
-  int foreColor = 7;
-  int backColor = 0;
+  Colour foreColor = Colour::LightGrey;
+  Colour backColor = Colour::Black;
   std::string cardFileName = "vant.m";
   std::string freeSlotFileName = "vant.d";
 };
@@ -29,7 +29,7 @@ struct Program {
 struct ContinueAtMainMenu {};
 
 // Stores the pair in foreColor/backColor, then applies it.
-void SetColours(Program& p, int fore, int back);
+void SetColours(Program& p, Colour fore, Colour back);
 // Applies foreColor/backColor.
 void ApplyColours(Program& p);
 

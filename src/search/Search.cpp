@@ -14,9 +14,6 @@ namespace norvella {
 
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kBlack = 0;
-
 std::string Bar(std::string_view keys, int labelColumn, size_t width) {
   std::string bar(keys);
   bar.resize(static_cast<size_t>(labelColumn - 1), ' ');
@@ -46,7 +43,7 @@ const std::string& ActionBar() {
   return bar;
 }
 
-void SetFore(Program& p, int fore) {
+void SetFore(Program& p, Colour fore) {
   p.foreColor = fore;
   ApplyColours(p);
 }
@@ -57,7 +54,7 @@ void ShowBar(Program& p, const std::string& bar, const std::pair<int, const char
   c.PositionCursor({.row = 25, .column = 1});
   c.WriteText(bar, false);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
-  SetFore(p, kRed);
+  SetFore(p, Colour::Red);
   for (const auto& [column, letter] : letters) {
     c.PositionCursor({.row = 25, .column = column});
     c.WriteText(letter, false);
@@ -87,12 +84,12 @@ std::string Trimmed(std::string text) {
 
 std::string AskForText(Program& p) {
   Console& c = p.console;
-  SetFore(p, kRed);
+  SetFore(p, Colour::Red);
   c.PositionCursor({.row = 25, .column = 1});
   c.WriteText(PromptBar(), false);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
   std::string searchText(kLineLength, ' ');
-  SetFore(p, kBlack);
+  SetFore(p, Colour::Black);
   c.PositionCursor({.row = 25, .column = 13});
   // Whichever key left the field, the search goes on with what it holds.
   int exitCode = 0;
@@ -131,11 +128,11 @@ void SearchCards(Program& p) {
     const char review = AwaitChoice(c, "KCA");
     if (review == 'A') return;
     if (review == 'C') {
-      SetFore(p, kBlack);
+      SetFore(p, Colour::Black);
       continue;
     }
 
-    SetFore(p, kBlack);
+    SetFore(p, Colour::Black);
     ShowBar(p, ActionBar(), {{1, "E"}, {9, "D"}, {19, "A"}});
     const char action = AwaitChoice(c, "EDA");
     if (action == 'D') {

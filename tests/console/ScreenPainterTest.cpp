@@ -98,17 +98,19 @@ std::string ShownWords(const VirtualTerminal& terminal) {
         }
         const Cell& cell = rig.screen.At(r, c);
         const char32_t glyph = cell.code == 0 ? U' ' : Cp437ToUnicode(cell.code);
-        const int fore = AnsiColour(cell.fore & 7) + (sixteen && (cell.fore & 8) ? 8 : 0);
-        const int back = AnsiColour(cell.back & 7) + (sixteen && (cell.back & 8) ? 8 : 0);
-        const bool bold = !sixteen && (cell.fore & 8);
+        const int foreNumber = PaletteNumber(cell.fore);
+        const int backNumber = PaletteNumber(cell.back);
+        const int fore = AnsiColour(foreNumber & 7) + (sixteen && (foreNumber & 8) ? 8 : 0);
+        const int back = AnsiColour(backNumber & 7) + (sixteen && (backNumber & 8) ? 8 : 0);
+        const bool bold = !sixteen && (foreNumber & 8);
         if (shown.character != glyph) {
           fault(where.str() + "U+" + std::to_string(shown.character) + " for code " +
                 std::to_string(cell.code));
         }
         if (shown.fore != fore || shown.back != back || shown.bold != bold) {
           fault(where.str() + "colours " + std::to_string(shown.fore) + "/" + std::to_string(shown.back) +
-                (shown.bold ? " bold" : "") + " for " + std::to_string(cell.fore) + " on " +
-                std::to_string(cell.back));
+                (shown.bold ? " bold" : "") + " for " + std::string(ColourName(cell.fore)) + " on " +
+                std::string(ColourName(cell.back)));
         }
       }
     }
@@ -137,14 +139,14 @@ std::string ShownWords(const VirtualTerminal& terminal) {
 
 // A plausible card screen: bars, a frame, a field with text, the cursor in the field.
 void DrawCardScreen(Screen& screen) {
-  screen.SetColours(7, 0);
+  screen.SetColours(Colour::LightGrey, Colour::Black);
   screen.Clear();
-  screen.SetColours(0, 7);
+  screen.SetColours(Colour::Black, Colour::LightGrey);
   screen.MoveCursor({.row = 1, .column = 1});
   screen.Write(std::string(80, ' '), false);
   screen.MoveCursor({.row = 1, .column = 35});
   screen.Write("NORVELLA", false);
-  screen.SetColours(15, 0);
+  screen.SetColours(Colour::White, Colour::Black);
   screen.MoveCursor({.row = 7, .column = 13});
   screen.Write("\xc9" + std::string(54, '\xcd') + "\xbb", false);
   for (int row = 8; row <= 16; ++row) {
@@ -153,13 +155,13 @@ void DrawCardScreen(Screen& screen) {
     screen.MoveCursor({.row = row, .column = 68});
     screen.Write("\xba", false);
   }
-  screen.SetColours(0, 7);
+  screen.SetColours(Colour::Black, Colour::LightGrey);
   screen.MoveCursor({.row = 9, .column = 17});
   screen.Write("Jerome Vantongerloo, 14 rue des Lilas" + std::string(11, ' '), false);
-  screen.SetColours(4, 7);
+  screen.SetColours(Colour::Red, Colour::LightGrey);
   screen.MoveCursor({.row = 25, .column = 1});
   screen.Write("F1-Save   ESC-Abort", false);
-  screen.SetColours(0, 7);
+  screen.SetColours(Colour::Black, Colour::LightGrey);
   screen.MoveCursor({.row = 9, .column = 30, .visible = true, .firstScan = 6, .lastScan = 7});
 }
 
@@ -177,7 +179,7 @@ TEST(ScreenPainter, RandomChangesAlwaysShowTheModel) {
     for (int step = 0; step < 1500; ++step) {
       const int op = below(100);
       if (op < 45) {
-        rig.screen.SetColours(below(16), below(4) == 0 ? below(16) : below(2) * 7);
+        rig.screen.SetColours(ColourOf(below(16)), ColourOf(below(4) == 0 ? below(16) : below(2) * 7));
         rig.screen.MoveCursor({.row = 1 + below(25), .column = 1 + below(80)});
         std::string text;
         for (int n = 1 + below(30); n > 0; --n) text += static_cast<char>(below(4) == 0 ? 32 : below(256));
@@ -190,7 +192,7 @@ TEST(ScreenPainter, RandomChangesAlwaysShowTheModel) {
         if (below(3) == 0) move.firstScan = below(2) ? 6 : 1 + below(6);
         rig.screen.MoveCursor(move);
       } else if (op < 74) {
-        rig.screen.SetColours(below(16), below(2) * 7);
+        rig.screen.SetColours(ColourOf(below(16)), ColourOf(below(2) * 7));
         rig.screen.Clear();
       } else if (op < 79) {
         const Size size = sizes[below(std::size(sizes))];
@@ -302,13 +304,17 @@ TEST(ScreenPainter, MovesTakeTheShortestSequence) {
 TEST(ScreenPainter, ColoursGoOutOnlyWhenTheyChange) {
   const struct {
     const TerminalCapabilities* caps;
-    int fore, back;
+    Colour fore, back;
     const char* pen;  // the SGR before the first character
   } cases[] = {
-      {&kModern, 15, 1, "\x1b[97;44m"},     {&kModern, 4, 7, "\x1b[31;47m"},
-      {&kModern, 1, 0, "\x1b[34m"},         {&kModern, 7, 0, ""},
-      {&kModern, 14, 8, "\x1b[93;100m"},    {&kEightColours, 15, 1, "\x1b[1;44m"},
-      {&kEightColours, 9, 0, "\x1b[1;34m"}, {&kEightColours, 6, 0, "\x1b[33m"},
+      {&kModern, Colour::White, Colour::Blue, "\x1b[97;44m"},
+      {&kModern, Colour::Red, Colour::LightGrey, "\x1b[31;47m"},
+      {&kModern, Colour::Blue, Colour::Black, "\x1b[34m"},
+      {&kModern, Colour::LightGrey, Colour::Black, ""},
+      {&kModern, Colour::Yellow, Colour::DarkGrey, "\x1b[93;100m"},
+      {&kEightColours, Colour::White, Colour::Blue, "\x1b[1;44m"},
+      {&kEightColours, Colour::LightBlue, Colour::Black, "\x1b[1;34m"},
+      {&kEightColours, Colour::Brown, Colour::Black, "\x1b[33m"},
   };
   for (const auto& c : cases) {
     Rig rig(*c.caps);
@@ -326,9 +332,9 @@ TEST(ScreenPainter, ColoursGoOutOnlyWhenTheyChange) {
   // Back from bright to plain on an eight-colour terminal takes the bold away.
   Rig rig(kEightColours);
   rig.screen.MoveCursor({.visible = false});
-  rig.screen.SetColours(15, 0);
+  rig.screen.SetColours(Colour::White, Colour::Black);
   rig.screen.Write("A", false);
-  rig.screen.SetColours(7, 0);
+  rig.screen.SetColours(Colour::LightGrey, Colour::Black);
   rig.screen.Write("B", false);
   rig.Paint();
   EXPECT_TRUE(ShowsModel(rig));
@@ -419,15 +425,21 @@ TEST(ScreenPainter, SmallerTerminalShowsWhatItNeedsUntilItIsLargeEnough) {
 TEST(ScreenPainter, WithoutColourOnlyReverseAndBold) {
   Rig rig(TerminalCapabilities{.colours = 256, .noColour = true});
   DrawCardScreen(rig.screen);
-  rig.screen.SetColours(4, 7);
+  rig.screen.SetColours(Colour::Red, Colour::LightGrey);
   rig.screen.MoveCursor({.row = 25, .column = 1});
   rig.screen.Write("E", false);
   std::string bytes = rig.Paint();
   // Then every pair the program uses, one after another.
-  for (const auto& [fore, back] :
-       {std::pair{0, 7}, {1, 7}, {4, 7}, {15, 0}, {7, 0}, {0, 7}, {4, 7}, {1, 7}}) {
+  for (const auto& [fore, back] : {std::pair{Colour::Black, Colour::LightGrey},
+                                   {Colour::Blue, Colour::LightGrey},
+                                   {Colour::Red, Colour::LightGrey},
+                                   {Colour::White, Colour::Black},
+                                   {Colour::LightGrey, Colour::Black},
+                                   {Colour::Black, Colour::LightGrey},
+                                   {Colour::Red, Colour::LightGrey},
+                                   {Colour::Blue, Colour::LightGrey}}) {
     rig.screen.SetColours(fore, back);
-    rig.screen.MoveCursor({.row = 20, .column = 1 + fore});
+    rig.screen.MoveCursor({.row = 20, .column = 1 + PaletteNumber(fore)});
     rig.screen.Write("x", false);
     bytes += rig.Paint();
   }
@@ -447,8 +459,8 @@ TEST(ScreenPainter, WithoutColourOnlyReverseAndBold) {
       const std::string where = std::to_string(row) + "," + std::to_string(column);
       EXPECT_EQ(shown.fore, -1) << where;
       EXPECT_EQ(shown.back, -1) << where;
-      EXPECT_EQ(shown.reverse, cell.back == 7) << where;
-      EXPECT_EQ(shown.bold, cell.fore == 4) << where;
+      EXPECT_EQ(shown.reverse, cell.back == Colour::LightGrey) << where;
+      EXPECT_EQ(shown.bold, cell.fore == Colour::Red) << where;
       EXPECT_EQ(shown.character, cell.code == 0 ? U' ' : Cp437ToUnicode(cell.code)) << where;
     }
   }
@@ -461,10 +473,10 @@ TEST(ScreenPainter, WithoutColourOnlyReverseAndBold) {
 TEST(ScreenPainter, TwentyFourRowsLeaveOutTheRuleUnderTheCounter) {
   Rig rig(kModern, 24, 80);
   DrawCardScreen(rig.screen);
-  rig.screen.SetColours(15, 0);
+  rig.screen.SetColours(Colour::White, Colour::Black);
   rig.screen.MoveCursor({.row = 24, .column = 1});
   rig.screen.Write(std::string(80, '\xc4'), false);
-  rig.screen.SetColours(1, 7);
+  rig.screen.SetColours(Colour::Blue, Colour::LightGrey);
   rig.screen.MoveCursor({.row = 23, .column = 77});
   rig.screen.Write("***7", false);
   rig.screen.MoveCursor({.row = 9, .column = 30});
@@ -476,12 +488,12 @@ TEST(ScreenPainter, TwentyFourRowsLeaveOutTheRuleUnderTheCounter) {
   EXPECT_EQ(rig.terminal.CursorRow(), 9);
 
   // Writing on the left-out row sends nothing; the bar changes on the last row.
-  rig.screen.SetColours(15, 0);
+  rig.screen.SetColours(Colour::White, Colour::Black);
   rig.screen.MoveCursor({.row = 24, .column = 1});
   rig.screen.Write("changed", false);
   rig.screen.MoveCursor({.row = 9, .column = 30});
   EXPECT_EQ(rig.Paint(), "");
-  rig.screen.SetColours(0, 7);
+  rig.screen.SetColours(Colour::Black, Colour::LightGrey);
   rig.screen.MoveCursor({.row = 25, .column = 1});
   rig.screen.Write("K)eep", false);
   rig.screen.MoveCursor({.row = 25, .column = 3, .visible = true});

@@ -7,14 +7,14 @@ namespace {
 
 TEST(Screen, WritesFillCellsInTheCurrentPairAndNeverScroll) {
   Screen s;
-  s.SetColours(0, 7);
+  s.SetColours(Colour::Black, Colour::LightGrey);
   s.MoveCursor({.row = 25, .column = 1});
   s.Write(std::string(80, 'x'), false);
   EXPECT_EQ(s.cursor().row, 25);
   EXPECT_EQ(s.cursor().column, 81);
   EXPECT_EQ(s.RowText(25), std::string(80, 'x'));
   EXPECT_EQ(s.RowText(24), std::string(80, ' '));  // nothing moved up
-  EXPECT_EQ(s.At(25, 80), (Cell{'x', 0, 7}));
+  EXPECT_EQ(s.At(25, 80), (Cell{'x', Colour::Black, Colour::LightGrey}));
 
   s.Write("more", true);  // past column 80: clipped; a line end on row 25 stays on row 25
   EXPECT_EQ(s.RowText(25), std::string(80, 'x'));
@@ -34,11 +34,11 @@ TEST(Screen, LineEndMovesToTheNextRowsFirstColumn) {
 TEST(Screen, ClearUsesTheCurrentPairAndHomesTheCursor) {
   Screen s;
   s.MoveCursor({.row = 10, .column = 10});
-  s.SetColours(1, 7);
+  s.SetColours(Colour::Blue, Colour::LightGrey);
   s.Clear();
   EXPECT_EQ(s.cursor().row, 1);
   EXPECT_EQ(s.cursor().column, 1);
-  EXPECT_EQ(s.At(25, 80), (Cell{' ', 1, 7}));
+  EXPECT_EQ(s.At(25, 80), (Cell{' ', Colour::Blue, Colour::LightGrey}));
 }
 
 TEST(Screen, CursorMoveChangesOnlyWhatItGives) {

@@ -229,9 +229,9 @@ bool Cooked(const struct termios& s) {
 // visible at row 3, column 7.
 Screen HelloScreen() {
   Screen screen;
-  screen.SetColours(15, 1);
+  screen.SetColours(Colour::White, Colour::Blue);
   screen.Write("Hello", false);
-  screen.SetColours(7, 0);
+  screen.SetColours(Colour::LightGrey, Colour::Black);
   screen.MoveCursor({.row = 3, .column = 7, .visible = true, .firstScan = 6, .lastScan = 7});
   return screen;
 }

@@ -25,7 +25,7 @@ struct Rig {
   // Edits `text` with the keys; the exit code, or kStillEditing when the keys ran out.
   int Edit(std::string& text, std::string_view keys) {
     face.Type(keys);
-    console.SetColours(0, 7);
+    console.SetColours(Colour::Black, Colour::LightGrey);
     console.PositionCursor({.row = kRow, .column = kColumn});
     int exitCode = kStillEditing;
     try {
@@ -275,10 +275,10 @@ TEST(LineEditor, KeysWithoutAUseSoundTheToneAndChangeNothing) {
 TEST(LineEditor, RedrawsTheWholeFieldBeforeEveryKey) {
   Rig r;
   r.console.ArmTick([&r] {
-    r.console.SetColours(4, 0);
+    r.console.SetColours(Colour::Red, Colour::Black);
     r.console.PositionCursor({.row = kRow, .column = kColumn});
     r.console.WriteText("########", false);
-    r.console.SetColours(0, 7);
+    r.console.SetColours(Colour::Black, Colour::LightGrey);
     r.console.PositionCursor({.row = 1, .column = 61, .visible = false});
   });
   std::string text = Wide("");
@@ -286,8 +286,8 @@ TEST(LineEditor, RedrawsTheWholeFieldBeforeEveryKey) {
   EXPECT_EQ(text, Wide("Abc"));
   EXPECT_EQ(r.Shown(48), Wide("Abc"));
   for (int column = kColumn; column < kColumn + 48; ++column) {
-    EXPECT_EQ(r.console.screen().At(kRow, column).fore, 0) << column;
-    EXPECT_EQ(r.console.screen().At(kRow, column).back, 7) << column;
+    EXPECT_EQ(r.console.screen().At(kRow, column).fore, Colour::Black) << column;
+    EXPECT_EQ(r.console.screen().At(kRow, column).back, Colour::LightGrey) << column;
   }
   EXPECT_EQ(r.console.CursorRow(), kRow);
   EXPECT_EQ(r.Pos(), 3);

@@ -28,21 +28,22 @@ TEST(Clock, TwelveHourText) {
 TEST(Clock, PutsBackTheCursorAndTheProgramsColours) {
   TestProgram p;
   p.face.SetTime({1991, 6, 14, 23, 59, 59, 0});
-  p.program.foreColor = 4;
-  p.program.backColor = 7;
-  p.console.SetColours(1, 0);  // colours in force that differ from the program's pair
+  p.program.foreColor = Colour::Red;
+  p.program.backColor = Colour::LightGrey;
+  p.console.SetColours(Colour::Blue, Colour::Black);  // colours in force that differ from the program's pair
   p.console.PositionCursor({.row = 9, .column = 17, .visible = false});
   ShowClock(p.program);
   EXPECT_EQ(p.Row(1, 61), "06-14-91 11:59:59 pm");
   for (int column = 61; column <= 80; ++column) {
-    EXPECT_EQ(p.CellAt(1, column), (Cell{static_cast<uint8_t>(p.Row(1, column, 1)[0]), 0, 7}));
+    EXPECT_EQ(p.CellAt(1, column),
+              (Cell{static_cast<uint8_t>(p.Row(1, column, 1)[0]), Colour::Black, Colour::LightGrey}));
   }
   EXPECT_EQ(p.Row(1, 1, 60), std::string(60, ' '));  // never touches columns 1-60
   EXPECT_EQ(p.cursor().row, 9);
   EXPECT_EQ(p.cursor().column, 17);
   EXPECT_TRUE(p.cursor().visible);
-  EXPECT_EQ(p.console.screen().fore(), 4);
-  EXPECT_EQ(p.console.screen().back(), 7);
+  EXPECT_EQ(p.console.screen().fore(), Colour::Red);
+  EXPECT_EQ(p.console.screen().back(), Colour::LightGrey);
 }
 
 TEST(Clock, LastHalfSecondOfTheDayShowsTwelvePm) {

@@ -13,8 +13,6 @@ using testing::ReadFile;
 using testing::TestProgram;
 using testing::WriteFile;
 
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kGrey = 7, kWhite = 15;
-
 TEST(MainScreen, FirstStartCreatesBothFilesAndShowsTheMainScreen) {
   TestProgram p;
   p.face.KeepFrames();
@@ -29,28 +27,28 @@ TEST(MainScreen, FirstStartCreatesBothFilesAndShowsTheMainScreen) {
   EXPECT_EQ(loading.RowText(12).substr(0, 33), std::string(33, ' '));
 
   EXPECT_ROW(p, 1, 1, "Olmark Data Crafts              N O R V E L L A" + std::string(33, ' '));
-  ExpectColours(p, 1, 1, 80, kBlack, kGrey);
+  ExpectColours(p, 1, 1, 80, Colour::Black, Colour::LightGrey);
   EXPECT_ROW(p, 2, 1, "────────────────────────────────────────────────────────────────────────────────");
-  ExpectColours(p, 2, 1, 80, kWhite, kBlack);
+  ExpectColours(p, 2, 1, 80, Colour::White, Colour::Black);
   EXPECT_ROW(p, 3, 1, "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░");
-  ExpectColours(p, 3, 1, 80, kGrey, kBlack);
+  ExpectColours(p, 3, 1, 80, Colour::LightGrey, Colour::Black);
   EXPECT_ROW(p, 7, 11, "░░╔═╤══════════════════════════════════════════════════╤═╗░░");
   EXPECT_ROW(p, 8, 11, "░░║ │                   ─═≡FRONT≡═─                    │ ║  ░");
   EXPECT_ROW(p, 9, 13, "║1│                                                  │1║");
   EXPECT_ROW(p, 16, 13, "║8│                                                  │8║");
   EXPECT_ROW(p, 17, 11, "░░╚═╧══════════════════════════════════════════════════╧═╝  ░");
   EXPECT_ROW(p, 18, 13, "░░                                                        ░░");
-  for (int row = 7; row <= 17; ++row) ExpectColours(p, row, 13, 68, kBlue, kGrey);
-  ExpectColours(p, 18, 15, 70, kGrey, kBlack);  // the shadow
-  ExpectColours(p, 12, 69, 70, kGrey, kBlack);
+  for (int row = 7; row <= 17; ++row) ExpectColours(p, row, 13, 68, Colour::Blue, Colour::LightGrey);
+  ExpectColours(p, 18, 15, 70, Colour::LightGrey, Colour::Black);  // the shadow
+  ExpectColours(p, 12, 69, 70, Colour::LightGrey, Colour::Black);
   EXPECT_ROW(p, 23, 73, "░░░░***0");
-  ExpectColours(p, 23, 77, 80, kBlue, kGrey);
+  ExpectColours(p, 23, 77, 80, Colour::Blue, Colour::LightGrey);
   EXPECT_ROW(p, 24, 1, "────────────────────────────────────────────────────────────────────────────────");
-  ExpectColours(p, 24, 1, 80, kWhite, kBlack);
+  ExpectColours(p, 24, 1, 80, Colour::White, Colour::Black);
   EXPECT_ROW(p, 25, 1, "E)nter   S)earch   P)rint   Q)uit" + std::string(35, ' ') + "v1.0        ");
-  ExpectColours(p, 25, 2, 9, kBlack, kGrey);
-  for (int column : {1, 10, 20, 29}) ExpectColours(p, 25, column, column, kRed, kGrey);
-  ExpectColours(p, 25, 30, 80, kBlack, kGrey);
+  ExpectColours(p, 25, 2, 9, Colour::Black, Colour::LightGrey);
+  for (int column : {1, 10, 20, 29}) ExpectColours(p, 25, column, column, Colour::Red, Colour::LightGrey);
+  ExpectColours(p, 25, 30, 80, Colour::Black, Colour::LightGrey);
   EXPECT_FALSE(p.cursor().visible);
   EXPECT_EQ(p.cursor().row, 1);
   EXPECT_EQ(p.cursor().column, 1);
@@ -62,7 +60,7 @@ TEST(MainScreen, QuitWritesTheFreeSlotFileAndClearsTheScreen) {
   EXPECT_FALSE(p.Run()) << "the program should have ended on q";
   EXPECT_TRUE(FileExists(p.File("vant.d")));
   EXPECT_FALSE(p.program.cards.cardFile.IsOpen());
-  for (int row = 1; row <= 25; ++row) ExpectColours(p, row, 1, 80, kGrey, kBlack);
+  for (int row = 1; row <= 25; ++row) ExpectColours(p, row, 1, 80, Colour::LightGrey, Colour::Black);
   EXPECT_EQ(p.Row(1), std::string(80, ' '));
   EXPECT_EQ(p.face.shown(), p.console.screen());  // the cleared screen went out
 }

@@ -18,8 +18,6 @@ using testing::Record;
 using testing::TestProgram;
 using testing::WriteFile;
 
-constexpr int kBlack = 0, kRed = 4, kGrey = 7;
-
 std::string Repeat(std::string_view keys, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += keys;
@@ -40,16 +38,16 @@ TEST(CardForm, OpensWithItsBarAndTheFront) {
   p.face.Type("e");
   ASSERT_TRUE(p.Run());
   EXPECT_ROW(p, 25, 1, "F1-Save   ESC-Abort" + std::string(49, ' ') + "v1.0" + std::string(8, ' '));
-  ExpectColours(p, 25, 1, 2, kRed, kGrey);
-  ExpectColours(p, 25, 3, 10, kBlack, kGrey);
-  ExpectColours(p, 25, 11, 13, kRed, kGrey);
-  ExpectColours(p, 25, 14, 80, kBlack, kGrey);
+  ExpectColours(p, 25, 1, 2, Colour::Red, Colour::LightGrey);
+  ExpectColours(p, 25, 3, 10, Colour::Black, Colour::LightGrey);
+  ExpectColours(p, 25, 11, 13, Colour::Red, Colour::LightGrey);
+  ExpectColours(p, 25, 14, 80, Colour::Black, Colour::LightGrey);
   EXPECT_ROW(p, 8, 33, "  ─═≡FRONT≡═─  ");
   for (int row = 9; row <= 16; ++row) EXPECT_EQ(p.Row(row, 17, 48), std::string(48, ' '));
   EXPECT_ROW(p, 23, 77, "***0");  // the rest of the main screen stays
   EXPECT_TRUE(p.console.F1Armed());
-  EXPECT_EQ(p.program.foreColor, kBlack);
-  EXPECT_EQ(p.program.backColor, kGrey);
+  EXPECT_EQ(p.program.foreColor, Colour::Black);
+  EXPECT_EQ(p.program.backColor, Colour::LightGrey);
   EXPECT_EQ(p.cursor().row, 9);
   EXPECT_EQ(p.cursor().column, 17);
   EXPECT_TRUE(p.cursor().visible);
@@ -60,7 +58,7 @@ TEST(CardForm, TypedWordsAreCapitalisedOnTheScreen) {
   p.face.Type("esm<tick>ith jones");  // a clock tick in between changes nothing
   ASSERT_TRUE(p.Run());
   EXPECT_ROW(p, 9, 17, Line("Smith Jones"));
-  ExpectColours(p, 9, 17, 64, kBlack, kGrey);
+  ExpectColours(p, 9, 17, 64, Colour::Black, Colour::LightGrey);
   EXPECT_EQ(p.cursor().row, 9);
   EXPECT_EQ(p.cursor().column, 17 + 11);
   EXPECT_TRUE(p.cursor().visible);

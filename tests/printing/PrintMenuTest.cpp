@@ -19,8 +19,6 @@ using testing::Record;
 using testing::TestProgram;
 using testing::WriteFile;
 
-constexpr int kBlack = 0, kRed = 4, kGrey = 7;
-
 const std::string kPrintBar = std::string("D)irectory   1) 3\xab x 1   2) 3\xab x 1\xab") +
                               std::string(33, ' ') + "v1.0" + std::string(8, ' ');
 const std::string kQuestion = "Which line to sort by?" + std::string(58, ' ');
@@ -34,10 +32,10 @@ TEST(PrintMenu, TheBarItsHotKeysAndTheHiddenCursor) {
   const Screen& s = p.console.screen();
   for (int column = 1; column <= 80; ++column) {
     const bool hot = column == 1 || column == 14 || column == 26;
-    ExpectColours(s, 25, column, column, hot ? kRed : kBlack, kGrey);
+    ExpectColours(s, 25, column, column, hot ? Colour::Red : Colour::Black, Colour::LightGrey);
   }
-  EXPECT_EQ(p.program.foreColor, kRed);
-  EXPECT_EQ(p.program.backColor, kGrey);
+  EXPECT_EQ(p.program.foreColor, Colour::Red);
+  EXPECT_EQ(p.program.backColor, Colour::LightGrey);
   EXPECT_FALSE(p.cursor().visible);
   EXPECT_EQ(p.cursor().row, 1);
   EXPECT_EQ(p.cursor().column, 1);
@@ -78,8 +76,8 @@ TEST(PrintMenu, TheSortQuestionWaitsWithTheCursorAtColumn24) {
   p.face.Type("pd9x<Esc><Up>a");
   ASSERT_TRUE(p.Run());
   EXPECT_EQ(p.Row(25), kQuestion);
-  ExpectColours(p.console.screen(), 25, 1, 80, kRed, kGrey);
-  EXPECT_EQ(p.program.foreColor, kBlack);
+  ExpectColours(p.console.screen(), 25, 1, 80, Colour::Red, Colour::LightGrey);
+  EXPECT_EQ(p.program.foreColor, Colour::Black);
   EXPECT_TRUE(p.cursor().visible);
   EXPECT_EQ(p.cursor().row, 25);
   EXPECT_EQ(p.cursor().column, 24);
@@ -98,9 +96,9 @@ TEST(PrintMenu, CompilingStandsOnRow25WhileTheReportGoesOut) {
     ASSERT_EQ(rig.printer.atEnd.size(), 1u);
     for (const Screen* s : {&rig.printer.atBegin[0], &rig.printer.atEnd[0]}) {
       EXPECT_EQ(s->RowText(25), kQuestion.substr(0, 23) + digit + " COMPILING..." + kQuestion.substr(37));
-      ExpectColours(*s, 25, 1, 23, kRed, kGrey);
-      ExpectColours(*s, 25, 24, 37, kBlack, kGrey);
-      ExpectColours(*s, 25, 38, 80, kRed, kGrey);
+      ExpectColours(*s, 25, 1, 23, Colour::Red, Colour::LightGrey);
+      ExpectColours(*s, 25, 24, 37, Colour::Black, Colour::LightGrey);
+      ExpectColours(*s, 25, 38, 80, Colour::Red, Colour::LightGrey);
       EXPECT_FALSE(s->cursor().visible);
       EXPECT_EQ(s->cursor().row, 1);
       EXPECT_EQ(s->cursor().column, 1);

@@ -12,7 +12,7 @@ using testing::TestProgram;
 struct CardDisplay : ::testing::Test {
   CardDisplay() {
     EXPECT_TRUE(p.Run());  // the main screen with its frame
-    p.program.backColor = 7;
+    p.program.backColor = Colour::LightGrey;
     for (int n = 1; n <= 16; ++n) p.program.cards.currentCard.SetLine(n, "line " + std::to_string(n));
   }
   void Show(int side) {
@@ -38,11 +38,12 @@ TEST_F(CardDisplay, FrontThenBackLeavesTheFrontHeadersLastRule) {
 TEST_F(CardDisplay, ColoursCursorAndEndState) {
   p.program.cards.currentCard.SetLine(3, "");
   Show(1);
-  for (int column = 35; column <= 45; ++column) EXPECT_EQ(p.CellAt(8, column).fore, 1);
+  for (int column = 35; column <= 45; ++column) EXPECT_EQ(p.CellAt(8, column).fore, Colour::Blue);
   for (int column = 17; column <= 64; ++column) {
-    EXPECT_EQ(p.CellAt(11, column), (Cell{' ', 0, 7}));  // a blank line is drawn, in black on grey
+    EXPECT_EQ(p.CellAt(11, column),
+              (Cell{' ', Colour::Black, Colour::LightGrey}));  // a blank line is drawn, in black on grey
   }
-  EXPECT_EQ(p.program.foreColor, 0);
+  EXPECT_EQ(p.program.foreColor, Colour::Black);
   EXPECT_FALSE(p.cursor().visible);
   EXPECT_EQ(p.cursor().row, 17);
   EXPECT_EQ(p.cursor().column, 1);
@@ -52,8 +53,8 @@ TEST_F(CardDisplay, AnotherSideDrawsNothingButSetsTheColour) {
   const Screen before = p.console.screen();
   Show(3);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(p.Row(row), std::string(before.RowText(row)));
-  EXPECT_EQ(p.program.foreColor, 1);
-  EXPECT_EQ(p.console.screen().fore(), 1);
+  EXPECT_EQ(p.program.foreColor, Colour::Blue);
+  EXPECT_EQ(p.console.screen().fore(), Colour::Blue);
 }
 
 }  // namespace

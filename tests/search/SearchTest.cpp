@@ -16,8 +16,6 @@ using testing::Record;
 using testing::TestProgram;
 using testing::WriteFile;
 
-constexpr int kBlack = 0, kRed = 4, kGrey = 7;
-
 // The program on a card file of these records (and this free-slot file), run until
 // the keys are used up.
 std::unique_ptr<TestProgram> RunOn(const std::vector<std::string>& records, std::string_view keys,
@@ -68,10 +66,11 @@ const std::vector<std::string> kDirectory = {
 TEST(Search, ThePrompt) {
   const auto p = RunOn(kDirectory, "s");
   EXPECT_ROW(*p, 25, 1, "Search For: " + std::string(48, ' ') + "      " + "  v1.0        ");
-  ExpectColours(*p, 25, 1, 12, kRed, kGrey);
-  ExpectColours(*p, 25, 13, 60, kBlack, kGrey);  // the field
-  ExpectColours(*p, 25, 61, 66, kRed, kGrey);
-  ExpectColours(*p, 25, 67, 80, kBlack, kGrey);  // the menu bar's end, version label and all
+  ExpectColours(*p, 25, 1, 12, Colour::Red, Colour::LightGrey);
+  ExpectColours(*p, 25, 13, 60, Colour::Black, Colour::LightGrey);  // the field
+  ExpectColours(*p, 25, 61, 66, Colour::Red, Colour::LightGrey);
+  ExpectColours(*p, 25, 67, 80, Colour::Black,
+                Colour::LightGrey);  // the menu bar's end, version label and all
   EXPECT_EQ(p->cursor().row, 25);
   EXPECT_EQ(p->cursor().column, 13);
   EXPECT_TRUE(p->cursor().visible);
@@ -138,8 +137,8 @@ TEST(Search, AHitOnTheBackShowsTheFront) {
   EXPECT_ROW(*p, 8, 13, "║ │                   ─═≡FRONT≡═─                    │ ║");
   EXPECT_ROW(*p, 9, 13, "║1│ Carla smith" + std::string(37, ' ') + " │1║");
   for (int row = 10; row <= 16; ++row) EXPECT_EQ(p->Row(row, 17, 48), std::string(48, ' '));
-  ExpectColours(*p, 9, 17, 64, kBlack, kGrey);
-  ExpectColours(*p, 16, 17, 64, kBlack, kGrey);
+  ExpectColours(*p, 9, 17, 64, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 16, 17, 64, Colour::Black, Colour::LightGrey);
   // The whole card is at hand for E)dit and D)elete.
   EXPECT_EQ(std::string(p->program.cards.currentCard.bytes.data(), kRecordSize), kDirectory[2]);
 }
@@ -153,17 +152,17 @@ TEST(Search, EachHitCoversThePreviousOne) {
   ASSERT_EQ(Where(*p), "review 2");
   EXPECT_EQ(p->Row(9, 17, 48), Record({"Bert Smith"}).substr(0, 48));
   for (int row = 10; row <= 16; ++row) EXPECT_EQ(p->Row(row, 17, 48), std::string(48, ' ')) << row;
-  for (int row = 9; row <= 16; ++row) ExpectColours(*p, row, 17, 64, kBlack, kGrey);
+  for (int row = 9; row <= 16; ++row) ExpectColours(*p, row, 17, 64, Colour::Black, Colour::LightGrey);
 }
 
 TEST(Search, TheReviewBar) {
   const auto p = RunOn(kDirectory, "sAnna<Enter>");
   ASSERT_EQ(Where(*p), "review 1");
   EXPECT_ROW(*p, 25, 1, "K)eep   C)ontinue   A)bort" + std::string(42, ' ') + "v1.0" + std::string(8, ' '));
-  ExpectColours(*p, 25, 2, 8, kBlack, kGrey);
-  ExpectColours(*p, 25, 10, 20, kBlack, kGrey);
-  ExpectColours(*p, 25, 22, 80, kBlack, kGrey);
-  for (int column : {1, 9, 21}) ExpectColours(*p, 25, column, column, kRed, kGrey);
+  ExpectColours(*p, 25, 2, 8, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 25, 10, 20, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 25, 22, 80, Colour::Black, Colour::LightGrey);
+  for (int column : {1, 9, 21}) ExpectColours(*p, 25, column, column, Colour::Red, Colour::LightGrey);
   EXPECT_FALSE(p->cursor().visible);
   EXPECT_EQ(p->cursor().row, 1);
   EXPECT_EQ(p->cursor().column, 1);
@@ -175,10 +174,10 @@ TEST(Search, TheActionBar) {
   // The version label stands one column further left than in the review bar; column 80
   // is not written and keeps the review bar's blank.
   EXPECT_ROW(*p, 25, 1, "E)dit   D)elete   A)bort" + std::string(43, ' ') + "v1.0" + std::string(9, ' '));
-  ExpectColours(*p, 25, 2, 8, kBlack, kGrey);
-  ExpectColours(*p, 25, 10, 18, kBlack, kGrey);
-  ExpectColours(*p, 25, 20, 80, kBlack, kGrey);
-  for (int column : {1, 9, 19}) ExpectColours(*p, 25, column, column, kRed, kGrey);
+  ExpectColours(*p, 25, 2, 8, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 25, 10, 18, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 25, 20, 80, Colour::Black, Colour::LightGrey);
+  for (int column : {1, 9, 19}) ExpectColours(*p, 25, column, column, Colour::Red, Colour::LightGrey);
   EXPECT_FALSE(p->cursor().visible);
   EXPECT_EQ(p->cursor().row, 1);
   EXPECT_EQ(p->cursor().column, 1);

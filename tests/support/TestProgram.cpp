@@ -100,24 +100,24 @@ std::string TestProgram::Dump() const {
 
 namespace {
 
-void ExpectColoursIn(const Screen& screen, int row, int first, int last, int fore, int back,
+void ExpectColoursIn(const Screen& screen, int row, int first, int last, Colour fore, Colour back,
                      const std::string& dump) {
   for (int column = first; column <= last; ++column) {
     const Cell& cell = screen.At(row, column);
     ASSERT_TRUE(cell.fore == fore && cell.back == back)
-        << "row " << row << " column " << column << ": " << int(cell.fore) << " on " << int(cell.back)
-        << ", expected " << fore << " on " << back << "\n"
+        << "row " << row << " column " << column << ": " << cell.fore << " on " << cell.back << ", expected "
+        << fore << " on " << back << "\n"
         << dump;
   }
 }
 
 }  // namespace
 
-void ExpectColours(const Screen& screen, int row, int first, int last, int fore, int back) {
+void ExpectColours(const Screen& screen, int row, int first, int last, Colour fore, Colour back) {
   ExpectColoursIn(screen, row, first, last, fore, back, "");
 }
 
-void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back) {
+void ExpectColours(const TestProgram& p, int row, int first, int last, Colour fore, Colour back) {
   ExpectColoursIn(p.console.screen(), row, first, last, fore, back, p.Dump());
 }
 

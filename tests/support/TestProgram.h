@@ -60,8 +60,8 @@ class TestProgram {
 
 // Expects every cell of the row from column first to last in the colour pair `fore`
 // on `back`; the message names the first cell that is not, and shows the screen.
-void ExpectColours(const Screen& screen, int row, int first, int last, int fore, int back);
-void ExpectColours(const TestProgram& p, int row, int first, int last, int fore, int back);
+void ExpectColours(const Screen& screen, int row, int first, int last, Colour fore, Colour back);
+void ExpectColours(const TestProgram& p, int row, int first, int last, Colour fore, Colour back);
 
 }  // namespace norvella::testing
 

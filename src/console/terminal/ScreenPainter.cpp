@@ -91,7 +91,7 @@ std::string ScreenPainter::Paint(const Screen& screen, int rows, int columns) {
   const bool all = !known_;
   if (all) {
     penFore_ = -1;  // a full SGR, so that no attribute of others survives
-    SetPen(7, 0, out);
+    SetPen(PaletteNumber(Colour::LightGrey), PaletteNumber(Colour::Black), out);
     out += "\x1b[2J";
   }
   // Hiding first keeps a cursor that is about to go from flickering across the drawing.
@@ -105,7 +105,7 @@ std::string ScreenPainter::Paint(const Screen& screen, int rows, int columns) {
 
 void ScreenPainter::PaintMessage(int rows, int columns, std::string& out) {
   penFore_ = -1;
-  SetPen(7, 0, out);
+  SetPen(PaletteNumber(Colour::LightGrey), PaletteNumber(Colour::Black), out);
   out += "\x1b[2J";
   SetVisible(false, out);
   const std::vector<std::string> lines = WrapWords(TooSmallMessage(rows, columns), columns);
@@ -129,7 +129,7 @@ void ScreenPainter::PaintCells(const Screen& screen, bool all, std::string& out)
       if (!all && cell == shown_.At(row, column)) continue;
       const int terminalColumn = placement_.TerminalColumn(column);
       MoveTo(terminalRow, terminalColumn, screen, out);
-      SetPen(cell.fore, cell.back, out);
+      SetPen(PaletteNumber(cell.fore), PaletteNumber(cell.back), out);
       out += Glyph(cell.code);
       if (terminalColumn >= columns_) {
         cursorRow_ = cursorColumn_ = 0;  // at the last column the cursor stays or waits to wrap
@@ -172,7 +172,8 @@ void ScreenPainter::MoveTo(int row, int column, const Screen& screen, std::strin
     bool cheap = true;
     for (int k = first; k < first + gap && cheap; ++k) {
       const Cell& cell = screen.At(modelRow, k);
-      cheap = cell.fore == penFore_ && cell.back == penBack_ && cell.code >= 32 && cell.code < 127;
+      cheap = PaletteNumber(cell.fore) == penFore_ && PaletteNumber(cell.back) == penBack_ &&
+              cell.code >= 32 && cell.code < 127;
     }
     if (cheap) {
       for (int k = first; k < first + gap; ++k) out += static_cast<char>(screen.At(modelRow, k).code);
