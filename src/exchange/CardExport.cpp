@@ -110,6 +110,7 @@ class BlockExport {
         if (slot.block != block) std::rethrow_exception(failure_);
         piece = std::move(slot);
         slot = Piece{};
+        taken_ = block + 1;
       }
       changed_.notify_all();
       if (piece.used > 0) sink({piece.text.data(), piece.used});
@@ -147,7 +148,10 @@ class BlockExport {
         }
         std::unique_lock<std::mutex> lock(mutex_);
         Piece& slot = slots_[block % kSlots];
-        changed_.wait(lock, [&] { return slot.block < 0 || stop_; });
+        // The slot is this block's only once the block kSlots before it has gone to the
+        // sink: were a later block to take it first, the sink would wait for this one for
+        // ever, and this one for the slot.
+        changed_.wait(lock, [&] { return (slot.block < 0 && block < taken_ + kSlots) || stop_; });
         if (stop_) return;
         slot = std::move(piece);
         lock.unlock();
@@ -170,6 +174,7 @@ class BlockExport {
   std::condition_variable changed_;
   Piece slots_[kSlots];
   bool stop_ = false;
+  int64_t taken_ = 0;  // the blocks before this one have gone to the sink
   std::exception_ptr failure_;
 };
 
