@@ -12,18 +12,13 @@
 #include <cstring>
 
 #include "base/AtomicReplace.h"
-#include "base/Ending.h"
-#include "base/Failure.h"
 #include "base/FileCalls.h"
-#include "storage/CardFile.h"
-#include "storage/FreeSlots.h"
-#include "storage/Journal.h"
 
 namespace norvella {
 
 namespace {
 
-constexpr int64_t kBlockRecords = 512;
+constexpr int64_t kBlockRecords = 1024;
 
 // Removes a file this import made for itself (while it still holds the lock); returns
 // the failure's message, or "".
@@ -34,87 +29,149 @@ std::string RemoveMade(const std::string& path) {
 
 }  // namespace
 
-AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath, const std::string& listPath,
-                    std::string* recoveryNote) {
+CardAdder::CardAdder(const std::string& cardPath, const std::string& listPath, std::string* recoveryNote)
+    : cardPath_(cardPath), listPath_(listPath) {
   // The lock comes first, and nothing about the files is decided before it is held:
   // while another copy works on the folder nothing here is touched.
-  CardFile cardFile;
-  cardFile.Open(cardPath);
-  if (recoveryNote) *recoveryNote = cardFile.recoveryNote();
-  const bool listExisted = ::access(listPath.c_str(), F_OK) == 0;
-  FreeSlots slots;
-  slots.Load(listPath, cardFile);
+  cardFile_.Open(cardPath);
+  if (recoveryNote) *recoveryNote = cardFile_.recoveryNote();
+  listExisted_ = ::access(listPath.c_str(), F_OK) == 0;
+  slots_.Load(listPath, cardFile_);
+  freeRecords_ = slots_.entries();
+  firstAppended_ = cardFile_.Count() + 1;
+  journal_ = std::make_unique<Journal>(cardFile_.fd(), cardPath, listPath);
+}
 
-  // SaveCard's choice, card after card: the top of the list, then the end of the file.
-  AddedCards added;
-  Undo undo;
-  undo.cardLength = cardFile.Count() * kRecordSize;
-  std::vector<int64_t> freeRecords = slots.entries();
-  int64_t next = cardFile.Count() + 1;
-  for (size_t k = 0; k < cards.size(); ++k) {
-    if (!freeRecords.empty()) {
-      Card old;
-      cardFile.Read(freeRecords.back(), old);
-      undo.records.emplace_back(freeRecords.back(), old);
-      added.records.push_back(freeRecords.back());
-      freeRecords.pop_back();
-    } else {
-      added.records.push_back(next++);
-    }
-  }
-  added.intoFreed = static_cast<int64_t>(undo.records.size());
-  // Cards that all go on the end leave the list as it is.
-  if (undo.records.empty()) {
-    undo.listKept = static_cast<int64_t>(slots.fileBytes().size());
-  } else {
-    undo.listTail = slots.fileBytes();
-  }
-
-  Journal journal(cardFile.fd(), cardPath, listPath);
+CardAdder::~CardAdder() {
+  if (done_) return;
+  std::string trouble;
   try {
-    journal.Begin(undo);
-    const int fd = cardFile.fd();
-    for (size_t k = 0; k < undo.records.size(); ++k) {
-      WriteAt(fd, cards[k].bytes.data(), kRecordSize, (added.records[k] - 1) * kRecordSize, cardPath);
+    RollBack(trouble);
+  } catch (...) {
+    // Left for the next open, which rolls the journal back.
+  }
+}
+
+// SaveCard's choice, card after card: the top of the list, then the end of the file. The
+// journal begins once it is known how many freed records the cards take.
+void CardAdder::Add(const Card& card) {
+  ++added_;
+  if (!begun_) {
+    held_.push_back(card);
+    if (held_.size() > freeRecords_.size()) Begin();
+    return;
+  }
+  block_.insert(block_.end(), card.bytes.begin(), card.bytes.end());
+  ++appended_;
+  if (static_cast<int64_t>(block_.size()) >= kBlockRecords * kRecordSize) WriteBlock();
+}
+
+void CardAdder::Begin() {
+  const size_t taking = std::min(held_.size(), freeRecords_.size());
+  Undo undo;
+  undo.cardLength = cardFile_.Count() * kRecordSize;
+  for (size_t k = 0; k < taking; ++k) {
+    const int64_t record = freeRecords_[freeRecords_.size() - 1 - k];
+    Card old;
+    cardFile_.Read(record, old);
+    undo.records.emplace_back(record, old);
+    taken_.push_back(record);
+  }
+  // Cards that all go on the end leave the list as it is.
+  if (taking == 0) {
+    undo.listKept = static_cast<int64_t>(slots_.fileBytes().size());
+  } else {
+    undo.listTail = slots_.fileBytes();
+  }
+  freeRecords_.resize(freeRecords_.size() - taking);
+  try {
+    journal_->Begin(undo);
+    begun_ = true;
+    for (size_t k = 0; k < taking; ++k) {
+      WriteAt(cardFile_.fd(), held_[k].bytes.data(), kRecordSize, (taken_[k] - 1) * kRecordSize, cardPath_);
     }
-    // The rest go on the end in blocks, each one write.
-    std::vector<char> block;
-    for (size_t k = undo.records.size(); k < cards.size();) {
-      const size_t count = std::min(cards.size() - k, static_cast<size_t>(kBlockRecords));
-      block.resize(count * kRecordSize);
-      for (size_t j = 0; j < count; ++j) {
-        std::memcpy(block.data() + j * kRecordSize, cards[k + j].bytes.data(), kRecordSize);
-      }
-      WriteAt(fd, block.data(), block.size(), (added.records[k] - 1) * kRecordSize, cardPath);
-      k += count;
-    }
-    SyncFile(fd, cardPath);
-    if (!undo.records.empty()) ReplaceFileAtomically(listPath, FreeSlots::Format(freeRecords));
-    journal.Commit();
-  } catch (const Terminated&) {
-    // A hang-up in the middle: the change goes back now, or at the next open.
-    try {
-      journal.RollBack();
-    } catch (const Failure&) {
-    }
-    throw;
   } catch (const Failure& failure) {
-    std::string trouble;
-    try {
-      journal.RollBack();
-    } catch (const Failure& again) {
-      trouble = again.what();
-    }
-    if (trouble.empty() && cardFile.created()) trouble = RemoveMade(cardPath);
-    if (trouble.empty() && !listExisted) trouble = RemoveMade(listPath);
-    cardFile.Close();
-    if (!trouble.empty()) {
-      throw Failure(std::string(failure.what()) + "; putting the files back failed as well: " + trouble +
-                    (journal.active() ? "; the next start rolls the change back" : ""));
-    }
-    throw Failure(std::string(failure.what()) + "; the card file and the free-slot file are as they were");
+    Fail(failure);
+  }
+  for (size_t k = taking; k < held_.size(); ++k) {
+    block_.insert(block_.end(), held_[k].bytes.begin(), held_[k].bytes.end());
+    ++appended_;
+  }
+  held_.clear();
+  held_.shrink_to_fit();
+}
+
+void CardAdder::WriteBlock() {
+  if (block_.empty()) return;
+  const int64_t cards = static_cast<int64_t>(block_.size()) / kRecordSize;
+  const int64_t first = firstAppended_ + appended_ - cards;
+  try {
+    WriteAt(cardFile_.fd(), block_.data(), block_.size(), (first - 1) * kRecordSize, cardPath_);
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+  block_.clear();
+}
+
+AddedCards CardAdder::Finish(bool listRecords) {
+  if (!begun_) Begin();
+  WriteBlock();
+  try {
+    SyncFile(cardFile_.fd(), cardPath_);
+    if (!taken_.empty()) ReplaceFileAtomically(listPath_, FreeSlots::Format(freeRecords_));
+    journal_->Commit();
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+  done_ = true;
+  AddedCards added;
+  added.intoFreed = static_cast<int64_t>(taken_.size());
+  if (listRecords) {
+    added.records = taken_;
+    for (int64_t k = 0; k < appended_; ++k) added.records.push_back(firstAppended_ + k);
   }
   return added;
+}
+
+void CardAdder::Abandon() {
+  if (done_) return;
+  done_ = true;
+  std::string trouble;
+  RollBack(trouble);
+  cardFile_.Close();
+  if (!trouble.empty()) {
+    throw Failure("putting the files back failed: " + trouble +
+                  (journal_->active() ? "; the next start rolls the change back" : ""));
+  }
+}
+
+void CardAdder::RollBack(std::string& trouble) {
+  try {
+    journal_->RollBack();
+  } catch (const Failure& again) {
+    trouble = again.what();
+  }
+  if (trouble.empty() && cardFile_.created()) trouble = RemoveMade(cardPath_);
+  if (trouble.empty() && !listExisted_) trouble = RemoveMade(listPath_);
+}
+
+void CardAdder::Fail(const Failure& failure) {
+  done_ = true;
+  std::string trouble;
+  RollBack(trouble);
+  cardFile_.Close();
+  if (!trouble.empty()) {
+    throw Failure(std::string(failure.what()) + "; putting the files back failed as well: " + trouble +
+                  (journal_->active() ? "; the next start rolls the change back" : ""));
+  }
+  throw Failure(std::string(failure.what()) + "; the card file and the free-slot file are as they were");
+}
+
+AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath, const std::string& listPath,
+                    std::string* recoveryNote) {
+  CardAdder adder(cardPath, listPath, recoveryNote);
+  for (const Card& card : cards) adder.Add(card);
+  return adder.Finish(true);
 }
 
 }  // namespace norvella

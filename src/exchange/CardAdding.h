@@ -3,13 +3,20 @@
 // end of the file, and the free-slot file is brought in step with what was taken. The
 // change goes through the rollback journal: a failure puts both files back as they
 // were, byte for byte, before it is reported, and a crash is rolled back at the next open.
+// Cards may come one at a time as an import reads them: they are written as they come,
+// in blocks, so that adding takes the same memory for any number of cards.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "storage/Card.h"
+#include "storage/CardFile.h"
+#include "storage/FreeSlots.h"
+#include "storage/Journal.h"
 
 namespace norvella {
 
@@ -18,11 +25,57 @@ struct AddedCards {
   int64_t intoFreed = 0;         // how many of them reused a freed record
 };
 
-// Adds the cards to the card file at `cardPath` and its free-slot file at `listPath`,
-// taking the card file's lock as the program does (and rolling back a journal left by
-// a change that was cut off; `recoveryNote`, when given, receives the line reporting it).
-// Throws Failure when another copy holds the lock (nothing touched) or when a write
-// fails (both files put back; files this import created are removed again).
+// One adding of cards, from the lock to the journal's removal. Until the cards fill the
+// freed records they are held (at most as many as the list names), so that the journal
+// keeps the old bytes of exactly the freed records taken; after that each card goes to
+// the file as it comes, in blocks of 1,024 records.
+class CardAdder {
+ public:
+  // Takes the card file's lock as the program does (rolling back a journal left by a
+  // change that was cut off; `recoveryNote`, when given, receives the line reporting it)
+  // and loads the free-slot list. Throws Failure when another copy holds the lock.
+  CardAdder(const std::string& cardPath, const std::string& listPath, std::string* recoveryNote = nullptr);
+  // An adding neither finished nor abandoned is rolled back.
+  ~CardAdder();
+  CardAdder(const CardAdder&) = delete;
+  CardAdder& operator=(const CardAdder&) = delete;
+
+  // Adds one card. A failed write puts both files back and throws Failure saying so.
+  void Add(const Card& card);
+  // Makes every card added durable and the list in step, then removes the journal.
+  // Returns where the cards went; `records` lists every record only with `listRecords`.
+  AddedCards Finish(bool listRecords = false);
+  // Puts both files back as they were (the cards found a problem in their source).
+  void Abandon();
+
+  int64_t added() const { return added_; }
+
+ private:
+  void Begin();
+  void WriteBlock();
+  [[noreturn]] void Fail(const Failure& failure);
+  void RollBack(std::string& trouble);
+
+  std::string cardPath_;
+  std::string listPath_;
+  CardFile cardFile_;
+  bool listExisted_ = false;
+  FreeSlots slots_;
+  std::vector<int64_t> freeRecords_;  // the list, the top last; the taken ones leave it
+  std::vector<int64_t> taken_;        // the freed records the cards went to, in order
+  std::vector<Card> held_;            // cards waiting for the journal to begin
+  std::unique_ptr<Journal> journal_;
+  bool begun_ = false;
+  bool done_ = false;
+  int64_t firstAppended_ = 0;  // the record the first appended card goes to
+  int64_t appended_ = 0;       // cards that went to the end of the file
+  std::vector<char> block_;    // appended cards not yet written
+  int64_t added_ = 0;
+};
+
+// Adds the cards, as a CardAdder does, and lists the record each went to. Throws
+// Failure when another copy holds the lock (nothing touched) or when a write fails
+// (both files put back; files this import created are removed again).
 AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath, const std::string& listPath,
                     std::string* recoveryNote = nullptr);
 

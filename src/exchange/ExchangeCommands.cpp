@@ -106,11 +106,28 @@ int ImportCommand(const std::string& source, bool strict) {
     }
     head.resize(headSize);
     const bool whole = headSize < kHeadSize;
+    // Lists the problems found, and that nothing was imported.
+    auto refused = [&](const CheckedCards& checked) {
+      for (const std::string& problem : checked.problems) {
+        Say(name + ": " + problem);
+      }
+      if (checked.problemCount > static_cast<int64_t>(checked.problems.size())) {
+        const int64_t more = checked.problemCount - static_cast<int64_t>(checked.problems.size());
+        Say(name + ": and " + Plural(more, "more problem", "more problems"));
+      }
+      Say("nothing was imported");
+      return 1;
+    };
     char separator = ',';
     CsvCards csv;
-    std::vector<Card> streamed;
+    int64_t count = 0;
+    AddedCards added;
     if (!IsVCardSource(source, head) && IsOwnCsvInUtf8(head, whole, separator)) {
-      // Our own layout is checked a row at a time as the text arrives.
+      // Our own layout is checked a row at a time as the text arrives, and each good card
+      // is written at once; a problem anywhere puts the files back as they were.
+      std::string note;
+      CardAdder adder(kCardFile, kFreeSlotFile, &note);
+      if (!note.empty()) Say(note);
       std::string_view unread = head;
       CsvReader reader(
           [&](char* buffer, size_t size) {
@@ -122,8 +139,13 @@ int ImportCommand(const std::string& source, bool strict) {
           },
           separator);
       reader.SetLongestRow(kLongestRow);
-      csv.checked = CheckCardRows(reader, [&streamed](const Card& card) { streamed.push_back(card); });
-      if (csv.checked.problemCount == 0) csv.checked.cards = std::move(streamed);
+      csv.checked = CheckCardRows(reader, [&adder](const Card& card) { adder.Add(card); });
+      if (csv.checked.problemCount > 0) {
+        adder.Abandon();
+        return refused(csv.checked);
+      }
+      added = adder.Finish();
+      count = adder.added();
     } else {
       std::string text = std::move(head);
       try {
@@ -135,23 +157,13 @@ int ImportCommand(const std::string& source, bool strict) {
         return ImportVCardTextCommand(text, source == "-" ? "standard input" : source, strict);
       }
       csv = CheckCsvFile(text, strict);
+      if (csv.checked.problemCount > 0) return refused(csv.checked);
+      std::string note;
+      added = AddCards(csv.checked.cards, kCardFile, kFreeSlotFile, &note);
+      if (!note.empty()) Say(note);
+      count = static_cast<int64_t>(added.records.size());
     }
-    const CheckedCards& checked = csv.checked;
-    if (checked.problemCount > 0) {
-      for (const std::string& problem : checked.problems) {
-        Say(name + ": " + problem);
-      }
-      if (checked.problemCount > static_cast<int64_t>(checked.problems.size())) {
-        const int64_t more = checked.problemCount - static_cast<int64_t>(checked.problems.size());
-        Say(name + ": and " + Plural(more, "more problem", "more problems"));
-      }
-      Say("nothing was imported");
-      return 1;
-    }
-    std::string note;
-    const AddedCards added = AddCards(checked.cards, kCardFile, kFreeSlotFile, &note);
-    if (!note.empty()) Say(note);
-    const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
+    const int64_t appended = count - added.intoFreed;
     std::string from;
     if (csv.layout) {
       const std::string layout = CsvLayoutName(*csv.layout);
@@ -167,9 +179,8 @@ int ImportCommand(const std::string& source, bool strict) {
     if (csv.emptyRows > 0) {
       notes += "; " + Plural(csv.emptyRows, "row", "rows") + " without anything for a card left out";
     }
-    std::printf("%s imported%s: %s, %lld added at the end%s\n",
-                Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(), from.c_str(),
-                Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
+    std::printf("%s imported%s: %s, %lld added at the end%s\n", Plural(count, "card", "cards").c_str(),
+                from.c_str(), Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
                 static_cast<long long>(appended), notes.c_str());
     return 0;
   } catch (const Failure& failure) {
