@@ -49,8 +49,9 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::Commit() {
-  SyncFile(fd_.get(), path_);
+  // The mode is set before the sync, so that after a crash the new file has it too.
   if (::fchmod(fd_.get(), CreationMode()) != 0) throw Failure(SystemMessage(path_, errno));
+  SyncFile(fd_.get(), path_);
   const int closing = fd_.Release();
   if (::close(closing) != 0 && errno != EINTR) throw Failure(SystemMessage(path_, errno));
   CountWriteStep();

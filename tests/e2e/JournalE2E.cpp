@@ -1,0 +1,60 @@
+// The real program started on files that a save cut off half way left behind: a torn
+// record, a card file that is no whole number of records, a free-slot list already
+// rewritten, and the journal of that save. It rolls the save back before it shows the
+// main menu, works as usual, and once the terminal is back says in one line what it did.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "e2e/Cards.h"
+#include "e2e/Tmux.h"
+#include "storage/Journal.h"
+
+namespace norvella::e2e {
+namespace {
+
+TEST(JournalE2E, StartUpRollsBackASaveThatWasCutOff) {
+  TmuxSession tmux;
+  const std::string cards = Record({"Ada Lovelace"}) + Record({"Deleted"});
+  WriteFile(tmux.File("vant.m"), cards);
+  WriteFile(tmux.File("vant.d"), " 2 \r\n");
+  {
+    // The save into freed record 2 as a crash leaves it: journal written, record 2 torn,
+    // half a record appended, the list rewritten.
+    const int fd = ::open(tmux.File("vant.m").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    Undo undo;
+    undo.cardLength = static_cast<int64_t>(cards.size());
+    Card old;
+    std::copy(cards.begin() + 768, cards.end(), old.bytes.begin());
+    undo.records.emplace_back(2, old);
+    undo.listTail = " 2 \r\n";
+    Journal journal(fd, tmux.File("vant.m"), tmux.File("vant.d"));
+    journal.Begin(undo);
+    const std::string torn(400, 'X');
+    ASSERT_EQ(::pwrite(fd, torn.data(), torn.size(), 768), static_cast<ssize_t>(torn.size()));
+    ASSERT_EQ(::pwrite(fd, torn.data(), torn.size(), 2 * 768), static_cast<ssize_t>(torn.size()));
+    ::close(fd);
+    WriteFile(tmux.File("vant.d"), "");
+  }
+
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("***2")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  // One line, wrapped by the 80-column pane.
+  const std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("norvella: vant.m: a change that was cut off was rolled back from vant.m-journal;"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("the cards are as they were before it"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards);
+  EXPECT_EQ(ReadFile(tmux.File("vant.d")), " 2 \r\n");
+  EXPECT_FALSE(std::filesystem::exists(tmux.File("vant.m-journal")));
+}
+
+}  // namespace
+}  // namespace norvella::e2e
