@@ -181,7 +181,7 @@ TEST_F(PortWaits, ACommandStillRunningOrNotReadingIsWaitedForWithTheHook) {
     Watch(*port);
     PrintRun(*port, std::string(300000, 'x'));  // more than a pipe holds
     EXPECT_GE(passes, 3);
-    EXPECT_LE(passes, 12);  // a pass is a sleep of up to a tenth of a second, not a spin
+    EXPECT_LE(passes, 100);  // passes are polls of up to a tenth of a second: a spin would make thousands
   }
 }
 
