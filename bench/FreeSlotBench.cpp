@@ -32,6 +32,7 @@ using bench::TempFolder;
 using bench::WarmCache;
 
 using norvella::Card;
+using norvella::EditMode;
 using norvella::kRecordSize;
 
 constexpr int kChanges = 15;
@@ -85,7 +86,7 @@ Changes TimeChanges(norvella::Program& p) {
   for (int n = 0; n < kChanges; ++n) {
     const int64_t top = p.cards.freeSlots.Top();
     p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
-    p.cards.editMode = 0;
+    p.cards.editMode = EditMode::NewCard;
     auto start = std::chrono::steady_clock::now();
     norvella::SaveCard(p.cards);
     pops.push_back(SecondsSince(start));
@@ -105,7 +106,7 @@ double TimeAppends(const std::string& folder) {
   std::vector<double> appends;
   for (int n = 0; n < kChanges; ++n) {
     run.p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
-    run.p.cards.editMode = 0;
+    run.p.cards.editMode = EditMode::NewCard;
     const auto start = std::chrono::steady_clock::now();
     norvella::SaveCard(run.p.cards);
     appends.push_back(SecondsSince(start));

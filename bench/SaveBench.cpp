@@ -19,6 +19,7 @@ using bench::SecondsSince;
 using bench::TempFolder;
 using norvella::Card;
 using norvella::CardState;
+using norvella::EditMode;
 
 constexpr int kSaves = 200;
 constexpr int kCards = 1000;
@@ -71,7 +72,7 @@ int main() {
       state.cardFile.Write(record, Numbered(k));
       editPlain.push_back(SecondsSince(start));
 
-      state.editMode = 1;
+      state.editMode = EditMode::FoundCard;
       state.currentRecord = record;
       state.currentCard = Numbered(k + 1);
       start = std::chrono::steady_clock::now();
@@ -93,7 +94,7 @@ int main() {
       plain.freeSlots.Pop();
       reusePlain.push_back(SecondsSince(start));
 
-      journaled.editMode = 0;
+      journaled.editMode = EditMode::NewCard;
       journaled.currentCard = Numbered(k);
       start = std::chrono::steady_clock::now();
       norvella::SaveCard(journaled);

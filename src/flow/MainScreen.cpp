@@ -80,7 +80,7 @@ void StartUp(Program& p) {
 char MainMenu(Program& p) {
   Console& c = p.console;
   SetColours(p, Colour::Blue, Colour::LightGrey);
-  p.cards.editMode = 0;
+  p.cards.editMode = EditMode::NewCard;
   for (int row = 7; row <= 17; ++row) {
     c.PositionCursor({.row = row, .column = 13});
     c.WriteText(FrameLine(row), true);

@@ -28,7 +28,7 @@ int RowOf(int line) {
   return line <= 8 ? 8 + line : line;
 }
 
-void ShowSide(Program& p, int side) {
+void ShowSide(Program& p, Side side) {
   p.currentSide = side;
   ShowCard(p);
 }
@@ -88,7 +88,7 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live);
 // card the form opened with.
 void CardForm(Program& p) {
   const Card opened = p.cards.currentCard;
-  const int64_t record = p.cards.editMode == 1 ? p.cards.currentRecord : 0;
+  const int64_t record = p.cards.editMode == EditMode::FoundCard ? p.cards.currentRecord : 0;
   auto live = std::make_shared<LiveLine>();
   try {
     WalkTheForm(p, live);
@@ -111,7 +111,7 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
   ApplyColours(p);
   DrawBar(p);
   SetColours(p, Colour::Black, Colour::LightGrey);
-  ShowSide(p, 1);
+  ShowSide(p, Side::Front);
 
   int line = 1;
   for (;;) {
@@ -133,16 +133,16 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
       if (line == 1) {
         line = 8;
       } else if (line == 9) {
-        ShowSide(p, 1);
+        ShowSide(p, Side::Front);
         line = 8;
       } else {
         --line;
       }
     } else if (line == 8) {
-      ShowSide(p, 2);
+      ShowSide(p, Side::Back);
       line = 9;
     } else if (line == 16) {
-      ShowSide(p, 1);
+      ShowSide(p, Side::Front);
       line = 1;
     } else {
       ++line;

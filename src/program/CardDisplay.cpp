@@ -34,8 +34,8 @@ void DrawSide(Program& p, std::string_view header, int firstLine) {
 void ShowCard(Program& p) {
   p.foreColor = Colour::Blue;
   ApplyColours(p);
-  if (p.currentSide == 1) DrawSide(p, kFrontHeader, 1);
-  if (p.currentSide == 2) DrawSide(p, kBackHeader, 9);
+  if (p.currentSide == Side::Front) DrawSide(p, kFrontHeader, 1);
+  if (p.currentSide == Side::Back) DrawSide(p, kBackHeader, 9);
 }
 
 }  // namespace norvella

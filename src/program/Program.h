@@ -10,14 +10,17 @@
 
 namespace norvella {
 
+// The side of currentCard on display.
+enum class Side { Front = 1, Back = 2 };
+
 struct Program {
   explicit Program(Console& console) : console(console) {}
 
   Console& console;
-  CardState cards;      // the card files, the card in memory and where it belongs
-  EditorState editor;   // what the key reader and the line editor remember between edits
-  PrintState print;     // the sort arrays, the sort line and the print choice
-  int currentSide = 1;  // 1 FRONT, 2 BACK
+  CardState cards;     // the card files, the card in memory and where it belongs
+  EditorState editor;  // what the key reader and the line editor remember between edits
+  PrintState print;    // the sort arrays, the sort line and the print choice
+  Side currentSide = Side::Front;
   Colour foreColor = Colour::LightGrey;
   Colour backColor = Colour::Black;
   std::string cardFileName = "vant.m";

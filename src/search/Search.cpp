@@ -139,7 +139,7 @@ void SearchCards(Program& p) {
       DeleteCard(p.cards);
     } else if (action == 'E') {
       // currentCard holds the card found; F1 in the form rewrites record currentRecord.
-      p.cards.editMode = 1;
+      p.cards.editMode = EditMode::FoundCard;
       CardForm(p);
     }
     return;

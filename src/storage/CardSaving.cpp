@@ -69,9 +69,9 @@ std::string What(const Failure& failure) {
 void SaveCard(CardState& state) {
   CardFile& cards = state.cardFile;
   int64_t record = cards.Count() + 1;
-  const bool intoFreed = state.editMode == 0 && !state.freeSlots.Empty();
-  if (state.editMode == 1) {
-    state.editMode = 0;
+  const bool intoFreed = state.editMode == EditMode::NewCard && !state.freeSlots.Empty();
+  if (state.editMode == EditMode::FoundCard) {
+    state.editMode = EditMode::NewCard;
     record = state.currentRecord;
   } else if (intoFreed) {
     record = state.freeSlots.Top();

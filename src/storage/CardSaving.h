@@ -1,6 +1,6 @@
 // Saving and deleting cards: the only code that writes records. A new card goes into
 // the most recently freed record, else at the end of the file; an existing card
-// (editMode 1) over its own record; a deleted card gets the deleted mark in line 1 and
+// (EditMode::FoundCard) over its own record; a deleted card gets the deleted mark in line 1 and
 // its record number on the free-slot list.
 #pragma once
 
@@ -12,17 +12,24 @@
 
 namespace norvella {
 
+// What the card in memory is to the card file.
+enum class EditMode {
+  NewCard,    // the card form holds a new card: it takes a freed record or the end
+  FoundCard,  // the card the search stopped at: it goes back over record currentRecord
+};
+
 // The program's storage state, shared by every screen.
 struct CardState {
   Card currentCard;
   int64_t cardCount = 0;
   int64_t currentRecord = 0;
-  int editMode = 0;  // 0: the card form holds a new card; 1: the card found by the search
+  EditMode editMode = EditMode::NewCard;
   CardFile cardFile;
   FreeSlots freeSlots;
 };
 
-// Stores currentCard as editMode says and brings cardCount up to date; editMode is 0 after.
+// Stores currentCard as editMode says and brings cardCount up to date; editMode is
+// NewCard after.
 // A failure's message says whether the card was saved, and as which record.
 void SaveCard(CardState& state);
 

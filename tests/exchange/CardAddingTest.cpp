@@ -78,7 +78,7 @@ TEST(CardAdding, WhereSaveCardPutsNewCards) {
     CardState state;
     OpenStorage(state, saved.path());
     for (const Card& card : cards) {
-      state.editMode = 0;
+      state.editMode = EditMode::NewCard;
       state.currentCard = card;
       SaveCard(state);
     }

@@ -96,7 +96,7 @@ TEST_F(FormOnCard, OpensOnTheCardsFront) {
   ASSERT_EQ(Open(""), Outcome::kStillOpen);
   EXPECT_ROW(p, 9, 15, "│ " + Line("front line 1") + " │");
   EXPECT_ROW(p, 16, 17, Line("front line 8"));
-  EXPECT_EQ(p.program.currentSide, 1);
+  EXPECT_EQ(p.program.currentSide, Side::Front);
 }
 
 TEST(CardForm, WalkDrawsTheSideOfEachLine) {
@@ -130,7 +130,7 @@ TEST(CardForm, WalkDrawsTheSideOfEachLine) {
     }
     EXPECT_EQ(p.cursor().row, front ? 8 + c.line : c.line);
     EXPECT_EQ(p.cursor().column, 17);
-    EXPECT_EQ(p.program.currentSide, front ? 1 : 2);
+    EXPECT_EQ(p.program.currentSide, front ? Side::Front : Side::Back);
   }
 }
 
@@ -185,7 +185,7 @@ TEST(CardForm, F1StoresTheCardAsTheFieldsShowIt) {
     EXPECT_ROW(p, 23, 77, "***1");
     EXPECT_ROW(p, 25, 1, MenuBar());
     EXPECT_FALSE(p.console.F1Armed());
-    EXPECT_EQ(p.program.cards.editMode, 0);
+    EXPECT_EQ(p.program.cards.editMode, EditMode::NewCard);
   }
 }
 
@@ -322,7 +322,7 @@ TEST(CardForm, AnExistingCardIsRewrittenInItsOwnRecord) {
   WriteFile(p.File("vant.m"), first + Record({"two", "second line"}) + third);
   ASSERT_TRUE(p.Run());
   ASSERT_EQ(p.program.cards.cardCount, 3);
-  p.program.cards.editMode = 1;
+  p.program.cards.editMode = EditMode::FoundCard;
   p.program.cards.currentRecord = 2;
   p.program.cards.currentCard.SetLine(1, "two");
   p.program.cards.currentCard.SetLine(2, "second line");
@@ -330,7 +330,7 @@ TEST(CardForm, AnExistingCardIsRewrittenInItsOwnRecord) {
   EXPECT_THROW(CardForm(p.program), ContinueAtMainMenu);
   EXPECT_EQ(ReadFile(p.File("vant.m")), first + Record({"Deux", "second line"}) + third);
   EXPECT_EQ(p.program.cards.cardCount, 3);
-  EXPECT_EQ(p.program.cards.editMode, 0);
+  EXPECT_EQ(p.program.cards.editMode, EditMode::NewCard);
   EXPECT_FALSE(p.console.F1Armed());
 }
 
@@ -381,7 +381,7 @@ TEST(CardForm, AnEndingSignalKeepsAnEditedCardWithItsRecord) {
   WriteFile(p.File("vant.m"), Record({"one"}) + Record({"two", "second line"}));
   WriteFile(p.File(kRecoveryFileName), CardCsvHeader() + ",Earlier,,,,,,,,,,,,,,,\r\n");
   ASSERT_TRUE(p.Run());
-  p.program.cards.editMode = 1;
+  p.program.cards.editMode = EditMode::FoundCard;
   p.program.cards.currentRecord = 2;
   p.program.cards.currentCard.SetLine(1, "two");
   p.program.cards.currentCard.SetLine(2, "second line");

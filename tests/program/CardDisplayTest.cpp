@@ -15,7 +15,7 @@ struct CardDisplay : ::testing::Test {
     p.program.backColor = Colour::LightGrey;
     for (int n = 1; n <= 16; ++n) p.program.cards.currentCard.SetLine(n, "line " + std::to_string(n));
   }
-  void Show(int side) {
+  void Show(Side side) {
     p.program.currentSide = side;
     ShowCard(p.program);
   }
@@ -23,21 +23,21 @@ struct CardDisplay : ::testing::Test {
 };
 
 TEST_F(CardDisplay, FrontThenBackLeavesTheFrontHeadersLastRule) {
-  Show(1);
+  Show(Side::Front);
   EXPECT_ROW(p, 8, 35, "─═≡FRONT≡═─");
   EXPECT_ROW(p, 9, 15, "│ line 1" + std::string(42, ' ') + " │");
   EXPECT_ROW(p, 16, 17, "line 8");
-  Show(2);
+  Show(Side::Back);
   EXPECT_ROW(p, 8, 33, "  ─═≡BACK≡═──  ");
   EXPECT_ROW(p, 9, 17, "line 9 ");
   EXPECT_ROW(p, 16, 17, "line 16");
-  Show(1);
+  Show(Side::Front);
   EXPECT_ROW(p, 8, 33, "  ─═≡FRONT≡═─  ");
 }
 
 TEST_F(CardDisplay, ColoursCursorAndEndState) {
   p.program.cards.currentCard.SetLine(3, "");
-  Show(1);
+  Show(Side::Front);
   for (int column = 35; column <= 45; ++column) EXPECT_EQ(p.CellAt(8, column).fore, Colour::Blue);
   for (int column = 17; column <= 64; ++column) {
     EXPECT_EQ(p.CellAt(11, column),
@@ -51,7 +51,7 @@ TEST_F(CardDisplay, ColoursCursorAndEndState) {
 
 TEST_F(CardDisplay, AnotherSideDrawsNothingButSetsTheColour) {
   const Screen before = p.console.screen();
-  Show(3);
+  Show(static_cast<Side>(3));  // neither side
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(p.Row(row), std::string(before.RowText(row)));
   EXPECT_EQ(p.program.foreColor, Colour::Blue);
   EXPECT_EQ(p.console.screen().fore(), Colour::Blue);

@@ -239,7 +239,7 @@ TEST(Search, EditThenF1RewritesOnlyTheCardFound) {
   EXPECT_EQ(Where(*p), "menu");
   EXPECT_EQ(ReadFile(p->File("vant.m")), cards[0] + Record({"Bert", "New Line 2"}) + cards[2] + cards[3]);
   EXPECT_EQ(p->program.cards.cardCount, 4);
-  EXPECT_EQ(p->program.cards.editMode, 0);
+  EXPECT_EQ(p->program.cards.editMode, EditMode::NewCard);
   // The free slot stays free.
   EXPECT_EQ(p->program.cards.freeSlots.entries(), (std::vector<int64_t>{4}));
   EXPECT_EQ(ReadFile(p->File("vant.d")), " 4 \r\n");
@@ -248,7 +248,7 @@ TEST(Search, EditThenF1RewritesOnlyTheCardFound) {
 
 TEST(Search, EditOpensTheFormOnTheCardFound) {
   const auto p = RunOn({Record({"Anna"}), Record({"Bert", "Line 2"})}, "sBert<Enter>ke");
-  EXPECT_EQ(p->program.cards.editMode, 1);
+  EXPECT_EQ(p->program.cards.editMode, EditMode::FoundCard);
   EXPECT_EQ(p->program.cards.currentRecord, 2);
   EXPECT_ROW(*p, 25, 1, "F1-Save   ESC-Abort");
   EXPECT_ROW(*p, 9, 17, "Bert ");

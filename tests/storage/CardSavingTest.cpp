@@ -15,7 +15,7 @@ std::vector<std::string> Numbered(int count) {
 }
 
 void SaveNew(CardState& state, std::string_view line1) {
-  state.editMode = 0;
+  state.editMode = EditMode::NewCard;
   state.currentCard = MakeCard({line1, "second line"});
   SaveCard(state);
 }
@@ -58,7 +58,7 @@ TEST(CardSaving, FreedRecordsAreReusedNewestFirst) {
     SCOPED_TRACE(s.line1);
     SaveNew(*state, s.line1);
     EXPECT_EQ(state->cardCount, s.cardCount);
-    EXPECT_EQ(state->editMode, 0);
+    EXPECT_EQ(state->editMode, EditMode::NewCard);
     EXPECT_EQ(ReadFile(folder.File("vant.d")), s.freeSlotFile);
     const std::string record = Record({s.line1, "second line"});
     if (s.record > 10) {
@@ -74,7 +74,7 @@ TEST(CardSaving, FirstCardOfAnEmptyFile) {
   TempFolder folder;
   CardState state;
   OpenStorage(state, folder.path());
-  state.editMode = 0;
+  state.editMode = EditMode::NewCard;
   SaveCard(state);  // F1 at once: a blank card
   EXPECT_EQ(state.cardCount, 1);
   EXPECT_EQ(ReadFile(folder.File("vant.m")), std::string(768, ' '));
@@ -95,7 +95,7 @@ TEST(CardSaving, EditRewritesOnlyItsRecord) {
 
   state.currentRecord = 4;
   state.cardFile.Read(4, state.currentCard);
-  state.editMode = 1;
+  state.editMode = EditMode::FoundCard;
   state.currentCard.SetLine(16, "changed on the back");
   SaveCard(state);
   cards.replace(
@@ -105,7 +105,7 @@ TEST(CardSaving, EditRewritesOnlyItsRecord) {
   EXPECT_EQ(ReadFile(folder.File("vant.d")), freeSlotFile);
   EXPECT_EQ(state.cardCount, 5);
   EXPECT_EQ(state.freeSlots.entries(), (std::vector<int64_t>{2}));
-  EXPECT_EQ(state.editMode, 0);
+  EXPECT_EQ(state.editMode, EditMode::NewCard);
 
   state.currentCard = MakeCard({"a new card"});
   SaveCard(state);

@@ -46,7 +46,7 @@ int64_t ChangeInChild(const std::string& folder, const std::function<void(CardSt
 
 TEST(FreeSlotsKill, PushAndPopCutOffAtEveryStep) {
   auto saveNew = [](CardState& s) {
-    s.editMode = 0;
+    s.editMode = EditMode::NewCard;
     s.currentCard = MakeCard({"new card"});
     SaveCard(s);
   };

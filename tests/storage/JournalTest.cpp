@@ -27,7 +27,7 @@ void MakeFolder(const std::string& folder, bool listed) {
 }
 
 void SaveNew(CardState& state) {
-  state.editMode = 0;
+  state.editMode = EditMode::NewCard;
   state.currentCard = MakeCard({"new card", "its second line"});
   SaveCard(state);
 }
@@ -59,7 +59,7 @@ TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
       {"a new card appended", false, SaveNew},
       {"an edit of record 3", true,
        [](CardState& s) {
-         s.editMode = 1;
+         s.editMode = EditMode::FoundCard;
          s.currentRecord = 3;
          s.currentCard = MakeCard({"three, edited"});
          SaveCard(s);

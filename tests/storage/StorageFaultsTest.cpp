@@ -23,7 +23,7 @@ namespace norvella::testing {
 namespace {
 
 void SaveNew(CardState& state, std::string_view line1) {
-  state.editMode = 0;
+  state.editMode = EditMode::NewCard;
   state.currentCard = MakeCard({line1});
   SaveCard(state);
 }
@@ -210,7 +210,7 @@ void Apply(const Operation& op, std::vector<RecordState>& model) {
       DeleteCard(state);
     } else {
       std::copy_n(CardBytes(op.serial, false).data(), kRecordSize, state.currentCard.bytes.data());
-      state.editMode = op.kind == 'E' ? 1 : 0;
+      state.editMode = op.kind == 'E' ? EditMode::FoundCard : EditMode::NewCard;
       state.currentRecord = op.record;
       SaveCard(state);
     }
