@@ -402,8 +402,8 @@ TEST(TerminalFace, EndingSignalsAndHangUpUnwindTheRun) {
   }
 }
 
-// A child that takes the terminal and then never looks at it again; it says so each
-// time a signal's handler has run.
+// A child that takes the terminal and then never looks at it again; each time a signal's
+// handler has run it says which ending signal is noted.
 int Busy(const Reporter& reporter) {
   TerminalFace face;
   face.Present(HelloScreen());
@@ -416,7 +416,8 @@ int Busy(const Reporter& reporter) {
   reporter.Say("ready");
   for (;;) {
     ::sigsuspend(&waiting);
-    reporter.Say("handled");
+    // Another signal (a resize) may wake the wait too: say which ending signal is noted.
+    reporter.Say("noted " + std::to_string(EndingSignal()));
   }
 }
 
@@ -424,7 +425,7 @@ TEST(TerminalFace, ASecondSignalBeforeTheFirstIsHandledEndsAtOnce) {
   PtyChild child(25, 80, "xterm-256color", Busy);
   ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("ready") && ShowsHello(child.terminal); }));
   child.Signal(SIGTERM);
-  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("handled"); }));
+  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("noted " + std::to_string(SIGTERM)); }));
   EXPECT_TRUE(child.terminal.altScreen());  // the first one only waits to be handled
   child.Signal(SIGINT);
   const int status = child.Wait();
@@ -440,11 +441,13 @@ TEST(TerminalFace, ASecondSignalBeforeTheFirstIsHandledEndsAtOnce) {
 TEST(TerminalFace, ARepeatedHangUpIsNoSecondSignal) {
   PtyChild child(25, 80, "xterm-256color", Busy);
   ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("ready") && ShowsHello(child.terminal); }));
+  const std::string noted = "noted " + std::to_string(SIGHUP);
   child.Signal(SIGHUP);
-  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported("handled"); }));
+  ASSERT_TRUE(child.PumpUntil([&] { return child.Reported(noted); }));
+  const auto reportsAfterFirst = std::count(child.reports.begin(), child.reports.end(), noted);
   child.Signal(SIGHUP);
   ASSERT_TRUE(child.PumpUntil(
-      [&] { return std::count(child.reports.begin(), child.reports.end(), "handled") == 2; }));
+      [&] { return std::count(child.reports.begin(), child.reports.end(), noted) > reportsAfterFirst; }));
   EXPECT_TRUE(child.terminal.altScreen());
   child.Signal(SIGTERM);
   const int status = child.Wait();
