@@ -1,14 +1,21 @@
 // The job is created first, then its one document is streamed from the file; a job
-// whose document cannot be sent whole is cancelled, so that no half run prints.
+// whose document cannot be sent whole is cancelled, so that no half run prints. The
+// library's waits on a server that has stopped answering look at nothing and can last
+// for minutes, so the submission runs in a child process that the run waits for a
+// second at a time: the ending signal or the end of the job's patience stops it.
 #include "printing/cups/CupsJob.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
+#include "base/Ending.h"
 #include "base/Failure.h"
 #include "base/VisibleText.h"
 
@@ -16,6 +23,7 @@ namespace norvella {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+constexpr int kConnectMilliseconds = 10000;
 
 // The library's message for its last failed request.
 std::string LastCupsMessage() {
@@ -33,6 +41,9 @@ bool Succeeded(ipp_status_t status) {
   return status < IPP_STATUS_REDIRECTION_OTHER_SITE;
 }
 
+struct HttpClose {
+  void operator()(http_t* http) const { httpClose(http); }
+};
 struct DestFree {
   void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
 };
@@ -66,36 +77,36 @@ class PdfFile {
   int fd_;
 };
 
-}  // namespace
-
-std::string QueueDescription(const std::string& queue) {
-  return queue.empty() ? "the CUPS default queue" : "CUPS queue \"" + queue + "\"";
-}
-
-void SubmitPdfJob(const PdfJob& job, const std::string& path) {
+// The submission itself, in the child: throws Failure.
+void Submit(const PdfJob& job, const std::string& path) {
   const std::string name = QueueDescription(job.queue);
   PdfFile file(path);
-  http_t* const http = CUPS_HTTP_DEFAULT;
-  const std::unique_ptr<cups_dest_t, DestFree> dest(
-      cupsGetNamedDest(http, job.queue.empty() ? nullptr : job.queue.c_str(), nullptr));
-  if (!dest) Refused(name, LastCupsMessage());
+  int jobId = 0;
+  std::unique_ptr<cups_dest_t, DestFree> dest;
+  const std::unique_ptr<http_t, HttpClose> connection(httpConnect2(
+      cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMilliseconds, nullptr));
+  http_t* const http = connection.get();
+  const auto fail = [&](const std::string& message) {
+    if (jobId > 0) cupsCancelDestJob(http, dest.get(), jobId);
+    Refused(name, message);
+  };
+  if (!http)
+    fail(std::string("cannot reach the print server at ") + cupsServer() + " (" + LastCupsMessage() + ")");
+
+  dest.reset(cupsGetNamedDest(http, job.queue.empty() ? nullptr : job.queue.c_str(), nullptr));
+  if (!dest) fail(LastCupsMessage());
   const std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(http, dest.get()));
-  if (!info) Refused(name, LastCupsMessage());
+  if (!info) fail(LastCupsMessage());
 
   OptionsFree options;
   options.count = cupsAddOption(CUPS_MEDIA, job.media.c_str(), options.count, &options.options);
-  int jobId = 0;
   if (!Succeeded(cupsCreateDestJob(http, dest.get(), info.get(), &jobId, job.title.c_str(), options.count,
                                    options.options))) {
-    Refused(name, LastCupsMessage());
+    fail(LastCupsMessage());
   }
-  const auto refuse = [&](const std::string& message) {
-    cupsCancelDestJob(http, dest.get(), jobId);
-    Refused(name, message);
-  };
   if (cupsStartDestDocument(http, dest.get(), info.get(), jobId, job.title.c_str(), CUPS_FORMAT_PDF, 0,
                             nullptr, 1) != HTTP_STATUS_CONTINUE) {
-    refuse(LastCupsMessage());
+    fail(LastCupsMessage());
   }
   auto buffer = std::make_unique<char[]>(kChunk);
   for (;;) {
@@ -104,17 +115,91 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
       bytes = file.Read(buffer.get(), kChunk);
     } catch (const Failure& failure) {
       cupsFinishDestDocument(http, dest.get(), info.get());
-      refuse(failure.what());
+      fail(failure.what());
     }
     if (bytes.empty()) break;
     if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
       cupsFinishDestDocument(http, dest.get(), info.get());
-      refuse(LastCupsMessage());
+      fail(LastCupsMessage());
     }
   }
   if (!Succeeded(cupsFinishDestDocument(http, dest.get(), info.get()))) {
-    Refused(name, LastCupsMessage());
+    jobId = 0;  // a job whose document was refused is ended by the server itself
+    fail(LastCupsMessage());
   }
+}
+
+// Everything the child has to say, until it closes the pipe.
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+std::string QueueDescription(const std::string& queue) {
+  return queue.empty() ? "the CUPS default queue" : "CUPS queue \"" + queue + "\"";
+}
+
+void SubmitPdfJob(const PdfJob& job, const std::string& path) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(SystemMessage("print job", errno));
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int error = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw Failure(SystemMessage("print job", error));
+  }
+  if (child == 0) {
+    // The child tells its failure through the pipe and ends without running anything of
+    // the parent's (no destructors, no buffered output).
+    ::close(fds[0]);
+    int status = 0;
+    try {
+      Submit(job, path);
+    } catch (const Failure& failure) {
+      const std::string_view message = failure.what();
+      status = ::write(fds[1], message.data(), message.size()) < 0 ? 2 : 1;
+    } catch (...) {
+      status = 2;
+    }
+    ::_exit(status);
+  }
+  ::close(fds[1]);
+  const auto stop = [&] {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+  };
+  pollfd done{fds[0], POLLIN, 0};
+  for (int second = 0;; ++second) {
+    const int ready = ::poll(&done, 1, 1000);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+    if (EndingSignal() != 0) {
+      stop();
+      EndIfSignalled();
+    }
+    if (second + 1 >= job.patience) {
+      stop();
+      Refused(QueueDescription(job.queue),
+              "no answer from the print server in " + std::to_string(job.patience) + " s");
+    }
+  }
+  const std::string message = ReadAll(fds[0]);
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1) throw Failure(message);
+  Refused(QueueDescription(job.queue), "the print job ended unexpectedly");
 }
 
 }  // namespace norvella

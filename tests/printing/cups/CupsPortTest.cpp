@@ -209,12 +209,11 @@ TEST_F(CupsPrinting, ARefusedJobEndsTheRunWithThePrintSystemsMessage) {
   EXPECT_TRUE(cups.Jobs("labels").empty());
 }
 
-// The library keeps the server it first reached for the whole process: a server that
-// is not there needs a test of its own.
 TEST_F(CupsPrinting, NoServerEndsTheRun) {
   ScopedVariable down("CUPS_SERVER", (temp.path() + "/none.sock").c_str());
   CupsProgram p("office");
-  EXPECT_EQ(p.Run("pd0"), "CUPS queue \"office\": The printer or class does not exist.");
+  EXPECT_EQ(p.Run("pd0"), "CUPS queue \"office\": cannot reach the print server at " + temp.path() +
+                              "/none.sock (Host is down)");
   EXPECT_EQ(ReadFile(p.program.cardFileName), CupsProgram::Cards());
   EXPECT_TRUE(RunFolders().empty());
 }
