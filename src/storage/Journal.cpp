@@ -17,6 +17,7 @@
 #include "base/FileDescriptor.h"
 #include "base/RegularFiles.h"
 #include "base/WriteSteps.h"
+#include "storage/FreeSlots.h"
 
 namespace norvella {
 
@@ -222,7 +223,16 @@ std::string RollBackLeftJournal(int cardFd, const std::string& cardPath) {
     if (errno == ENOENT) return "";
     throw Failure(SystemMessage(journalPath, errno));
   }
+  // No journal of this card file can be longer than its records and the longest list
+  // with them; a longer file is not read.
+  const int64_t records = FileLength(cardFd, cardPath) / kRecordSize + 1;
+  const int64_t longest = 4096 + records * (8 + kRecordSize) + FreeSlots::LongestFile(records);
   const int64_t length = FileLength(fd.get(), journalPath);
+  if (length > longest) {
+    throw Failure(journalPath + ": its length, " + std::to_string(length) +
+                  " bytes, is more than a journal of " + NameOf(cardPath) +
+                  " can be; the file is left as it is");
+  }
   const std::string bytes = ReadAllFrom(fd.get(), journalPath, static_cast<size_t>(length));
   std::string listName;
   const std::optional<Undo> undo = Decode(bytes, listName);

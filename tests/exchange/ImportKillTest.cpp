@@ -5,6 +5,7 @@
 // complete import leaves them, with no journal left and the program able to start.
 // A rollback that is itself killed is finished by the open after it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/WriteSteps.h"
 #include "exchange/CardAdding.h"
@@ -150,6 +151,22 @@ TEST(ImportKill, ExportAndImportRollBackALeftJournalFirst) {
   const AddedCards added = AddCards(NewCards(1), folder.File("vant.m"), folder.File("vant.d"), &note);
   EXPECT_EQ(note, folder.File("vant.m") + rolledBack);
   EXPECT_EQ(added.records, std::vector<int64_t>{9});
+}
+
+// A journal longer than any change of this card file could write (a sparse file of a
+// terabyte here) is refused at the open without being read, and the files stay.
+TEST(ImportKill, AJournalLongerThanAnyChangeIsRefusedUnread) {
+  TempFolder folder;
+  Put(folder.path(), Before());
+  const std::string journal = JournalPathFor(folder.File("vant.m"));
+  WriteFile(journal, "NORVELLA JOURNAL 1\n");
+  ASSERT_EQ(::truncate(journal.c_str(), int64_t{1} << 40), 0);
+  CardState state;
+  EXPECT_EQ(FailureOf([&] { OpenStorage(state, folder.path()); }),
+            journal +
+                ": its length, 1099511627776 bytes, is more than a journal of vant.m can be; the file is "
+                "left as it is");
+  EXPECT_EQ(Read(folder.path()), Before());
 }
 
 }  // namespace
