@@ -70,7 +70,7 @@ int WordLeft(const std::string& text, int fieldPos) {
 
 }  // namespace
 
-void EditLine(Console& console, EditorState& state, std::string& fieldText, int caseMode, int& exitCode) {
+EditEnd EditLine(Console& console, EditorState& state, std::string& fieldText, int caseMode) {
   const int fieldRow = console.CursorRow();
   const int fieldColumn = console.CursorColumn();
   const int fieldWidth = static_cast<int>(fieldText.size());
@@ -96,11 +96,9 @@ void EditLine(Console& console, EditorState& state, std::string& fieldText, int 
         if (fieldPos < fieldWidth) RemoveAt(fieldText, fieldPos);
         continue;
       case Extended(kScanUp):
-        exitCode = kExitUp;
-        return;
+        return EditEnd::Up;
       case Extended(kScanDown):
-        exitCode = kExitDown;
-        return;
+        return EditEnd::Down;
       case Extended(kScanLeft):
         if (fieldPos > 0) --fieldPos;
         continue;
@@ -114,8 +112,7 @@ void EditLine(Console& console, EditorState& state, std::string& fieldText, int 
           // caller gets back.
           DrawField(console, fieldRow, fieldColumn, fieldText, fieldPos, insertMode);
         }
-        exitCode = kExitEnter;
-        return;
+        return EditEnd::Enter;
       case Extended(kScanHome):
         fieldPos = 0;
         continue;
@@ -142,8 +139,7 @@ void EditLine(Console& console, EditorState& state, std::string& fieldText, int 
         fieldPos = 0;
         insertMode = true;
         if (leave) {
-          exitCode = kExitEscape;
-          return;
+          return EditEnd::EscapeAtStart;
         }
         continue;
       }

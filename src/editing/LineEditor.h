@@ -8,16 +8,18 @@
 
 namespace norvella {
 
-// Exit codes of EditLine.
-constexpr int kExitUp = 1;
-constexpr int kExitDown = -1;
-constexpr int kExitEnter = 0;
-constexpr int kExitEscape = 3;
+// How an edit ended: the key that left the field.
+enum class EditEnd {
+  Up,
+  Down,
+  Enter,          // the field as edited, or the entry text when Enter came on the first position
+  EscapeAtStart,  // ESC on the first position: the entry text
+};
 
 struct EditorState : KeyReaderState {
   bool quickPrefix = false;  // a pending Ctrl+Q; lives across edits
 };
 
-void EditLine(Console& console, EditorState& state, std::string& fieldText, int caseMode, int& exitCode);
+EditEnd EditLine(Console& console, EditorState& state, std::string& fieldText, int caseMode);
 
 }  // namespace norvella

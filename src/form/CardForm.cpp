@@ -118,17 +118,16 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
     c.PositionCursor({.row = RowOf(line), .column = kFieldColumn});
     live->lineCopy = std::string(p.cards.currentCard.Line(line));
     live->line = line;
-    int exitCode = 0;
-    EditLine(c, p.editor, live->lineCopy, 1, exitCode);
+    const EditEnd end = EditLine(c, p.editor, live->lineCopy, 1);
     p.cards.currentCard.SetLine(line, live->lineCopy);
     live->line = 0;
 
-    if (exitCode == kExitEscape) {
+    if (end == EditEnd::EscapeAtStart) {
       // Nothing is stored; the main menu blanks the card.
       c.DisarmF1();
       return;
     }
-    if (exitCode == kExitUp) {
+    if (end == EditEnd::Up) {
       // Up on line 1 wraps to line 8 on the same side; only Up on line 9 crosses.
       if (line == 1) {
         line = 8;

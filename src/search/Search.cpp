@@ -92,8 +92,7 @@ std::string AskForText(Program& p) {
   SetFore(p, Colour::Black);
   c.PositionCursor({.row = 25, .column = 13});
   // Whichever key left the field, the search goes on with what it holds.
-  int exitCode = 0;
-  EditLine(c, p.editor, searchText, 1, exitCode);
+  EditLine(c, p.editor, searchText, 1);
   return Trimmed(searchText);
 }
 

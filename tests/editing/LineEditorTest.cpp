@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "console/HeadlessFace.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int kRow = 9;
 constexpr int kColumn = 17;
-constexpr int kStillEditing = 99;  // the keys ran out before a leaving key
+constexpr std::optional<EditEnd> kStillEditing;  // the keys ran out before a leaving key
 
 enum class Shape { kTall, kLow };  // overwrite: scan lines 1-7; insert: 6-7
 
@@ -22,18 +23,16 @@ struct Rig {
   Console console{face, printer};
   EditorState state;
 
-  // Edits `text` with the keys; the exit code, or kStillEditing when the keys ran out.
-  int Edit(std::string& text, std::string_view keys) {
+  // Edits `text` with the keys; how the edit ended, or kStillEditing when the keys ran out.
+  std::optional<EditEnd> Edit(std::string& text, std::string_view keys) {
     face.Type(keys);
     console.SetColours(Colour::Black, Colour::LightGrey);
     console.PositionCursor({.row = kRow, .column = kColumn});
-    int exitCode = kStillEditing;
     try {
-      EditLine(console, state, text, 1, exitCode);
+      return EditLine(console, state, text, 1);
     } catch (const ScriptEnded&) {
-      exitCode = kStillEditing;
+      return kStillEditing;
     }
-    return exitCode;
   }
   int Pos() const { return console.CursorColumn() - kColumn; }
   std::string Shown(size_t width) const {
@@ -73,7 +72,7 @@ struct Case {
   std::string keys;
   std::string text;  // padded with spaces to the start's width
   int pos;
-  int exitCode;
+  std::optional<EditEnd> end;
   int tones;
   Shape shape;
   const char* shown = nullptr;  // the field on the screen, when it is not `text`
@@ -83,12 +82,12 @@ void Check(const Case& c) {
   SCOPED_TRACE(c.what);
   Rig r;
   std::string text = c.start;
-  const int exitCode = r.Edit(text, c.keys);
+  const std::optional<EditEnd> end = r.Edit(text, c.keys);
   const std::string expected = Padded(c.text, c.start.size());
   EXPECT_EQ(text, expected);
   EXPECT_EQ(text.size(), c.start.size());
   EXPECT_EQ(r.Pos(), c.pos);
-  EXPECT_EQ(exitCode, c.exitCode);
+  EXPECT_EQ(end, c.end);
   EXPECT_EQ(r.face.tones(), c.tones);
   EXPECT_EQ(r.CursorShape(), c.shape);
   EXPECT_TRUE(r.console.screen().cursor().visible);
@@ -151,21 +150,23 @@ TEST(LineEditor, Deleting) {
 TEST(LineEditor, Leaving) {
   const Case cases[] = {
       {"Enter on position 0 restores the entry text, on the screen too", Wide("abc"), "xyz<Home><Enter>",
-       "abc", 0, kExitEnter, 0, Shape::kTall},
-      {"Enter elsewhere returns the edited text", Wide("abc"), "<Right>x<Enter>", "axc", 2, kExitEnter, 0,
+       "abc", 0, EditEnd::Enter, 0, Shape::kTall},
+      {"Enter elsewhere returns the edited text", Wide("abc"), "<Right>x<Enter>", "axc", 2, EditEnd::Enter, 0,
        Shape::kTall},
-      {"Up", Wide("abc"), "<Right><Up>", "abc", 1, kExitUp, 0, Shape::kTall},
-      {"Down returns the edited text", Wide("abc"), "<Right>x<Down>", "axc", 2, kExitDown, 0, Shape::kTall},
-      {"ESC on position 0 leaves at once", Wide("abc"), "<Esc>", "abc", 0, kExitEscape, 0, Shape::kTall},
+      {"Up", Wide("abc"), "<Right><Up>", "abc", 1, EditEnd::Up, 0, Shape::kTall},
+      {"Down returns the edited text", Wide("abc"), "<Right>x<Down>", "axc", 2, EditEnd::Down, 0,
+       Shape::kTall},
+      {"ESC on position 0 leaves at once", Wide("abc"), "<Esc>", "abc", 0, EditEnd::EscapeAtStart, 0,
+       Shape::kTall},
       {"ESC elsewhere restores, goes to position 0 and to insert mode", kEight,
        "<Right>xy<Right><Right><Esc>", kEight, 0, kStillEditing, 0, Shape::kLow},
       {"a second ESC leaves with the entry text", kEight, "<Right>xy<Right><Right><Esc><Esc>", kEight, 0,
-       kExitEscape, 0, Shape::kLow},
+       EditEnd::EscapeAtStart, 0, Shape::kLow},
       {"ESC on position 0 after a change leaves without redrawing", Wide("abc"), "x<Home><Esc>", "abc", 0,
-       kExitEscape, 0, Shape::kTall, "Xbc"},
-      {"Ctrl+Y then Enter returns the entry text", Wide("abc"), "<Right><C-Y><Enter>", "abc", 0, kExitEnter,
-       0, Shape::kTall},
-      {"Ctrl+Y then Down returns a blank field", Wide("abc"), "<Right><C-Y><Down>", "", 0, kExitDown, 0,
+       EditEnd::EscapeAtStart, 0, Shape::kTall, "Xbc"},
+      {"Ctrl+Y then Enter returns the entry text", Wide("abc"), "<Right><C-Y><Enter>", "abc", 0,
+       EditEnd::Enter, 0, Shape::kTall},
+      {"Ctrl+Y then Down returns a blank field", Wide("abc"), "<Right><C-Y><Down>", "", 0, EditEnd::Down, 0,
        Shape::kTall},
   };
   for (const Case& c : cases) Check(c);
@@ -221,17 +222,17 @@ TEST(LineEditor, CtrlQStaysPendingIntoTheNextField) {
   Rig r;
   std::string first = Wide("one");
   std::string second = Wide("two");
-  EXPECT_EQ(r.Edit(first, "<C-Q><Down>"), kExitDown);
+  EXPECT_EQ(r.Edit(first, "<C-Q><Down>"), EditEnd::Down);
   EXPECT_TRUE(r.state.quickPrefix);
-  EXPECT_EQ(r.Edit(second, "<Right>y<Enter>"), kExitEnter);
+  EXPECT_EQ(r.Edit(second, "<Right>y<Enter>"), EditEnd::Enter);
   EXPECT_EQ(second, Wide("t"));
   EXPECT_FALSE(r.state.quickPrefix);
 
   // A character typed in the first field cancels it.
   first = Wide("one");
   second = Wide("two");
-  EXPECT_EQ(r.Edit(first, "<C-Q><Right>-<Down>"), kExitDown);
-  EXPECT_EQ(r.Edit(second, "<Right>y<Enter>"), kExitEnter);
+  EXPECT_EQ(r.Edit(first, "<C-Q><Right>-<Down>"), EditEnd::Down);
+  EXPECT_EQ(r.Edit(second, "<Right>y<Enter>"), EditEnd::Enter);
   EXPECT_EQ(first, Wide("o-e"));
   EXPECT_EQ(second, Wide("tyo"));
 }
@@ -260,13 +261,11 @@ TEST(LineEditor, KeysWithoutAUseSoundTheToneAndChangeNothing) {
     Rig r;
     r.face.TypeKeys({ExtendedKey(kScanRight), key});
     std::string text = kEight;
-    int exitCode = kStillEditing;
     r.console.PositionCursor({.row = kRow, .column = kColumn});
-    EXPECT_THROW(EditLine(r.console, r.state, text, 1, exitCode), ScriptEnded);
+    EXPECT_THROW(EditLine(r.console, r.state, text, 1), ScriptEnded);
     EXPECT_EQ(text, kEight);
     EXPECT_EQ(r.Pos(), 1);
     EXPECT_EQ(r.face.tones(), 1);
-    EXPECT_EQ(exitCode, kStillEditing);
   }
 }
 
@@ -310,9 +309,8 @@ TEST(LineEditor, WidthNeverChanges) {
     for (int i = 0; i < 60; ++i) keys.push_back(pool[random() % pool.size()]);
     r.face.TypeKeys(keys);
     std::string text = Wide("Anna Marie Olsen");
-    int exitCode = kStillEditing;
     r.console.PositionCursor({.row = kRow, .column = kColumn});
-    EXPECT_THROW(EditLine(r.console, r.state, text, 1, exitCode), ScriptEnded);
+    EXPECT_THROW(EditLine(r.console, r.state, text, 1), ScriptEnded);
     ASSERT_EQ(text.size(), 48u) << "run " << run;
     ASSERT_GE(r.Pos(), 0) << "run " << run;
     ASSERT_LE(r.Pos(), 48) << "run " << run;
