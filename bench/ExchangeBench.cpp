@@ -4,6 +4,8 @@
 // the same file, with the peak memory of each. Medians of a few runs, each tool run in
 // the same run as the program. NORVELLA_BENCH_CARDS sets another number of cards.
 // Goals: export within 2 x cp, import within 1.5 x Python, import below 100 MB.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,15 +55,22 @@ int main() {
   std::printf("making %lld cards...\n", static_cast<long long>(cards));
   std::fflush(stdout);
   bench::MakeCardFile(fromFolder + "/vant.m", cards);
+  // The cards just made go to the disk first, so that their write-back does not fall
+  // into the timed runs.
+  ::sync();
   WarmCache(fromFolder + "/vant.m");
 
   std::vector<double> exportTimes, copyTimes, importTimes, pythonTimes;
   double importPeak = 0, pythonPeak = 0;
+  // Each run writes a new file: truncating the last one would time the freeing of its blocks.
   for (int run = 0; run < kRuns; ++run) {
+    std::filesystem::remove(csvPath);
     exportTimes.push_back(RunChild({NORVELLA_BINARY, "export"}, fromFolder, "", csvPath).seconds);
+    std::filesystem::remove(folder.File("copy.csv"));
     copyTimes.push_back(RunChild({"cp", csvPath, folder.File("copy.csv")}).seconds);
   }
   std::filesystem::remove(folder.File("copy.csv"));
+  ::sync();
   WarmCache(csvPath);
   for (int run = 0; run < kRuns; ++run) {
     std::filesystem::remove(intoFolder + "/vant.m");

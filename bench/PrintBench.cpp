@@ -4,6 +4,8 @@
 // file, beside `LC_ALL=C sort` of the same keys plus `cp` of the run's stream. Medians of
 // a few runs; the write calls of the program's run are counted through its port.
 // Goal: each run within 2 x the tools.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +67,7 @@ int main() {
   std::printf("making %lld cards...\n", static_cast<long long>(kCards));
   std::fflush(stdout);
   bench::MakeCardFile(cardPath, kCards, keysPath);
+  ::sync();
   WarmCache(cardPath);
 
   norvella::HeadlessFace face;

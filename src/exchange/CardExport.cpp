@@ -116,6 +116,10 @@ class BlockExport {
       if (piece.used > 0) sink({piece.text.data(), piece.used});
       written += piece.cards;
       if (piece.last) break;
+      // The piece's memory serves a later block: fresh memory for every block would
+      // cost its page faults and its clearing again and again.
+      std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(piece.text));
     }
     return written;
   }
@@ -127,7 +131,6 @@ class BlockExport {
   void Work(int64_t blocks) {
     std::vector<char> records(static_cast<size_t>(kBlockRecords) * kRecordSize);
     std::string scratch;
-    Card card;
     try {
       for (int64_t block = next_++; block < blocks; block = next_++) {
         const int64_t first = block * kBlockRecords + 1;
@@ -137,12 +140,19 @@ class BlockExport {
         Piece piece;
         piece.block = block;
         piece.last = whole < wanted;
-        piece.text.resize(static_cast<size_t>(whole) * 320 + kLongestRow);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (!spare_.empty()) {
+            piece.text = std::move(spare_.back());
+            spare_.pop_back();
+          }
+        }
+        piece.text.resize(std::max(piece.text.size(), static_cast<size_t>(whole) * 320 + kLongestRow));
         for (int64_t k = 0; k < whole; ++k) {
-          std::memcpy(card.bytes.data(), records.data() + k * kRecordSize, kRecordSize);
-          if (card.IsDeleted() && !includeDeleted_) continue;
+          const char* record = records.data() + k * kRecordSize;
+          if (IsDeletedRecord(record) && !includeDeleted_) continue;
           if (piece.text.size() - piece.used < kLongestRow) piece.text.resize(2 * piece.text.size());
-          char* end = WriteCardRow(piece.text.data() + piece.used, first + k, card.bytes.data(), scratch);
+          char* end = WriteCardRow(piece.text.data() + piece.used, first + k, record, scratch);
           piece.used = static_cast<size_t>(end - piece.text.data());
           ++piece.cards;
         }
@@ -173,6 +183,7 @@ class BlockExport {
   std::mutex mutex_;
   std::condition_variable changed_;
   Piece slots_[kSlots];
+  std::vector<std::vector<char>> spare_;  // the memory of pieces gone to the sink
   bool stop_ = false;
   int64_t taken_ = 0;  // the blocks before this one have gone to the sink
   std::exception_ptr failure_;
