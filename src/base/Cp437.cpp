@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/ByteRuns.h"
+#include "base/Utf8.h"
 
 namespace norvella {
 namespace {
@@ -37,17 +38,13 @@ struct Tables {
   Tables() {
     size_t at = 0;
     for (int code = 0; code < 256; ++code) {
-      const auto lead = static_cast<unsigned char>(kGlyphs[at]);
-      const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      utf8[code] = kGlyphs.substr(at, len);
-      std::memcpy(flat[code].bytes, kGlyphs.data() + at, len);
+      const size_t start = at;
+      const char32_t point = *NextCodePoint(kGlyphs, at);
+      const size_t len = at - start;
+      utf8[code] = kGlyphs.substr(start, len);
+      std::memcpy(flat[code].bytes, kGlyphs.data() + start, len);
       flat[code].length = static_cast<uint8_t>(len);
-      char32_t point = len == 1 ? lead : lead & (0x3F >> (len - 1));
-      for (size_t k = 1; k < len; ++k) {
-        point = (point << 6) | (static_cast<unsigned char>(kGlyphs[at + k]) & 0x3F);
-      }
       unicode[code] = point;
-      at += len;
       if (code >= 32 && code != 127) reverse.emplace(point, static_cast<uint8_t>(code));
     }
     // Characters that look the same as a code page 437 glyph.

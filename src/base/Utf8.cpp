@@ -2,33 +2,44 @@
 
 namespace norvella {
 
-std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  size_t length;
-  char32_t point;
-  char32_t least;
+Utf8Prefix ReadUtf8Prefix(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Utf8Prefix::kPoint, lead, 1};
+  size_t need = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  char32_t point = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, point = lead & 0x1F, least = 0x80;
+    need = 2;
+    point = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, point = lead & 0x0F, least = 0x800;
+    need = 3;
+    point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, point = lead & 0x07, least = 0x10000;
+    need = 4;
+    point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
-    return std::nullopt;
+    return {Utf8Prefix::kInvalid, 0, 1};
   }
-  if (at + length > text.size()) return std::nullopt;
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    point = (point << 6) | (next & 0x3F);
+  for (size_t k = 1; k < need; ++k) {
+    if (k >= bytes.size()) return {Utf8Prefix::kIncomplete, 0, 0};
+    const auto c = static_cast<unsigned char>(bytes[k]);
+    const bool fits = k == 1 ? (c >= low && c <= high) : (c & 0xC0) == 0x80;
+    if (!fits) return {Utf8Prefix::kInvalid, 0, k};
+    point = (point << 6) | (c & 0x3F);
   }
-  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
-  at += length;
-  return point;
+  return {Utf8Prefix::kPoint, point, need};
+}
+
+std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
+  const Utf8Prefix read = ReadUtf8Prefix(text.substr(at));
+  if (read.kind != Utf8Prefix::kPoint) return std::nullopt;
+  at += read.length;
+  return read.point;
 }
 
 void AppendUtf8(std::string& out, char32_t point) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/Cp437.h"
+#include "base/Utf8.h"
 #include "console/Keys.h"
 
 namespace norvella {
@@ -196,10 +197,6 @@ void MapSs3(std::string_view parameters, char final, std::deque<KeyString>& keys
   PushScan(CursorLetterScan(final, modifier), keys);
 }
 
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::vector<ExtraKey> extraKeys) {
@@ -383,39 +380,11 @@ KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& lengt
 // code, or key code 0 when it has none; broken UTF-8 is dropped byte by byte.
 KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
                                          std::deque<KeyString>& keys) const {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  size_t need = 0;
-  unsigned char low = 0x80;   // the range of the second byte, which rules out overlong
-  unsigned char high = 0xBF;  // forms, surrogates and points beyond U+10FFFF
-  char32_t point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    length = 1;
-    return Parse::kDone;
-  }
-  for (size_t k = 1; k < need; ++k) {
-    if (k >= bytes.size()) return Parse::kIncomplete;
-    const auto c = static_cast<unsigned char>(bytes[k]);
-    const bool fits = k == 1 ? (c >= low && c <= high) : IsContinuation(c);
-    if (!fits) {
-      length = k;
-      return Parse::kDone;
-    }
-    point = (point << 6) | (c & 0x3F);
-  }
-  length = need;
+  const Utf8Prefix read = ReadUtf8Prefix(bytes);
+  if (read.kind == Utf8Prefix::kIncomplete) return Parse::kIncomplete;
+  length = read.length;
+  if (read.kind == Utf8Prefix::kInvalid) return Parse::kDone;
+  const char32_t point = read.point;
   if (point >= 0x80 && point <= 0x9F) return Parse::kDone;  // C1 controls are not characters
   const std::optional<uint8_t> code = UnicodeToCp437(point);
   keys.push_back(code ? KeyString(1, static_cast<char>(*code)) : KeyString(2, '\0'));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "base/Text.h"
 
 namespace norvella {
 
@@ -29,16 +30,6 @@ bool HasDigit(std::string_view text) {
     if (IsDigit(c)) return true;
   }
   return false;
-}
-
-std::string TrimmedRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return TrimmedRight(text);
 }
 
 bool AllDigits(std::string_view text) {
@@ -181,31 +172,23 @@ void SplitName(Contact& contact) {
   const std::string& name = contact.formattedName;
   const size_t comma = name.find(',');
   if (comma != std::string::npos) {
-    contact.family = Trimmed(name.substr(0, comma));
-    contact.given = Trimmed(name.substr(comma + 1));
+    contact.family = std::string(TrimSpaces(name.substr(0, comma)));
+    contact.given = std::string(TrimSpaces(name.substr(comma + 1)));
     return;
   }
-  const std::string trimmed = Trimmed(name);
+  const std::string trimmed = std::string(TrimSpaces(name));
   const size_t space = trimmed.rfind(' ');
   if (space == std::string::npos) {
     contact.family = trimmed;
   } else {
     contact.family = trimmed.substr(space + 1);
-    contact.given = Trimmed(trimmed.substr(0, space));
+    contact.given = std::string(TrimSpaces(trimmed.substr(0, space)));
   }
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (IsUpperLetter(c)) c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 void ReadFront(const Card& card, Contact& contact) {
   std::vector<std::string> lines;  // FRONT 2 to the last line that is not blank, as UTF-8
-  for (int n = 2; n <= 8; ++n) lines.push_back(Cp437TextToUtf8(TrimmedRight(card.Line(n))));
+  for (int n = 2; n <= 8; ++n) lines.push_back(Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(n)))));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.empty()) return;
 
@@ -237,8 +220,9 @@ void ReadFront(const Card& card, Contact& contact) {
     // An organisation stands above the street: FRONT 2 with no digit, a street below it,
     // and a name that differs from it.
     const std::string& top = lines[0];
-    if (*localityAt >= 2 && !top.empty() && top == Trimmed(top) && !HasDigit(top) &&
-        !Trimmed(contact.formattedName).empty() && Lower(top) != Lower(Trimmed(contact.formattedName))) {
+    if (*localityAt >= 2 && !top.empty() && top == std::string(TrimSpaces(top)) && !HasDigit(top) &&
+        !std::string(TrimSpaces(contact.formattedName)).empty() &&
+        AsciiLower(top) != AsciiLower(std::string(TrimSpaces(contact.formattedName)))) {
       contact.organisation = top;
       first = 1;
     }
@@ -257,7 +241,7 @@ void ReadFront(const Card& card, Contact& contact) {
 
 void ReadBack(const Card& card, Contact& contact) {
   std::vector<std::string> lines;
-  for (int n = 9; n <= 16; ++n) lines.push_back(Cp437TextToUtf8(TrimmedRight(card.Line(n))));
+  for (int n = 9; n <= 16; ++n) lines.push_back(Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(n)))));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   // The plain lines come in the rule's order; the first line out of it starts the note.
   enum Stage { kPhones, kEmails, kUrls, kBirthday, kNote };
@@ -297,7 +281,7 @@ void ReadBack(const Card& card, Contact& contact) {
 
 Contact ContactFromCard(const Card& card) {
   Contact contact;
-  contact.formattedName = Cp437TextToUtf8(TrimmedRight(card.Line(1)));
+  contact.formattedName = Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(1))));
   SplitName(contact);
   ReadFront(card, contact);
   ReadBack(card, contact);

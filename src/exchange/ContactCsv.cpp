@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "base/Cp437.h"
+#include "base/Text.h"
 #include "base/VisibleText.h"
 #include "exchange/CardImport.h"
 #include "exchange/ContactLayout.h"
@@ -18,12 +19,6 @@ namespace norvella {
 namespace {
 
 using Part = ContactPart;
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string Joined(const std::vector<std::string>& parts, const char* between) {
   std::string out;
@@ -41,7 +36,7 @@ std::vector<std::string> Values(const std::string& field) {
   std::string_view rest = field;
   while (true) {
     const size_t at = rest.find(" ::: ");
-    const std::string value = Trimmed(rest.substr(0, at));
+    const std::string value = std::string(TrimWhiteSpace(rest.substr(0, at)));
     if (!value.empty()) values.push_back(value);
     if (at == std::string_view::npos) break;
     rest.remove_prefix(at + 5);
@@ -55,7 +50,7 @@ std::vector<std::string> Lines(const std::string& field) {
   std::string_view rest = field;
   while (true) {
     const size_t at = rest.find('\n');
-    const std::string line = Trimmed(rest.substr(0, at));
+    const std::string line = std::string(TrimWhiteSpace(rest.substr(0, at)));
     if (!line.empty()) lines.push_back(line);
     if (at == std::string_view::npos) break;
     rest.remove_prefix(at + 1);
@@ -133,7 +128,7 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   const size_t count = std::min(columns.size(), fields.size());
   for (size_t k = 0; k < count; ++k) {
     const ColumnMeaning& column = columns[k];
-    const std::string value = Trimmed(fields[k]);
+    const std::string value = std::string(TrimWhiteSpace(fields[k]));
     if (value.empty() || column.part == Part::kNothing) continue;
     if (!column.group.empty()) {
       Entry& entry = entryOf(column);
@@ -259,7 +254,8 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
         for (const std::string& url : entry.values) contact.urls.push_back(url);
         break;
       case Part::kNoteLine: {
-        std::string caption = Trimmed(entry.label.starts_with("*") ? entry.label.substr(1) : entry.label);
+        std::string caption =
+            std::string(TrimWhiteSpace(entry.label.starts_with("*") ? entry.label.substr(1) : entry.label));
         if (caption.empty()) caption = entry.caption;
         for (const std::string& value : entry.values) noteLines.push_back(caption + ": " + value);
         break;
@@ -300,13 +296,14 @@ ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayo
   while (reader.Next(row)) {
     std::string rowName = "row " + std::to_string(row.number);
     if (row.line != row.number) rowName += " (line " + std::to_string(row.line) + ")";
-    const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
-                                   [](const std::string& field) { return Trimmed(field).empty(); });
+    const bool blank = std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& field) {
+      return std::string(TrimWhiteSpace(field)).empty();
+    });
     if (blank) continue;
     // Fields past the header would be lost; a row may be shorter, as a spreadsheet
     // leaves off empty fields at its end.
     for (size_t k = columns.size(); k < row.fields.size(); ++k) {
-      if (!Trimmed(row.fields[k]).empty()) {
+      if (!std::string(TrimWhiteSpace(row.fields[k])).empty()) {
         problem(rowName + ", column " + std::to_string(k + 1) + ": the row has " +
                 std::to_string(row.fields.size()) + " fields and the header " +
                 std::to_string(columns.size()));

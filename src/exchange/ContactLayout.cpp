@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "base/Cp437.h"
+#include "base/Text.h"
 #include "exchange/CardText.h"
 
 namespace norvella {
@@ -14,19 +15,6 @@ namespace norvella {
 namespace {
 
 enum class PostStyle { kLocalityRegionPostcode, kPostcodeLocality, kLocalityThenPostcode };
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // How the post of a country writes the locality line; countries not listed (and an
 // address without a country) get the form of the United States.
@@ -132,7 +120,7 @@ PostStyle StyleOf(std::string_view country) {
                                                "great britain",
                                                "ie",
                                                "ireland"};
-  const std::string key = Lower(Trimmed(country));
+  const std::string key = AsciiLower(std::string(TrimWhiteSpace(country)));
   for (const char* name : kPostcodeFirst) {
     if (key == name) return PostStyle::kPostcodeLocality;
   }
@@ -156,7 +144,7 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
 // street lines, the locality line in the country's order, then the country.
 std::vector<std::string> AddressLines(const ContactAddress& address) {
   std::vector<std::string> lines;
-  if (!Trimmed(address.label).empty()) {
+  if (!std::string(TrimWhiteSpace(address.label)).empty()) {
     std::string_view rest = address.label;
     while (true) {
       const size_t end = rest.find('\n');
@@ -166,15 +154,15 @@ std::vector<std::string> AddressLines(const ContactAddress& address) {
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
-    while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+    while (!lines.empty() && std::string(TrimWhiteSpace(lines.back())).empty()) lines.pop_back();
     return lines;
   }
   for (const std::string& street : address.street) {
-    if (!Trimmed(street).empty()) lines.push_back(Trimmed(street));
+    if (!std::string(TrimWhiteSpace(street)).empty()) lines.push_back(std::string(TrimWhiteSpace(street)));
   }
-  const std::string locality = Trimmed(address.locality);
-  const std::string region = Trimmed(address.region);
-  const std::string postcode = Trimmed(address.postcode);
+  const std::string locality = std::string(TrimWhiteSpace(address.locality));
+  const std::string region = std::string(TrimWhiteSpace(address.region));
+  const std::string postcode = std::string(TrimWhiteSpace(address.postcode));
   switch (StyleOf(address.country)) {
     case PostStyle::kLocalityRegionPostcode: {
       std::string line = Joined({region, postcode}, " ");
@@ -183,7 +171,7 @@ std::vector<std::string> AddressLines(const ContactAddress& address) {
       break;
     }
     case PostStyle::kPostcodeLocality: {
-      const bool regionAdds = !region.empty() && Lower(region) != Lower(locality);
+      const bool regionAdds = !region.empty() && AsciiLower(region) != AsciiLower(locality);
       const std::string line = Joined({postcode, locality, regionAdds ? region : ""}, " ");
       if (!line.empty()) lines.push_back(line);
       break;
@@ -195,7 +183,8 @@ std::vector<std::string> AddressLines(const ContactAddress& address) {
       break;
     }
   }
-  if (!Trimmed(address.country).empty()) lines.push_back(Trimmed(address.country));
+  if (!std::string(TrimWhiteSpace(address.country)).empty())
+    lines.push_back(std::string(TrimWhiteSpace(address.country)));
   return lines;
 }
 
@@ -217,13 +206,13 @@ std::string PhoneLine(const ContactPhone& phone) {
   } else if (Has(phone.types, "home")) {
     line += " home";
   }
-  return line + " " + Trimmed(phone.number);
+  return line + " " + std::string(TrimWhiteSpace(phone.number));
 }
 
 // A further address on one BACK line, "Work: " or "Home: " before it when it says so.
 std::string AddressOnOneLine(const ContactAddress& address) {
   std::vector<std::string> lines = AddressLines(address);
-  for (std::string& line : lines) line = Trimmed(line);
+  for (std::string& line : lines) line = std::string(TrimWhiteSpace(line));
   std::string text = Joined(lines, ", ");
   if (text.empty()) return text;
   if (Has(address.types, "work")) return "Work: " + text;
@@ -266,10 +255,12 @@ class SideFiller {
 
 std::string NameOf(const Contact& contact) {
   // The formatted name as written, so that a card read back keeps its line 1 exactly.
-  std::string name = Trimmed(contact.formattedName).empty() ? "" : contact.formattedName;
+  std::string name = std::string(TrimWhiteSpace(contact.formattedName)).empty() ? "" : contact.formattedName;
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (name.empty()) name = Joined({Trimmed(contact.given), Trimmed(contact.family)}, " ");
-  if (name.empty()) name = Trimmed(contact.organisation);
+  if (name.empty())
+    name = Joined({std::string(TrimWhiteSpace(contact.given)), std::string(TrimWhiteSpace(contact.family))},
+                  " ");
+  if (name.empty()) name = std::string(TrimWhiteSpace(contact.organisation));
   return name;
 }
 
@@ -283,7 +274,7 @@ std::vector<std::string> NoteLines(std::string_view note) {
     if (end == std::string_view::npos) break;
     note.remove_prefix(end + 1);
   }
-  while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+  while (!lines.empty() && std::string(TrimWhiteSpace(lines.back())).empty()) lines.pop_back();
   return lines;
 }
 
@@ -296,8 +287,9 @@ LaidOutCard LayOutContact(const Contact& contact) {
   SideFiller front(out.card, 1, "FRONT", out.losses);
   const std::string name = NameOf(contact);
   front.Add(name, replaced);
-  const std::string organisation = Trimmed(contact.organisation);
-  if (!organisation.empty() && Lower(organisation) != Lower(Trimmed(name))) front.Add(organisation, replaced);
+  const std::string organisation = std::string(TrimWhiteSpace(contact.organisation));
+  if (!organisation.empty() && AsciiLower(organisation) != AsciiLower(std::string(TrimWhiteSpace(name))))
+    front.Add(organisation, replaced);
   size_t main = 0;
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (contact.addresses[k].preferred) {
@@ -311,15 +303,16 @@ LaidOutCard LayOutContact(const Contact& contact) {
 
   SideFiller back(out.card, 9, "BACK", out.losses);
   for (const ContactPhone& phone : contact.phones) {
-    if (!Trimmed(phone.number).empty()) back.Add(PhoneLine(phone), replaced);
+    if (!std::string(TrimWhiteSpace(phone.number)).empty()) back.Add(PhoneLine(phone), replaced);
   }
   for (const std::string& email : contact.emails) {
-    if (!Trimmed(email).empty()) back.Add(Trimmed(email), replaced);
+    if (!std::string(TrimWhiteSpace(email)).empty()) back.Add(std::string(TrimWhiteSpace(email)), replaced);
   }
   for (const std::string& url : contact.urls) {
-    if (!Trimmed(url).empty()) back.Add(Trimmed(url), replaced);
+    if (!std::string(TrimWhiteSpace(url)).empty()) back.Add(std::string(TrimWhiteSpace(url)), replaced);
   }
-  if (!Trimmed(contact.birthday).empty()) back.Add("Birthday " + Trimmed(contact.birthday), replaced);
+  if (!std::string(TrimWhiteSpace(contact.birthday)).empty())
+    back.Add("Birthday " + std::string(TrimWhiteSpace(contact.birthday)), replaced);
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (k == main) continue;
     const std::string line = AddressOnOneLine(contact.addresses[k]);

@@ -3,6 +3,7 @@
 // contact layout knows whole, or the import stops at its first unknown column.
 #include "exchange/CsvImport.h"
 
+#include "base/Text.h"
 #include "base/VisibleText.h"
 #include "exchange/CardColumns.h"
 #include "exchange/ContactCsv.h"
@@ -12,12 +13,6 @@
 namespace norvella {
 
 namespace {
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 bool IsOwnHeader(const std::vector<std::string>& names) {
   bool named = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "base/VisibleText.h"
 #include "exchange/CardImport.h"
 #include "exchange/CardLookup.h"
@@ -42,12 +43,6 @@ class Output {
  private:
   std::string pending_;
 };
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 // The text in code page 437, or nothing when no card line can hold it (then said why).
 // Where accents do not count, a character the cards lack stands for the nearest letter

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/Text.h"
 #include "form/CardForm.h"
 #include "search/CardScan.h"
 
@@ -76,12 +77,6 @@ char AwaitChoice(Console& c, std::string_view choices) {
 }
 
 // Only the space character is trimmed: trailing spaces first, then leading ones.
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);  // all spaces: npos + 1 is 0
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
 std::string AskForText(Program& p) {
   Console& c = p.console;
   SetFore(p, Colour::Red);
@@ -93,7 +88,7 @@ std::string AskForText(Program& p) {
   c.PositionCursor({.row = 25, .column = 13});
   // Whichever key left the field, the search goes on with what it holds.
   EditLine(c, p.editor, searchText, 1);
-  return Trimmed(searchText);
+  return std::string(TrimSpaces(searchText));
 }
 
 // The FRONT of the card found, in the current colours; row 8 keeps the frame's header.
