@@ -5,6 +5,8 @@
 #include "flow/Clock.h"
 #include "form/CardForm.h"
 #include "printing/PrintMenu.h"
+#include "program/KeyChoice.h"
+#include "program/StatusBar.h"
 #include "search/Search.h"
 
 namespace norvella {
@@ -91,9 +93,6 @@ char MainMenu(Program& p) {
   if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
   c.WriteText(counter, true);
   SetColours(p, Colour::Black, Colour::LightGrey);
-  c.PositionCursor({.row = 25, .column = 1});
-  static const std::string menuBar = Padded(Padded("E)nter   S)earch   P)rint   Q)uit", 68) + "v1.0", 80);
-  c.WriteText(menuBar, false);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
   static const std::string titleBar = Padded(Padded("Olmark Data Crafts", 32) + "N O R V E L L A", 80);
   c.WriteText(titleBar, true);
@@ -103,22 +102,11 @@ char MainMenu(Program& p) {
   c.WriteText(rule, false);
   c.PositionCursor({.row = 2, .column = 1});
   c.WriteText(rule, true);
-  SetColours(p, Colour::Red, Colour::LightGrey);
-  const std::pair<int, const char*> hotLetters[] = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}};
-  for (const auto& [column, letter] : hotLetters) {
-    c.PositionCursor({.row = 25, .column = column});
-    c.WriteText(letter, false);
-  }
-  c.PositionCursor({.row = 1, .column = 1});
+  SetColours(p, Colour::Black, Colour::LightGrey);
+  WriteStatusBar(p, {.keys = "E)nter   S)earch   P)rint   Q)uit",
+                     .letters = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}}});
   p.cards.currentCard.Blank();
-  char choice = 0;
-  while (choice == 0) {
-    c.PositionCursor({.visible = false});
-    const KeyString key = c.ReadKey();
-    if (key.size() != 1) continue;
-    const char upper = (key[0] >= 'a' && key[0] <= 'z') ? static_cast<char>(key[0] - 32) : key[0];
-    if (upper == 'E' || upper == 'S' || upper == 'P' || upper == 'Q') choice = upper;
-  }
+  const char choice = AwaitChoice(c, "ESPQ");
   SetColours(p, Colour::Black, Colour::LightGrey);
   return choice;
 }

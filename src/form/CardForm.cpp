@@ -10,6 +10,7 @@
 #include "base/Ending.h"
 #include "exchange/CardRecovery.h"
 #include "program/CardDisplay.h"
+#include "program/StatusBar.h"
 
 namespace norvella {
 
@@ -50,29 +51,6 @@ void SaveFromForm(Program& p, const LiveLine& live) {
   throw ContinueAtMainMenu{};
 }
 
-const std::string& FormBar() {
-  static const std::string bar = [] {
-    std::string text = "F1-Save   ESC-Abort";
-    text.resize(68, ' ');
-    text += "v1.0";
-    text.resize(80, ' ');
-    return text;
-  }();
-  return bar;
-}
-
-void DrawBar(Program& p) {
-  Console& c = p.console;
-  c.PositionCursor({.row = 25, .column = 1, .visible = false});
-  c.WriteText(FormBar(), false);
-  p.foreColor = Colour::Red;
-  ApplyColours(p);
-  c.PositionCursor({.row = 25, .column = 1});
-  c.WriteText("F1", false);
-  c.PositionCursor({.row = 25, .column = 11});
-  c.WriteText("ESC", false);
-}
-
 // The folder the card file is in: the recovery file goes beside it.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -109,7 +87,7 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
 
   p.foreColor = Colour::Black;
   ApplyColours(p);
-  DrawBar(p);
+  WriteStatusBar(p, {.keys = "F1-Save   ESC-Abort", .letters = {{1, "F1"}, {11, "ESC"}}});
   SetColours(p, Colour::Black, Colour::LightGrey);
   ShowSide(p, Side::Front);
 

@@ -11,49 +11,22 @@
 #include "printing/Labels.h"
 #include "printing/PrinterCodes.h"
 #include "printing/ReportOrder.h"
+#include "program/KeyChoice.h"
+#include "program/StatusBar.h"
 
 namespace norvella {
 
 namespace {
 
-std::string UpperCase(KeyString key) {
-  for (char& ch : key) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return key;
-}
-
-const std::string& PrintBar() {
-  static const std::string bar = [] {
-    std::string text = std::string("D)irectory   1) 3") + kHalf + " x 1   2) 3" + kHalf + " x 1" + kHalf;
-    text.resize(68, ' ');
-    text += "v1.0";
-    text.resize(80, ' ');
-    return text;
-  }();
-  return bar;
+const std::string& PrintKeys() {
+  static const std::string keys =
+      std::string("D)irectory   1) 3") + kHalf + " x 1   2) 3" + kHalf + " x 1" + kHalf;
+  return keys;
 }
 
 void WriteAt(Console& c, int row, int column, std::string_view text) {
   c.PositionCursor({.row = row, .column = column});
   c.WriteText(text, false);
-}
-
-// The choice loop: waits for D, 1 or 2 in either case.
-std::string ReadPrintChoice(Program& p) {
-  for (;;) {
-    const KeyString key = UpperCase(p.console.ReadKey());
-    p.console.PositionCursor({.visible = false});
-    if (key == "D" || key == "1" || key == "2") return key;
-  }
-}
-
-// The sort-line loop: waits for a digit 0 to 8.
-KeyString ReadSortDigit(Program& p) {
-  for (;;) {
-    const KeyString key = UpperCase(p.console.ReadKey());
-    if (key.size() == 1 && key[0] >= '0' && key[0] <= '8') return key;
-  }
 }
 
 PrintKind KindOf(const std::string& printChoice) {
@@ -67,14 +40,8 @@ PrintKind KindOf(const std::string& printChoice) {
 void PrintMenu(Program& p) {
   Console& c = p.console;
   SetColours(p, Colour::Black, p.backColor);
-  WriteAt(c, 25, 1, PrintBar());
-  c.PositionCursor({.row = 1, .column = 1, .visible = false});
-  SetColours(p, Colour::Red, p.backColor);
-  WriteAt(c, 25, 1, "D");
-  WriteAt(c, 25, 14, "1");
-  WriteAt(c, 25, 26, "2");
-  c.PositionCursor({.row = 1, .column = 1});
-  p.print.printChoice = ReadPrintChoice(p);
+  WriteStatusBar(p, {.keys = PrintKeys(), .letters = {{1, "D"}, {14, "1"}, {26, "2"}}});
+  p.print.printChoice = std::string(1, AwaitChoice(c, "D12"));
 
   SetColours(p, Colour::Red, p.backColor);
   std::string question = "Which line to sort by?";
@@ -83,10 +50,11 @@ void PrintMenu(Program& p) {
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
   SetColours(p, Colour::Black, p.backColor);
   c.PositionCursor({.row = 25, .column = 24, .visible = true});
-  const KeyString digit = ReadSortDigit(p);
-  p.print.sortLine = digit[0] - '0';
+  // The cursor shows where the digit goes.
+  const char digit = AwaitChoice(c, "012345678", ChoiceCursor::AsItIs);
+  p.print.sortLine = digit - '0';
   c.PositionCursor({.row = 25, .column = 24, .visible = false});
-  c.WriteText(digit + " COMPILING...", false);
+  c.WriteText(std::string(1, digit) + " COMPILING...", false);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
 
   if (p.print.sortLine >= 1) {

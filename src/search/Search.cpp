@@ -9,19 +9,13 @@
 
 #include "base/Text.h"
 #include "form/CardForm.h"
+#include "program/KeyChoice.h"
+#include "program/StatusBar.h"
 #include "search/CardScan.h"
 
 namespace norvella {
 
 namespace {
-
-std::string Bar(std::string_view keys, int labelColumn, size_t width) {
-  std::string bar(keys);
-  bar.resize(static_cast<size_t>(labelColumn - 1), ' ');
-  bar += "v1.0";
-  bar.resize(width, ' ');
-  return bar;
-}
 
 const std::string& PromptBar() {
   static const std::string bar = [] {
@@ -32,48 +26,9 @@ const std::string& PromptBar() {
   return bar;
 }
 
-// 80 columns, ending at the row's end.
-const std::string& ReviewBar() {
-  static const std::string bar = Bar("K)eep   C)ontinue   A)bort", 69, 80);
-  return bar;
-}
-
-// 79 columns: column 80 keeps what the review bar left there.
-const std::string& ActionBar() {
-  static const std::string bar = Bar("E)dit   D)elete   A)bort", 68, 79);
-  return bar;
-}
-
 void SetFore(Program& p, Colour fore) {
   p.foreColor = fore;
   ApplyColours(p);
-}
-
-// Writes a bar on row 25, then its key letters again in red, and parks the hidden cursor.
-void ShowBar(Program& p, const std::string& bar, const std::pair<int, const char*> (&letters)[3]) {
-  Console& c = p.console;
-  c.PositionCursor({.row = 25, .column = 1});
-  c.WriteText(bar, false);
-  c.PositionCursor({.row = 1, .column = 1, .visible = false});
-  SetFore(p, Colour::Red);
-  for (const auto& [column, letter] : letters) {
-    c.PositionCursor({.row = 25, .column = column});
-    c.WriteText(letter, false);
-  }
-  c.PositionCursor({.row = 1, .column = 1});
-}
-
-// Waits for one of the three letters, in either case; every other key, extended keys
-// included, is dropped without a sound. Keys typed earlier are read first.
-char AwaitChoice(Console& c, std::string_view choices) {
-  for (;;) {
-    // The tick leaves the cursor visible; it rests hidden at row 1, column 1.
-    c.PositionCursor({.visible = false});
-    const KeyString key = c.ReadKey();
-    if (key.size() != 1) continue;
-    const char upper = (key[0] >= 'a' && key[0] <= 'z') ? static_cast<char>(key[0] - 32) : key[0];
-    if (choices.find(upper) != std::string_view::npos) return upper;
-  }
 }
 
 // Only the space character is trimmed: trailing spaces first, then leading ones.
@@ -118,7 +73,8 @@ void SearchCards(Program& p) {
     p.cards.currentRecord = hit;
 
     ShowFront(p);
-    ShowBar(p, ReviewBar(), {{1, "K"}, {9, "C"}, {21, "A"}});
+    // 80 columns, ending at the row's end.
+    WriteStatusBar(p, {.keys = "K)eep   C)ontinue   A)bort", .letters = {{1, "K"}, {9, "C"}, {21, "A"}}});
     const char review = AwaitChoice(c, "KCA");
     if (review == 'A') return;
     if (review == 'C') {
@@ -127,7 +83,11 @@ void SearchCards(Program& p) {
     }
 
     SetFore(p, Colour::Black);
-    ShowBar(p, ActionBar(), {{1, "E"}, {9, "D"}, {19, "A"}});
+    // 79 columns: column 80 keeps what the review bar left there.
+    WriteStatusBar(p, {.keys = "E)dit   D)elete   A)bort",
+                       .versionColumn = 68,
+                       .width = 79,
+                       .letters = {{1, "E"}, {9, "D"}, {19, "A"}}});
     const char action = AwaitChoice(c, "EDA");
     if (action == 'D') {
       DeleteCard(p.cards);
