@@ -16,7 +16,12 @@ enum class PrintKind { Directory, Labels1Inch, Labels1HalfInch };
 // pipe that takes no more bytes) calls WhileWaiting every tenth of a second or so.
 class PrinterPort {
  public:
+  PrinterPort() = default;
   virtual ~PrinterPort() = default;
+  // A port owns its destination (an open file, a running command, a file being
+  // written): a copy would close or remove it twice.
+  PrinterPort(const PrinterPort&) = delete;
+  PrinterPort& operator=(const PrinterPort&) = delete;
   virtual void BeginRun(PrintKind kind) = 0;
   virtual void Send(std::string_view bytes) = 0;
   virtual void EndRun() = 0;

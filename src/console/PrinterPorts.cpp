@@ -17,6 +17,7 @@
 
 #include "base/Ending.h"
 #include "base/Failure.h"
+#include "base/FileDescriptor.h"
 #include "base/VisibleText.h"
 #include "console/Printer.h"
 
@@ -43,15 +44,13 @@ void PollOnce(std::vector<struct pollfd>& fds, const std::string& name) {
 class FilePort : public PrinterPort {
  public:
   explicit FilePort(std::string path) : path_(std::move(path)), name_(VisibleText(path_)) {}
-  ~FilePort() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
   // A FIFO without a reader yet is waited for, as a blocking open would, but with the
   // tick served; a device that is busy or off line is waited for in the writes.
   void BeginRun(PrintKind) override {
     for (;;) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-      if (fd_ >= 0) return;
+      fd_.Reset(
+          ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
+      if (fd_) return;
       if (errno != ENXIO && errno != EINTR) throw Failure(SystemMessage(name_, errno));
       WaitAPass({});
     }
@@ -59,7 +58,7 @@ class FilePort : public PrinterPort {
   void Send(std::string_view bytes) override {
     bool readyButRefused = false;
     while (!bytes.empty()) {
-      const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+      const ssize_t done = ::write(fd_.get(), bytes.data(), bytes.size());
       if (done > 0) {
         bytes.remove_prefix(static_cast<size_t>(done));
         readyButRefused = false;
@@ -71,14 +70,13 @@ class FilePort : public PrinterPort {
       // A driver that says "ready" and still refuses would make the poll return at once:
       // then the pass is a plain sleep, so that the wait never spins.
       std::vector<struct pollfd> fds;
-      if (!readyButRefused) fds.push_back({fd_, POLLOUT, 0});
+      if (!readyButRefused) fds.push_back({fd_.get(), POLLOUT, 0});
       readyButRefused = WaitAPass(std::move(fds));
     }
   }
   void EndRun() override {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) throw Failure(SystemMessage(name_, errno));
+    // Closed here rather than by the owner, so that a failure of the close is told.
+    if (::close(fd_.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(name_, errno));
   }
 
  private:
@@ -91,7 +89,7 @@ class FilePort : public PrinterPort {
 
   std::string path_;
   std::string name_;  // the path as messages show it
-  int fd_ = -1;
+  FileDescriptor fd_;
 };
 
 // The last lines of a command's error output, for its failure message: at most
@@ -139,12 +137,11 @@ class CommandPort : public PrinterPort {
     int input[2];
     int errors[2];
     if (::pipe2(input, O_CLOEXEC) != 0) throw Failure(SystemMessage(name_, errno));
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
-      const int error = errno;
-      ::close(input[0]);
-      ::close(input[1]);
-      throw Failure(SystemMessage(name_, error));
-    }
+    FileDescriptor inputRead(input[0]);
+    FileDescriptor inputWrite(input[1]);
+    if (::pipe2(errors, O_CLOEXEC) != 0) throw Failure(SystemMessage(name_, errno));
+    FileDescriptor errorsRead(errors[0]);
+    FileDescriptor errorsWrite(errors[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -165,28 +162,26 @@ class CommandPort : public PrinterPort {
     const int err = posix_spawn(&pid_, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(input[0]);
-    ::close(errors[1]);
+    inputRead.Reset();  // the command's ends of the pipes are the command's alone
+    errorsWrite.Reset();
     if (err != 0) {
-      ::close(input[1]);
-      ::close(errors[0]);
       pid_ = -1;
       throw Failure(SystemMessage(name_, err));
     }
-    input_ = input[1];
-    errors_ = errors[0];
-    ::fcntl(input_, F_SETFL, O_NONBLOCK);
-    ::fcntl(errors_, F_SETFL, O_NONBLOCK);
+    input_ = std::move(inputWrite);
+    errors_ = std::move(errorsRead);
+    ::fcntl(input_.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
     // Becomes readable when the command ends; without it, waits look at it every pass.
 #ifdef SYS_pidfd_open
-    processFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (processFd_ >= 0) ::fcntl(processFd_, F_SETFD, FD_CLOEXEC);
+    processFd_.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    if (processFd_) ::fcntl(processFd_.get(), F_SETFD, FD_CLOEXEC);
 #endif
   }
 
   void Send(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t done = ::write(input_, bytes.data(), bytes.size());
+      const ssize_t done = ::write(input_.get(), bytes.data(), bytes.size());
       if (done > 0) {
         bytes.remove_prefix(static_cast<size_t>(done));
       } else if (done < 0 && errno == EPIPE) {
@@ -212,9 +207,9 @@ class CommandPort : public PrinterPort {
   // error output read meanwhile so that it never blocks on it.
   void WaitAPass(bool writing) {
     std::vector<struct pollfd> fds;
-    if (writing) fds.push_back({input_, POLLOUT, 0});
-    if (errors_ >= 0) fds.push_back({errors_, POLLIN, 0});
-    if (!writing && processFd_ >= 0) fds.push_back({processFd_, POLLIN, 0});
+    if (writing) fds.push_back({input_.get(), POLLOUT, 0});
+    if (errors_) fds.push_back({errors_.get(), POLLIN, 0});
+    if (!writing && processFd_) fds.push_back({processFd_.get(), POLLIN, 0});
     PollOnce(fds, name_);
     ReadErrors();
     WhileWaiting();
@@ -223,8 +218,8 @@ class CommandPort : public PrinterPort {
   // Takes what the command has written on its error output, keeping the end of it.
   void ReadErrors() {
     char buffer[4096];
-    while (errors_ >= 0) {
-      const ssize_t n = ::read(errors_, buffer, sizeof buffer);
+    while (errors_) {
+      const ssize_t n = ::read(errors_.get(), buffer, sizeof buffer);
       if (n > 0) {
         errorOutput_.append(buffer, static_cast<size_t>(n));
         if (errorOutput_.size() > kErrorKept) errorOutput_.erase(0, errorOutput_.size() - kErrorKept);
@@ -232,8 +227,7 @@ class CommandPort : public PrinterPort {
         continue;
       } else {
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-          ::close(errors_);  // the end of it: only the command's end is left to wait for
-          errors_ = -1;
+          errors_.Reset();  // the end of it: only the command's end is left to wait for
         }
         return;
       }
@@ -243,8 +237,7 @@ class CommandPort : public PrinterPort {
   // Ends the input, waits for the command (serving the tick), and fails with its status
   // and the last lines of its error output when it did not succeed.
   void Finish() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
+    input_.Reset();
     if (pid_ <= 0) return;
     int status = 0;
     for (;;) {
@@ -273,18 +266,17 @@ class CommandPort : public PrinterPort {
   }
 
   void CloseAll() {
-    for (int* fd : {&input_, &errors_, &processFd_}) {
-      if (*fd >= 0) ::close(*fd);
-      *fd = -1;
-    }
+    input_.Reset();
+    errors_.Reset();
+    processFd_.Reset();
     if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
   }
 
   std::string command_;
   std::string name_;  // how messages name the command
-  int input_ = -1;
-  int errors_ = -1;
-  int processFd_ = -1;
+  FileDescriptor input_;
+  FileDescriptor errors_;
+  FileDescriptor processFd_;
   pid_t pid_ = -1;
   std::string errorOutput_;
 };

@@ -13,6 +13,7 @@
 
 #include "base/Cp437.h"
 #include "base/Failure.h"
+#include "base/FileDescriptor.h"
 #include "base/VisibleText.h"
 #include "exchange/CardExport.h"
 #include "exchange/Csv.h"
@@ -35,43 +36,38 @@ std::string RecoveryRow(const Card& card, int64_t record) {
   return row;
 }
 
+// Written while the run is ending by a signal: its open and write loops retry EINTR
+// without looking at the ending signal, which the base helpers would throw on.
 class AppendedFile {
  public:
   explicit AppendedFile(const std::string& path) : path_(path) {
-    while ((fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                         0666)) < 0 &&
-           errno == EINTR) {
+    while (!fd_.valid()) {
+      fd_.Reset(
+          ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+      if (!fd_.valid() && errno != EINTR) break;
     }
     // ELOOP: the name is a symbolic link; ENXIO: a FIFO or socket nobody reads.
-    if (fd_ < 0 && errno == ELOOP) Fail("a symbolic link, not a regular file");
-    if (fd_ < 0 && errno == ENXIO) Fail("not a regular file");
-    if (fd_ < 0) Fail();
+    if (!fd_ && errno == ELOOP) Fail("a symbolic link, not a regular file");
+    if (!fd_ && errno == ENXIO) Fail("not a regular file");
+    if (!fd_) Fail();
     struct stat status;
-    if (::fstat(fd_, &status) != 0) Fail();
+    if (::fstat(fd_.get(), &status) != 0) Fail();
     if (!S_ISREG(status.st_mode)) Fail("not a regular file");
     empty_ = status.st_size == 0;
   }
-  ~AppendedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  AppendedFile(const AppendedFile&) = delete;
-  AppendedFile& operator=(const AppendedFile&) = delete;
-
   bool empty() const { return empty_; }
 
   void Write(std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<size_t>(n));
       } else if (!(n < 0 && errno == EINTR)) {
         Fail();
       }
     }
-    if (::fsync(fd_) != 0) Fail();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) Fail();
+    if (::fsync(fd_.get()) != 0) Fail();
+    if (::close(fd_.Release()) != 0 && errno != EINTR) Fail();
   }
 
  private:
@@ -81,7 +77,7 @@ class AppendedFile {
   }
 
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool empty_ = false;
 };
 

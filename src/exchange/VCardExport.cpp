@@ -19,6 +19,7 @@
 #include "base/AtomicReplace.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
 #include "exchange/CardContact.h"
 
 namespace norvella {
@@ -78,15 +79,10 @@ std::optional<std::string> Existing(const std::string& path) {
 // left under its name.
 void WriteTemporary(const std::string& path, const std::string& bytes) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(path, errno));
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-  if (fd < 0) throw Failure(SystemMessage(path, errno));
-  try {
-    WriteAt(fd, bytes.data(), bytes.size(), 0, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
+  FileDescriptor fd(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+  if (!fd) throw Failure(SystemMessage(path, errno));
+  WriteAt(fd.get(), bytes.data(), bytes.size(), 0, path);
+  if (::close(fd.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
 }
 
 void MakeFolder(const std::string& folder) {
@@ -139,12 +135,9 @@ FolderMirror ExportVCardFolder(const std::string& cardPath, const std::string& f
       WriteTemporary(prefix + name + ".new", content);
     }
     if (!changed.empty()) {
-      const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY);
-      if (fd < 0) throw Failure(SystemMessage(folder, errno));
-      const int synced = ::syncfs(fd);
-      const int err = errno;
-      ::close(fd);
-      if (synced != 0) throw Failure(SystemMessage(folder, err));
+      const FileDescriptor fd(OpenRetrying(folder, O_RDONLY | O_DIRECTORY));
+      if (!fd) throw Failure(SystemMessage(folder, errno));
+      if (::syncfs(fd.get()) != 0) throw Failure(SystemMessage(folder, errno));
     }
   } catch (...) {
     for (const std::string& name : changed) ::unlink((prefix + name + ".new").c_str());

@@ -17,10 +17,6 @@
 
 namespace norvella {
 
-CardFile::~CardFile() {
-  Close();
-}
-
 void CardFile::Open(const std::string& path) {
   Close();
   // Only a new file costs the sync of its folder.
@@ -49,13 +45,13 @@ void CardFile::Open(const std::string& path) {
     SyncFile(fd.get(), path);
     SyncFolderOf(path, path);
   }
-  fd_ = fd.Release();
+  fd_ = std::move(fd);
   path_ = path;
   created_ = created;
 }
 
 int64_t CardFile::Count() const {
-  return FileLength(fd_, path_) / kRecordSize;
+  return FileLength(fd_.get(), path_) / kRecordSize;
 }
 
 void CardFile::Read(int64_t n, Card& card) const {
@@ -68,7 +64,7 @@ void CardFile::Read(int64_t n, Card& card) const {
 int64_t CardFile::ReadBlock(int64_t first, int64_t count, char* buffer) const {
   if (first < 1 || count <= 0) return 0;
   const size_t size = static_cast<size_t>(count) * kRecordSize;
-  const size_t got = ReadAt(fd_, buffer, size, (first - 1) * kRecordSize, path_);
+  const size_t got = ReadAt(fd_.get(), buffer, size, (first - 1) * kRecordSize, path_);
   return static_cast<int64_t>(got / kRecordSize);
 }
 
@@ -79,18 +75,17 @@ void CardFile::Write(int64_t n, const Card& card) {
                   std::to_string(count) + ")");
   }
   try {
-    WriteAt(fd_, card.bytes.data(), kRecordSize, (n - 1) * kRecordSize, path_);
-    SyncFile(fd_, path_);
+    WriteAt(fd_.get(), card.bytes.data(), kRecordSize, (n - 1) * kRecordSize, path_);
+    SyncFile(fd_.get(), path_);
   } catch (const Failure&) {
     // An append that stopped part-way would leave a torn record at the end.
-    if (n == count + 1) TruncateQuietly(fd_, count * kRecordSize);
+    if (n == count + 1) TruncateQuietly(fd_.get(), count * kRecordSize);
     throw;
   }
 }
 
 void CardFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.Reset();
 }
 
 }  // namespace norvella

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/FileDescriptor.h"
 #include "storage/Card.h"
 
 namespace norvella {
@@ -16,21 +17,20 @@ class CardFile {
   CardFile() = default;
   CardFile(const CardFile&) = delete;
   CardFile& operator=(const CardFile&) = delete;
-  ~CardFile();
 
   // Opens the file for reading and writing, creating it empty when absent, takes the
   // lock and rolls back a journal left beside it (see recoveryNote). Throws Failure naming the file: when it
   // cannot be opened, when another copy holds the lock, when its length is not a whole number of records
   // (nothing is changed then), when it is not a regular file or a link to one.
   void Open(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.valid(); }
   // Whether Open created the file (it was absent and this copy made it, then locked it).
   bool created() const { return created_; }
   // The line that reports a journal rolled back at Open, "" when there was none.
   const std::string& recoveryNote() const { return note_; }
   const std::string& path() const { return path_; }
   // The open file's descriptor, for a read-only view of its records.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // The number of records: the file's length divided by 768.
   int64_t Count() const;
@@ -50,7 +50,7 @@ class CardFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool created_ = false;
   std::string note_;
 };

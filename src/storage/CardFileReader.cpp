@@ -67,23 +67,14 @@ CardFileReader::CardFileReader(const std::string& path) : path_(path) {
   FileDescriptor fd = OpenRegularFile(path, O_RDONLY);
   if (!fd) throw Failure(SystemMessage(path, errno));
   note_ = SettleJournal(path);
-  fd_ = fd.Release();
-  try {
-    count_ = WholeLength(fd_, path) / kRecordSize;
-  } catch (...) {
-    ::close(fd_);
-    throw;
-  }
-}
-
-CardFileReader::~CardFileReader() {
-  ::close(fd_);
+  count_ = WholeLength(fd.get(), path) / kRecordSize;
+  fd_ = std::move(fd);
 }
 
 int64_t CardFileReader::ReadBlock(int64_t first, int64_t count, char* buffer) const {
   if (first < 1 || count <= 0) return 0;
   const size_t got =
-      ReadAt(fd_, buffer, static_cast<size_t>(count) * kRecordSize, (first - 1) * kRecordSize, path_);
+      ReadAt(fd_.get(), buffer, static_cast<size_t>(count) * kRecordSize, (first - 1) * kRecordSize, path_);
   return static_cast<int64_t>(got / kRecordSize);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/FileDescriptor.h"
 namespace norvella {
 
 class CardFileReader {
@@ -16,7 +17,6 @@ class CardFileReader {
   // it is absent, unreadable or not a regular file, or when its length is not a whole
   // number of records.
   explicit CardFileReader(const std::string& path);
-  ~CardFileReader();
   CardFileReader(const CardFileReader&) = delete;
   CardFileReader& operator=(const CardFileReader&) = delete;
 
@@ -32,7 +32,7 @@ class CardFileReader {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor fd_;
   int64_t count_ = 0;
   std::string note_;
 };

@@ -17,6 +17,7 @@
 
 #include "base/Ending.h"
 #include "base/Failure.h"
+#include "base/FileDescriptor.h"
 #include "base/VisibleText.h"
 
 namespace norvella {
@@ -58,15 +59,14 @@ struct OptionsFree {
 
 class PdfFile {
  public:
-  PdfFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) throw Failure(SystemMessage(path_, errno));
+  explicit PdfFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (!fd_) throw Failure(SystemMessage(path_, errno));
   }
-  ~PdfFile() { ::close(fd_); }
   // The next bytes of the file, none at its end.
   std::string_view Read(char* buffer, size_t size) {
     ssize_t done;
     do {
-      done = ::read(fd_, buffer, size);
+      done = ::read(fd_.get(), buffer, size);
     } while (done < 0 && errno == EINTR);
     if (done < 0) throw Failure(SystemMessage(path_, errno));
     return {buffer, static_cast<size_t>(done)};
@@ -74,7 +74,7 @@ class PdfFile {
 
  private:
   std::string path_;
-  int fd_;
+  FileDescriptor fd_;
 };
 
 // The submission itself, in the child: throws Failure.
@@ -150,35 +150,31 @@ std::string QueueDescription(const std::string& queue) {
 void SubmitPdfJob(const PdfJob& job, const std::string& path) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(SystemMessage("print job", errno));
+  FileDescriptor answer(fds[0]);
+  FileDescriptor answerWrite(fds[1]);
   const pid_t child = ::fork();
-  if (child < 0) {
-    const int error = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    throw Failure(SystemMessage("print job", error));
-  }
+  if (child < 0) throw Failure(SystemMessage("print job", errno));
   if (child == 0) {
     // The child tells its failure through the pipe and ends without running anything of
     // the parent's (no destructors, no buffered output).
-    ::close(fds[0]);
+    answer.Reset();
     int status = 0;
     try {
       Submit(job, path);
     } catch (const Failure& failure) {
       const std::string_view message = failure.what();
-      status = ::write(fds[1], message.data(), message.size()) < 0 ? 2 : 1;
+      status = ::write(answerWrite.get(), message.data(), message.size()) < 0 ? 2 : 1;
     } catch (...) {
       status = 2;
     }
     ::_exit(status);
   }
-  ::close(fds[1]);
+  answerWrite.Reset();
   const auto stop = [&] {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ::close(fds[0]);
   };
-  pollfd done{fds[0], POLLIN, 0};
+  pollfd done{answer.get(), POLLIN, 0};
   for (int second = 0;; ++second) {
     const int ready = ::poll(&done, 1, 1000);
     if (ready > 0 || (ready < 0 && errno != EINTR)) break;
@@ -192,8 +188,8 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
               "no answer from the print server in " + std::to_string(job.patience) + " s");
     }
   }
-  const std::string message = ReadAll(fds[0]);
-  ::close(fds[0]);
+  const std::string message = ReadAll(answer.get());
+  answer.Reset();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
