@@ -33,7 +33,7 @@ DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev:/usr/bin/dpkg-buildpackage debhelper:/u
 # What CI adds: a second compiler and the formatter.
 CI_PACKAGES := $(TEST_PACKAGES) clang:/usr/bin/clang++ clang-format:/usr/bin/clang-format
 
-.PHONY: run test test-sanitize test-release test-clang check-format bench build install uninstall \
+.PHONY: run test test-sanitize test-release test-clang check-format check-layers bench build install uninstall \
         deb deb-check deps-run deps-test deps-bench deps-ci deps-deb clean
 
 # One line per step; the configure and build output goes to a log, shown when a step fails.
@@ -104,6 +104,10 @@ test-clang: deps-ci
 	CXX=clang++ cmake -S . -B $(CLANG) -DNORVELLA_WERROR=ON >/dev/null
 	cmake --build $(CLANG) -j $(JOBS)
 	cd $(CLANG) && ctest --output-on-failure -j $(JOBS)
+
+# Fails when a subsystem includes one above it (the layers are listed in the script).
+check-layers:
+	scripts/check-layers
 
 # Fails when a tracked source file differs from what .clang-format makes of it.
 check-format: deps-ci

@@ -21,8 +21,8 @@
 
 #include "BenchCards.h"
 #include "BenchSupport.h"
-#include "search/CardScan.h"
 #include "storage/CardFile.h"
+#include "storage/CardScan.h"
 
 namespace {
 

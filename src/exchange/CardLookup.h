@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "search/CardScan.h"
 #include "storage/Card.h"
+#include "storage/CardScan.h"
 
 namespace norvella {
 

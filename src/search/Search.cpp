@@ -11,7 +11,7 @@
 #include "form/CardForm.h"
 #include "program/KeyChoice.h"
 #include "program/StatusBar.h"
-#include "search/CardScan.h"
+#include "storage/CardScan.h"
 
 namespace norvella {
 

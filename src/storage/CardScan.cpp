@@ -3,13 +3,13 @@
 // and could never count: blocks need no overlap. After a hit the block stays loaded,
 // and C)ontinue goes on inside it without reading again. Folding keeps every byte in its
 // place, so a folded block has the same records, lines and columns as the block read.
-#include "search/CardScan.h"
+#include "storage/CardScan.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "search/TextFind.h"
-#include "search/TextFold.h"
+#include "base/TextFind.h"
+#include "base/TextFold.h"
 
 namespace norvella {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/TextFind.h"
+#include "base/TextFind.h"
 
 namespace norvella {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/CardScan.h"
+#include "storage/CardScan.h"
 #include "support/TestProgram.h"
 
 namespace norvella {

@@ -2,7 +2,7 @@
 // sixteen-byte vector instructions wherever there are any. A place is a candidate only
 // when both the text's first byte and its last byte (n - 1 bytes on) match, which is
 // rare in card text; the search text is trimmed, so padding spaces never qualify.
-#include "search/TextFind.h"
+#include "base/TextFind.h"
 
 #include <bit>
 #include <cstdint>

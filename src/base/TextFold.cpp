@@ -1,6 +1,6 @@
 // One table of 256 codes, built once. Letters without a plain form in code page 437
 // (æ, ß, the Greek letters) fold to their small letter where it exists, else to themselves.
-#include "search/TextFold.h"
+#include "base/TextFold.h"
 
 #include <array>
 
