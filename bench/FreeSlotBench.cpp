@@ -151,7 +151,7 @@ int main() {
     }
     std::filesystem::remove_all(at);
 
-    std::printf("%-9lld %11.1f %11.1f %9.2f %9.2f %9.2f %7.2f %7.2f\n", static_cast<long long>(entries),
+    std::printf("%-9lld %11.2f %11.2f %9.2f %9.2f %9.2f %7.2f %7.2f\n", static_cast<long long>(entries),
                 Median(starts) * 1e3, Median(emptyStarts) * 1e3, changes.pop * 1e3, changes.push * 1e3,
                 append * 1e3, changes.pop / append, changes.push / append);
     std::fflush(stdout);
