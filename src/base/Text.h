@@ -16,7 +16,8 @@ std::string_view TrimRightSpaces(std::string_view text);
 // The text without white space (space, tab, line ends, form feed) at its two ends.
 std::string_view TrimWhiteSpace(std::string_view text);
 
-// The text with its ASCII letters in lower case and every other byte as it is.
+// The text with its ASCII letters in lower (upper) case and every other byte as it is.
 std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
 
 }  // namespace norvella

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/Text.h"
+
 namespace norvella {
 
 namespace {
@@ -22,11 +24,7 @@ struct Column {
 };
 
 std::string Folded(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return AsciiLower(TrimSpaces(name));
 }
 
 const std::vector<Column>& GoogleColumns() {

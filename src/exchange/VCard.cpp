@@ -10,6 +10,7 @@
 #include <cctype>
 #include <optional>
 
+#include "base/Text.h"
 #include "base/Utf8.h"
 #include "base/VisibleText.h"
 
@@ -35,18 +36,6 @@ struct Property {
 struct ReadProblem {
   std::string text;
 };
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 bool IsEncodingWord(const std::string& upper) {
   return upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "B" || upper == "8BIT" ||
@@ -99,21 +88,21 @@ std::optional<Property> SplitLine(std::string_view line, int64_t number) {
   std::string name = head[0];
   const size_t dot = name.find('.');
   if (dot != std::string::npos) {
-    property.group = Upper(name.substr(0, dot));
+    property.group = AsciiUpper(name.substr(0, dot));
     name = name.substr(dot + 1);
   }
-  property.name = Upper(name);
+  property.name = AsciiUpper(name);
   for (size_t k = 1; k < head.size(); ++k) {
     const std::string& text = head[k];
     const size_t equals = text.find('=');
     Parameter parameter;
     std::string values;
     if (equals == std::string::npos) {
-      const std::string upper = Upper(text);
+      const std::string upper = AsciiUpper(text);
       parameter.name = IsEncodingWord(upper) ? "ENCODING" : "TYPE";
       values = text;
     } else {
-      parameter.name = Upper(text.substr(0, equals));
+      parameter.name = AsciiUpper(text.substr(0, equals));
       values = text.substr(equals + 1);
     }
     for (const std::string& value : SplitOutside(values, ',', false))
@@ -137,7 +126,7 @@ std::vector<std::string> TypesOf(const Property& property, bool& preferred) {
     if (parameter.name != "TYPE") continue;
     for (const std::string& listed : parameter.values) {
       for (const std::string& value : SplitOutside(listed, ',', false)) {
-        const std::string type = Lower(value);
+        const std::string type = AsciiLower(value);
         if (type == "pref") {
           preferred = true;
         } else if (!type.empty() && std::find(types.begin(), types.end(), type) == types.end()) {
@@ -248,7 +237,7 @@ class CardReader {
   std::string Decoded(const Property& property) const {
     std::string value = property.value;
     if (const Parameter* encoding = FindParameter(property, "ENCODING")) {
-      const std::string how = encoding->values.empty() ? "" : Upper(encoding->values.front());
+      const std::string how = encoding->values.empty() ? "" : AsciiUpper(encoding->values.front());
       if (how == "QUOTED-PRINTABLE") {
         const std::optional<std::string> decoded = QuotedPrintable(value);
         if (!decoded) Fail(property, "broken quoted-printable text");
@@ -257,7 +246,7 @@ class CardReader {
     }
     if (const Parameter* charset = FindParameter(property, "CHARSET")) {
       const std::string name = charset->values.empty() ? "" : charset->values.front();
-      if (Upper(name) != "UTF-8") {
+      if (AsciiUpper(name) != "UTF-8") {
         const std::optional<std::string> converted = FromCharset(value, name);
         if (!converted)
           Fail(property, "the text is not in the charset \"" + VisibleText(name) + "\", or it is unknown");
@@ -276,7 +265,7 @@ class CardReader {
   bool IsBinary(const Property& property) const {
     const Parameter* encoding = FindParameter(property, "ENCODING");
     if (encoding == nullptr || encoding->values.empty()) return false;
-    const std::string how = Upper(encoding->values.front());
+    const std::string how = AsciiUpper(encoding->values.front());
     return how == "BASE64" || how == "B";
   }
 
@@ -473,7 +462,7 @@ class CardReader {
 bool EndsSoftBreak(const std::string& line) {
   if (line.empty() || line.back() != '=') return false;
   const size_t colon = line.find(':');
-  const std::string head = Upper(std::string_view(line).substr(0, colon));
+  const std::string head = AsciiUpper(std::string_view(line).substr(0, colon));
   return head.find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
@@ -522,14 +511,14 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take) {
         throw ReadProblem{where() + ": \"" + VisibleText(line.substr(0, 40)) +
                           "\" is not a property (it has no colon)"};
       }
-      if (property->name == "BEGIN" && Upper(property->value) == "VCARD") {
+      if (property->name == "BEGIN" && AsciiUpper(property->value) == "VCARD") {
         if (card) {
           throw ReadProblem{where() + ": BEGIN:VCARD before the END:VCARD of the card begun at line " +
                             std::to_string(cardLine)};
         }
         card.emplace(++cardCount);
         cardLine = number;
-      } else if (property->name == "END" && Upper(property->value) == "VCARD") {
+      } else if (property->name == "END" && AsciiUpper(property->value) == "VCARD") {
         if (!card) throw ReadProblem{where() + ": END:VCARD without its BEGIN:VCARD"};
         take(card->Finish());
         card.reset();
@@ -612,7 +601,7 @@ std::string TypeList(const std::vector<std::string>& types, VCardVersion version
   std::string out;
   for (const std::string& type : types) {
     if (!out.empty()) out += ',';
-    out += version == VCardVersion::k30 ? Upper(type) : Lower(type);
+    out += version == VCardVersion::k30 ? AsciiUpper(type) : AsciiLower(type);
   }
   return out.empty() ? "" : ";TYPE=" + out;
 }

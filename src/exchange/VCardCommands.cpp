@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "base/Failure.h"
+#include "base/FileCalls.h"
 #include "base/VisibleText.h"
 #include "exchange/CardAdding.h"
 #include "exchange/VCardExport.h"
@@ -24,14 +25,7 @@ constexpr const char* kCardFile = "vant.m";
 constexpr const char* kFreeSlotFile = "vant.d";
 
 void WriteToStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw Failure(SystemMessage("standard output", errno));
-    }
-    text.remove_prefix(static_cast<size_t>(put));
-  }
+  WriteAll(STDOUT_FILENO, text, "standard output");
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {

@@ -9,6 +9,7 @@
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/Text.h"
 #include "base/VisibleText.h"
 #include "exchange/ContactLayout.h"
 #include "exchange/VCard.h"
@@ -80,9 +81,7 @@ bool LooksLikeVCard(std::string_view text) {
       line.remove_suffix(1);
     if (!line.empty()) {
       if (line.size() != 11) return false;
-      std::string upper(line);
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      return upper == "BEGIN:VCARD";
+      return AsciiUpper(line) == "BEGIN:VCARD";
     }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

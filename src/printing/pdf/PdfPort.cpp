@@ -11,6 +11,7 @@
 #include "base/AtomicReplace.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/Text.h"
 #include "printing/pdf/LabelSheetChoice.h"
 #include "printing/pdf/PageGeometry.h"
 #include "printing/pdf/PaperSize.h"
@@ -142,9 +143,7 @@ std::unique_ptr<PrinterPort> MakePdfPort(const std::string& path, PdfRunDone don
 bool NamesPdfFile(const std::string& setting) {
   if (setting.empty() || setting[0] == '|' || setting.size() <= 4) return false;
   const std::string_view suffix = std::string_view(setting).substr(setting.size() - 4);
-  std::string lower;
-  for (char c : suffix) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == ".pdf";
+  return AsciiLower(suffix) == ".pdf";
 }
 
 }  // namespace norvella

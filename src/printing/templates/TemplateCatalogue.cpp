@@ -17,17 +17,12 @@
 #include <memory>
 
 #include "base/Failure.h"
+#include "base/Text.h"
 
 namespace norvella {
 namespace {
 
 constexpr const char* kCatalogueSubfolder = "/libglabels-3.0/templates";
-
-std::string Lower(std::string_view text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // Lower case, single spaces, none at either end: how names are compared.
 std::string NameKey(std::string_view name) {
@@ -308,9 +303,10 @@ std::optional<std::string> TemplateCatalogue::FaultOf(std::string_view name) con
 std::vector<const LabelTemplate*> TemplateCatalogue::Matching(const std::vector<std::string>& words) const {
   std::vector<const LabelTemplate*> found;
   for (const LabelTemplate& sheet : templates_) {
-    const std::string fields[] = {Lower(sheet.brand), Lower(sheet.part), Lower(sheet.description)};
+    const std::string fields[] = {AsciiLower(sheet.brand), AsciiLower(sheet.part),
+                                  AsciiLower(sheet.description)};
     const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-      const std::string lower = Lower(word);
+      const std::string lower = AsciiLower(word);
       return std::any_of(std::begin(fields), std::end(fields),
                          [&](const std::string& field) { return field.find(lower) != std::string::npos; });
     });

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "printing/templates/TemplateCatalogue.h"
 
 namespace norvella {
@@ -23,12 +24,6 @@ std::string Padded(std::string text, size_t width) {
   for (char c : text) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   if (shown < width) text.append(width - shown, ' ');
   return text;
-}
-
-std::string Lower(const std::string& text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 std::string PaperOf(const LabelTemplate& sheet) {
@@ -55,7 +50,7 @@ std::string DescriptionOf(const LabelTemplate& sheet) {
 std::vector<std::string> TemplateListing(const std::vector<const LabelTemplate*>& templates) {
   std::vector<const LabelTemplate*> sorted = templates;
   std::stable_sort(sorted.begin(), sorted.end(), [](const LabelTemplate* a, const LabelTemplate* b) {
-    return Lower(a->Name()) < Lower(b->Name());
+    return AsciiLower(a->Name()) < AsciiLower(b->Name());
   });
   size_t nameWidth = 8;
   for (const LabelTemplate* sheet : sorted) nameWidth = std::max(nameWidth, sheet->Name().size());
