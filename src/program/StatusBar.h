@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "program/Program.h"
@@ -17,6 +18,7 @@ struct KeyLetter {
   std::string_view letter;
 };
 
+// Made where it is written: the letters live as long as the call's braces.
 struct StatusBar {
   std::string_view keys;   // from column 1
   int versionColumn = 69;  // where "v1.0" begins
