@@ -111,4 +111,14 @@ inline int64_t FileSize(const std::string& path) {
   return error ? -1 : static_cast<int64_t>(size);
 }
 
+// The reference reader of the import benches: Python's csv module reading every row, as
+// any program that takes the file in does.
+constexpr const char* kPythonCsvReader =
+    "import csv, sys\n"
+    "rows = 0\n"
+    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+    "    for row in csv.reader(f):\n"
+    "        rows += 1\n"
+    "print(rows)\n";
+
 }  // namespace bench

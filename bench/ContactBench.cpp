@@ -23,14 +23,6 @@ using bench::WarmCache;
 
 constexpr int kRuns = 3;
 
-constexpr const char* kPythonReader =
-    "import csv, sys\n"
-    "rows = 0\n"
-    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-    "    for row in csv.reader(f):\n"
-    "        rows += 1\n"
-    "print(rows)\n";
-
 const std::vector<std::string> kFirst = {"Anna", "Bob", "Carla", "David", "Eva",   "Frank", "Greta", "Hugo",
                                          "Ines", "Jan", "Karin", "Lars",  "Marta", "Nils",  "Olga",  "Paul"};
 const std::vector<std::string> kLast = {"Berg",  "Smith",    "Müller", "Jones",  "Novak",  "García", "Olsen",
@@ -92,7 +84,7 @@ int main() {
     const bench::ChildRun import = RunChild({NORVELLA_BINARY, "import", csvPath}, intoFolder);
     importTimes.push_back(import.seconds);
     importPeak = std::max(importPeak, import.peakMegabytes);
-    pythonTimes.push_back(RunChild({"python3", "-c", kPythonReader, csvPath}).seconds);
+    pythonTimes.push_back(RunChild({"python3", "-c", bench::kPythonCsvReader, csvPath}).seconds);
   }
   if (FileSize(intoFolder + "/vant.m") != contacts * 768) {
     std::fprintf(stderr, "the import did not add the %lld contacts\n", static_cast<long long>(contacts));

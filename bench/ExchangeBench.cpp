@@ -28,15 +28,6 @@ using bench::WarmCache;
 
 constexpr int kRuns = 3;
 
-// Reads every row as the csv module does for any program that takes the file in.
-constexpr const char* kPythonReader =
-    "import csv, sys\n"
-    "rows = 0\n"
-    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-    "    for row in csv.reader(f):\n"
-    "        rows += 1\n"
-    "print(rows)\n";
-
 int64_t CardsToMake() {
   const char* setting = std::getenv("NORVELLA_BENCH_CARDS");
   return setting ? std::atoll(setting) : 1'000'000;
@@ -77,7 +68,7 @@ int main() {
     std::filesystem::remove(intoFolder + "/vant.d");
     const ChildRun import = RunChild({NORVELLA_BINARY, "import", csvPath}, intoFolder);
     const ChildRun python =
-        RunChild({"python3", "-c", kPythonReader, csvPath}, "", "", folder.File("rows.txt"));
+        RunChild({"python3", "-c", bench::kPythonCsvReader, csvPath}, "", "", folder.File("rows.txt"));
     importTimes.push_back(import.seconds);
     pythonTimes.push_back(python.seconds);
     importPeak = std::max(importPeak, import.peakMegabytes);

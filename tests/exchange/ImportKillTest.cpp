@@ -16,16 +16,7 @@
 namespace norvella::testing {
 namespace {
 
-struct Files {
-  std::string cards, list;
-  bool operator==(const Files&) const = default;
-};
-
-Files Read(const std::string& folder) {
-  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
-}
-
-void Put(const std::string& folder, const Files& files) {
+void Put(const std::string& folder, const DataFiles& files) {
   WriteFile(folder + "/vant.m", files.cards);
   WriteFile(folder + "/vant.d", files.list);
 }
@@ -37,7 +28,7 @@ std::vector<Card> NewCards(int count) {
 }
 
 // Ten cards with records 4 and 9 freed: an import takes those two, then appends.
-Files Before() {
+DataFiles Before() {
   std::vector<std::string> lines;
   for (int k = 1; k <= 10; ++k)
     lines.push_back(k == 4 || k == 9 ? kDeletedLine : "card " + std::to_string(k));
@@ -79,7 +70,7 @@ TEST(ImportKill, EveryCutLeavesAllOfTheImportOrNone) {
   Put(complete.path(), Before());
   const int64_t total = ImportInChild(complete.path(), cards, -1);
   ASSERT_GT(total, 5);
-  const Files after = Read(complete.path());
+  const DataFiles after = ReadDataFiles(complete.path());
   ASSERT_NE(after, Before());
 
   int rounds = 0, rolledBack = 0, completed = 0;
@@ -95,7 +86,7 @@ TEST(ImportKill, EveryCutLeavesAllOfTheImportOrNone) {
       ++rounds;
       const std::string note = OpenInChild(folder.path(), m < 3 ? m : -1);
       if (note == "killed") continue;
-      const Files found = Read(folder.path());
+      const DataFiles found = ReadDataFiles(folder.path());
       EXPECT_TRUE(found == Before() || found == after) << "the import is neither undone nor complete";
       if (found == Before()) ++rolledBack;
       if (found == after) ++completed;
@@ -123,7 +114,7 @@ TEST(ImportKill, AJournalCutShortIsRemovedAndTheFilesAreUntouched) {
             JournalPathFor(folder.File("vant.m")) +
                 ": a journal cut off before its change began was removed; the "
                 "cards are as they were");
-  EXPECT_EQ(Read(folder.path()), Before());
+  EXPECT_EQ(ReadDataFiles(folder.path()), Before());
 }
 
 // Export and a later import roll back a journal left behind before they read, and say
@@ -145,7 +136,7 @@ TEST(ImportKill, ExportAndImportRollBackALeftJournalFirst) {
       folder.File("vant.m"), true, [&](std::string_view piece) { exported += piece; }, &note);
   EXPECT_EQ(note, folder.File("vant.m") + rolledBack);
   EXPECT_TRUE(exported == expected);
-  EXPECT_EQ(Read(folder.path()), Before());
+  EXPECT_EQ(ReadDataFiles(folder.path()), Before());
 
   ASSERT_EQ(ImportInChild(folder.path(), NewCards(600), 7), -1);
   const AddedCards added = AddCards(NewCards(1), folder.File("vant.m"), folder.File("vant.d"), &note);
@@ -166,7 +157,7 @@ TEST(ImportKill, AJournalLongerThanAnyChangeIsRefusedUnread) {
             journal +
                 ": its length, 1099511627776 bytes, is more than a journal of vant.m can be; the file is "
                 "left as it is");
-  EXPECT_EQ(Read(folder.path()), Before());
+  EXPECT_EQ(ReadDataFiles(folder.path()), Before());
 }
 
 }  // namespace

@@ -12,36 +12,11 @@
 namespace norvella::testing {
 namespace {
 
-struct Files {
-  std::string cards, list;
-  bool operator==(const Files&) const = default;
-};
-
-Files Read(const std::string& folder) {
-  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
-}
-
 // Eight cards, records 2, 5 and 7 deleted; the list as given.
 void MakeFolder(const std::string& folder, const std::string& list) {
   WriteFile(folder + "/vant.m", CardFileBytes({"one", kDeletedLine, "three", "four", kDeletedLine, "six",
                                                kDeletedLine, "eight"}));
   WriteFile(folder + "/vant.d", list);
-}
-
-// Runs `change` in a child that dies after `steps` write steps (none when negative);
-// returns the steps it took when it ran to its end.
-int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
-                      int64_t steps) {
-  const ChildOutcome outcome = RunInChild([&](int report) {
-    CardState state;
-    OpenStorage(state, folder);
-    const int64_t start = WriteStepsDone();
-    if (steps >= 0) CrashAfterWriteSteps(steps);
-    change(state);
-    Report(report, std::to_string(WriteStepsDone() - start));
-  });
-  if (outcome.exitCode != 0) return -1;
-  return std::stoll(outcome.report);
 }
 
 TEST(FreeSlotsKill, PushAndPopCutOffAtEveryStep) {
@@ -76,18 +51,18 @@ TEST(FreeSlotsKill, PushAndPopCutOffAtEveryStep) {
     MakeFolder(complete.path(), c.list);
     const int64_t total = ChangeInChild(complete.path(), c.change, -1);
     ASSERT_GT(total, 0);
-    const Files after = Read(complete.path());
+    const DataFiles after = ReadDataFiles(complete.path());
     EXPECT_EQ(after.list, c.listAfter);
     for (int64_t n = 0; n < total; ++n) {
       SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
       ++rounds;
       TempFolder folder;
       MakeFolder(folder.path(), c.list);
-      const Files before = Read(folder.path());
+      const DataFiles before = ReadDataFiles(folder.path());
       EXPECT_EQ(ChangeInChild(folder.path(), c.change, n), -1);
       CardState next;
       OpenStorage(next, folder.path());
-      const Files found = Read(folder.path());
+      const DataFiles found = ReadDataFiles(folder.path());
       // The changes of the last case are three: each one is whole or not begun.
       if (c.list == " 2 \r\n" && found != before && found != after) {
         EXPECT_TRUE(found.list == " 2 \r\n 3 \r\n" || found.list == " 2 \r\n 3 \r\n 8 \r\n") << found.list;

@@ -11,15 +11,6 @@
 namespace norvella::testing {
 namespace {
 
-struct Files {
-  std::string cards, list;
-  bool operator==(const Files&) const = default;
-};
-
-Files Read(const std::string& folder) {
-  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
-}
-
 // Six cards, records 2 and 5 freed (on the list or not).
 void MakeFolder(const std::string& folder, bool listed) {
   WriteFile(folder + "/vant.m", CardFileBytes({"one", kDeletedLine, "three", "four", kDeletedLine, "six"}));
@@ -30,22 +21,6 @@ void SaveNew(CardState& state) {
   state.editMode = EditMode::NewCard;
   state.currentCard = MakeCard({"new card", "its second line"});
   SaveCard(state);
-}
-
-// Runs `change` on the opened folder in a child that dies after `steps` write steps of
-// the change (none when negative); returns the steps it took when it ran to its end.
-int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
-                      int64_t steps) {
-  const ChildOutcome outcome = RunInChild([&](int report) {
-    CardState state;
-    OpenStorage(state, folder);
-    const int64_t start = WriteStepsDone();
-    if (steps >= 0) CrashAfterWriteSteps(steps);
-    change(state);
-    Report(report, std::to_string(WriteStepsDone() - start));
-  });
-  if (outcome.exitCode != 0) return -1;
-  return std::stoll(outcome.report);
 }
 
 TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
@@ -71,10 +46,10 @@ TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
     SCOPED_TRACE(c.what);
     TempFolder complete;
     MakeFolder(complete.path(), c.listed);
-    const Files before = Read(complete.path());
+    const DataFiles before = ReadDataFiles(complete.path());
     const int64_t total = ChangeInChild(complete.path(), c.change, -1);
     ASSERT_GT(total, 0);
-    const Files after = Read(complete.path());
+    const DataFiles after = ReadDataFiles(complete.path());
     for (int64_t n = 0; n < total; ++n) {
       SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
       ++rounds;
@@ -83,7 +58,7 @@ TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
       EXPECT_EQ(ChangeInChild(folder.path(), c.change, n), -1);
       CardState next;
       OpenStorage(next, folder.path());
-      const Files found = Read(folder.path());
+      const DataFiles found = ReadDataFiles(folder.path());
       EXPECT_TRUE(found == before || found == after) << "cut off, the change is neither undone nor complete";
       EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m"))));
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "base/Failure.h"
+#include "base/WriteSteps.h"
 
 namespace norvella::testing {
 
@@ -98,6 +99,24 @@ void Delete(CardState& state, int64_t record) {
   state.currentRecord = record;
   state.cardFile.Read(record, state.currentCard);
   DeleteCard(state);
+}
+
+DataFiles ReadDataFiles(const std::string& folder) {
+  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
+}
+
+int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
+                      int64_t steps) {
+  const ChildOutcome outcome = RunInChild([&](int report) {
+    CardState state;
+    OpenStorage(state, folder);
+    const int64_t start = WriteStepsDone();
+    if (steps >= 0) CrashAfterWriteSteps(steps);
+    change(state);
+    Report(report, std::to_string(WriteStepsDone() - start));
+  });
+  if (outcome.exitCode != 0) return -1;
+  return std::stoll(outcome.report);
 }
 
 }  // namespace norvella::testing

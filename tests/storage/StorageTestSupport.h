@@ -46,6 +46,19 @@ std::string FailureOf(const std::function<void()>& action);
 // Writes the whole text to a descriptor (for reports from a child).
 void Report(int fd, std::string_view text);
 
+// The two data files of a folder, byte for byte.
+struct DataFiles {
+  std::string cards, list;
+  bool operator==(const DataFiles&) const = default;
+};
+DataFiles ReadDataFiles(const std::string& folder);
+
+// Runs `change` on the opened folder in a child that dies after `steps` write steps of
+// the change (none when negative), as a kill or a power cut would stop it; returns the
+// steps the change took when it ran to its end, -1 when the child died.
+int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
+                      int64_t steps);
+
 // A folder with a tmpfs of `sizeKb` kilobytes mounted on it, unmounted at the end.
 class SmallDisk {
  public:
