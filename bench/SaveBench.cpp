@@ -38,7 +38,11 @@ void MakeFiles(const TempFolder& folder, int freed) {
     bytes.append(card.bytes.data(), norvella::kRecordSize);
   }
   std::string list;
-  for (int k = 1; k <= freed; ++k) list += " " + std::to_string(k) + " \r\n";
+  for (int k = 1; k <= freed; ++k) {
+    list += ' ';
+    list += std::to_string(k);
+    list += " \r\n";
+  }
   std::FILE* cards = std::fopen(folder.File("vant.m").c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), cards);
   std::fclose(cards);

@@ -80,7 +80,8 @@ void Wrap(std::string& out, const std::string& text, size_t indent, bool hang = 
     at = end + 1;
     if (word.empty()) continue;
     if (lineHasWord && column + 1 + word.size() > 79) {
-      out += "\n" + std::string(indent, ' ');
+      out += '\n';
+      out.append(indent, ' ');
       column = indent;
       lineHasWord = false;
     }

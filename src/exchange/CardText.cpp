@@ -69,7 +69,10 @@ void Note(std::vector<std::string>& replaced, std::string entry) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 std::string CodeName(char32_t point) {

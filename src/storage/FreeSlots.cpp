@@ -45,7 +45,10 @@ int64_t ParseEntry(std::string_view line) {
 
 // The file's line for one entry.
 std::string LineOf(int64_t record) {
-  return " " + std::to_string(record) + " \r\n";
+  std::string line = " ";
+  line += std::to_string(record);
+  line += " \r\n";
+  return line;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(PrinterStream, ARunLongerThanOneBlockGoesOutInWholeBlocks) {
   while (expected.size() < 3 * PrinterStream::kBlockSize + 1000) {
     const int length = lines % 141;
     std::string text(static_cast<size_t>(length), static_cast<char>('a' + lines % 26));
-    if (lines % 7 == 0) text.insert(0, "\x0f");
+    if (lines % 7 == 0) text.insert(text.begin(), '\x0f');
     stream.Write(text, true);
     if (length >= 132) text.insert(text.size() - (length - 132), "\r\n");
     expected += text + "\r\n";

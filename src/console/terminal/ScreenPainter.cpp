@@ -235,7 +235,10 @@ void ScreenPainter::SetPenWithoutColour(int fore, int back, std::string& out) {
   auto reverse = [](int b) { return b == 7 || b > 8; };
   auto bold = [](int f) { return (f & 7) == 4; };
   std::string parts;
-  auto add = [&parts](const char* part) { parts += (parts.empty() ? "" : ";") + std::string(part); };
+  auto add = [&parts](const char* part) {
+    if (!parts.empty()) parts += ';';
+    parts += part;
+  };
   if (penFore_ < 0) {
     add("0");
     if (bold(fore)) add("1");
