@@ -134,6 +134,7 @@ TEST(MainScreenE2E, AStoppedRunGivesTheTerminalBackAndTakesItAgainInTheForegroun
   tmux.Keys({"Escape"});
   ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
   tmux.Text("q");
+  ASSERT_TRUE(TmuxSession::WaitUntilEnded(pid)) << tmux.Screen();
   tmux.Line("echo EXIT=$?");
   EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 }

@@ -101,7 +101,9 @@ TEST(TerminalHabitsE2E, CtrlZSuspendsAndFgGoesOnInTheCard) {
   tmux.Text(" after");
   tmux.Keys({"F1"});
   ASSERT_TRUE(tmux.WaitFor("***1")) << tmux.Screen();
+  const int pid = tmux.ForegroundPid();
   tmux.Text("q");
+  ASSERT_TRUE(TmuxSession::WaitUntilEnded(pid)) << tmux.Screen();
   tmux.Line("echo EXIT=$?");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Before After"}));

@@ -1,5 +1,6 @@
 #include "e2e/Tmux.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -153,6 +154,14 @@ int TmuxSession::ForegroundPid() const {
     if (ppid == parent) return std::atoi(name.c_str());
   }
   return 0;
+}
+
+bool TmuxSession::WaitUntilEnded(int pid) {
+  for (int wait = 0; wait < 150; ++wait) {
+    if (::kill(pid, 0) != 0) return true;
+    Pause(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 void TmuxSession::Pause(std::chrono::milliseconds time) {

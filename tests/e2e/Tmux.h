@@ -53,6 +53,9 @@ class TmuxSession {
   std::string Tmux(const std::string& arguments) const;
 
   static void Pause(std::chrono::milliseconds time);
+  // Waits up to three seconds for process `pid` to end; true when it has. Keys typed
+  // before the program has ended would be read by the program rather than the shell.
+  static bool WaitUntilEnded(int pid);
 
  private:
   std::string socket_;
