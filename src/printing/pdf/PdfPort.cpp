@@ -21,6 +21,8 @@
 namespace norvella {
 namespace {
 
+constexpr size_t kWriteBlock = 64 * 1024;  // the PDF is written this much at a time
+
 std::string TitleOf(PrintKind kind) {
   switch (kind) {
     case PrintKind::Labels1Inch:
@@ -54,6 +56,7 @@ class PdfRun {
   void Finish() {
     interpreter_.Finish();
     const bool rendered = Named([&] { return renderer_->Finish(); });
+    if (!writeFailure_) WritePending();
     ThrowWriteFailure();
     if (!rendered) throw Failure(path_ + ": the PDF could not be written");
     file_.Commit();
@@ -64,17 +67,23 @@ class PdfRun {
  private:
   // Nothing may be thrown through the renderer's C callbacks: a failed write (or the
   // ending signal seen while retrying one) is kept and thrown once the drawing returns.
+  // The drawing hands on its bytes a few at a time (tens of pieces a page), so they are
+  // gathered and written in blocks.
   PdfSink Sink() {
     return [this](std::string_view bytes) {
       if (writeFailure_) return false;
-      try {
-        WriteAll(file_.fd(), bytes, path_);
-        return true;
-      } catch (...) {
-        writeFailure_ = std::current_exception();
-        return false;
-      }
+      pending_.append(bytes);
+      if (pending_.size() >= kWriteBlock) WritePending();
+      return !writeFailure_;
     };
+  }
+  void WritePending() {
+    try {
+      WriteAll(file_.fd(), pending_, path_);
+    } catch (...) {
+      writeFailure_ = std::current_exception();
+    }
+    pending_.clear();
   }
   void ThrowWriteFailure() const {
     if (writeFailure_) std::rethrow_exception(writeFailure_);
@@ -92,6 +101,7 @@ class PdfRun {
   const std::string path_;
   FileReplacement file_;  // destroyed last: an unfinished drawing still writes into it
   std::exception_ptr writeFailure_;
+  std::string pending_;  // the drawing's bytes not yet written, less than a block
   const RunLayout layout_;
   std::unique_ptr<RunRenderer> renderer_;
   PrinterInterpreter interpreter_;

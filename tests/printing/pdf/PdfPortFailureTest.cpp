@@ -33,10 +33,13 @@ std::vector<std::string> Cards(int count) {
 const std::string kEarlierRun = LabelStream('1', Cards(1));
 const std::string kNewRun = DirectoryStream("06-14-1991", Cards(40));
 
+// A run whose PDF is written in several blocks, not only at its end.
+const std::string kLongRun = DirectoryStream("06-14-1991", Cards(3000));
+
 // The message of the Failure a directory run on `pdf` ends with, "" when it does not fail.
-std::string FailureOfRun(const std::string& pdf) {
+std::string FailureOfRun(const std::string& pdf, const std::string& run = kNewRun) {
   try {
-    PrintToPdf(pdf, PrintKind::Directory, kNewRun);
+    PrintToPdf(pdf, PrintKind::Directory, run);
   } catch (const Failure& failure) {
     return failure.what();
   }
@@ -106,22 +109,32 @@ TEST_F(PdfPortFailure, FolderNotWritable) {
   EXPECT_EQ(Entries(folder.path()), "cards.pdf\n");
 }
 
-// The file size limit makes a write fail half way through the PDF (EFBIG).
+// The file size limit makes a write fail half way through the PDF (EFBIG): in the last
+// write of a short run, in a block written while a long run is still being drawn.
 TEST_F(PdfPortFailure, WriteFailsHalfWay) {
-  TempFolder folder;
-  const std::string pdf = MakeEarlierPdf(folder.path());
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old;
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  rlimit limited = old;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const std::string message = FailureOfRun(pdf);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(message, pdf + ": File too large");
-  ExpectEarlierPdfKept(pdf);
-  EXPECT_EQ(Entries(folder.path()), "cards.pdf\n");
+  struct Case {
+    const char* name;
+    const std::string& run;
+    rlim_t limit;
+  };
+  const Case cases[] = {{"short run", kNewRun, 4096}, {"long run, an early block", kLongRun, 100 * 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string pdf = MakeEarlierPdf(folder.path());
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = FailureOfRun(pdf, c.run);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, pdf + ": File too large");
+    ExpectEarlierPdfKept(pdf);
+    EXPECT_EQ(Entries(folder.path()), "cards.pdf\n");
+  }
 }
 
 // A small memory file system mounted on a folder for one test.

@@ -83,6 +83,8 @@ TEST(PdfStreaming, SamePagesAsTheWholeRun) {
   };
   const Case cases[] = {
       {"directory", PrintKind::Directory, DirectoryStream("06-14-1991", Cards(17)), nullptr, nullptr},
+      // Its PDF is written in several blocks of the port's.
+      {"long directory", PrintKind::Directory, DirectoryStream("06-14-1991", Cards(600)), nullptr, nullptr},
       {"continuous labels", PrintKind::Labels1HalfInch, LabelStream('2', Cards(5)), nullptr, nullptr},
       {"sheet labels", PrintKind::Labels1Inch, LabelStream('1', Cards(27)), "Norv 12", "5"},
   };
