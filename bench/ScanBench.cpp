@@ -2,7 +2,7 @@
 // and the same cards as text with a line end after every 48 characters, both in a
 // temporary folder. Both files are read once to warm the page cache; then the scan and
 // `grep -c -F` look for texts that no card holds, each timed best of a few runs.
-// Goal: the scan takes no more than 1.5 times as long as grep.
+// Goal: the scan takes no more than half as long as grep.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -141,9 +141,9 @@ int main() {
     const double scan = TimeScan(file, text);
     const double grep = TimeGrep(textPath, text);
     std::printf("%-26s %10.3f %10.3f %7.2f\n", ("\"" + text + "\"").c_str(), scan, grep, scan / grep);
-    met = met && scan <= 1.5 * grep;
+    met = met && scan <= 0.5 * grep;
   }
-  std::printf("goal (scan <= 1.5 x grep): %s\n", met ? "met" : "NOT met");
+  std::printf("goal (scan <= 0.5 x grep): %s\n", met ? "met" : "NOT met");
   file.Close();
   return 0;
 }

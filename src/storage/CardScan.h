@@ -4,6 +4,7 @@
 // within one line of a card whose line 1 does not begin with the deleted mark. Records
 // after the last record fixed when the scan was made are never looked at. A scan that
 // ignores case and accents searches a folded copy of each block for the folded text.
+// A large block is read and searched in a few slices at once, one thread each.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +22,19 @@ enum class Matching { Exact, IgnoringCaseAndAccents };
 
 class CardScan {
  public:
-  // Reads records first..first+count-1 into the buffer and returns the records read.
+  // Reads records first..first+count-1 into the buffer and returns the records read. The
+  // slices of one block are read at the same time, so it is called from a few threads
+  // at once, each for records of its own.
   using BlockReader = std::function<int64_t(int64_t first, int64_t count, char* buffer)>;
 
   // About 4 MiB of records: large enough that the reads cost next to nothing, small
   // enough that the tick is served every few milliseconds.
   static constexpr int64_t kBlockRecords = 5456;
+  // A block is cut into at most kSlices slices of about kSliceRecords records (1 MiB):
+  // one thread copies records out of the page cache at only a few bytes a nanosecond,
+  // and the copy, not the search, is what a scan spends its time on.
+  static constexpr int64_t kSliceRecords = 1364;
+  static constexpr int64_t kSlices = 4;
 
   // `serveEvents` runs before every block is read, so the tick goes on during a long scan.
   CardScan(const CardFile& cards, std::string_view searchText, int64_t lastRecord,
@@ -43,7 +51,8 @@ class CardScan {
   int64_t recordsRead() const { return recordsRead_; }
 
  private:
-  // Reads the block that begins at record `first`; false when the file has no such record.
+  // Reads the block that begins at record `first` and searches it from its start;
+  // false when the file has no such record.
   bool Load(int64_t first);
 
   BlockReader readBlock_;
@@ -56,6 +65,7 @@ class CardScan {
   std::vector<char> folded_;  // the block folded, for a scan that ignores case and accents
   int64_t blockFirst_ = 0;    // record number of the block's first record; 0: nothing loaded
   int64_t blockCount_ = 0;
+  int64_t blockHit_ = -1;  // the index of the block's first hit, found as it was read; -1: none
   int64_t recordsRead_ = 0;
 };
 

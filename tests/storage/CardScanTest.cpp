@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/CardScan.h"
@@ -197,6 +201,147 @@ TEST_F(CardScanning, IgnoringCaseAndAccents) {
       EXPECT_EQ(std::string(card.bytes.data(), kRecordSize), c.record);  // not folded
     }
   }
+}
+
+// Card records kept in memory, read the way the card file reads them, with every read
+// asked for noted. Reads come from the slices' threads at once.
+class MemoryRecords {
+ public:
+  explicit MemoryRecords(std::vector<std::string> records) : records_(std::move(records)) {}
+
+  CardScan::BlockReader Reader() {
+    return [this](int64_t first, int64_t count, char* buffer) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reads_.emplace_back(first, count);
+      }
+      if (first <= failAt_ && failAt_ < first + count) throw std::runtime_error("the disk failed");
+      int64_t got = 0;
+      for (int64_t n = first; n < first + count && n <= static_cast<int64_t>(records_.size()); ++n, ++got) {
+        records_[static_cast<size_t>(n - 1)].copy(buffer + got * kRecordSize, kRecordSize);
+      }
+      return got;
+    };
+  }
+  // Every read that takes in record n fails from now on.
+  void FailAt(int64_t n) { failAt_ = n; }
+  std::vector<std::pair<int64_t, int64_t>> Reads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::sort(reads_.begin(), reads_.end());
+    return reads_;
+  }
+
+ private:
+  std::vector<std::string> records_;
+  std::mutex mutex_;
+  std::vector<std::pair<int64_t, int64_t>> reads_;
+  int64_t failAt_ = 0;
+};
+
+// Every hit of a scan, C)ontinue after C)ontinue.
+std::vector<int64_t> AllHits(CardScan& scan) {
+  std::vector<int64_t> hits;
+  Card card;
+  for (int64_t hit = scan.Find(1, card); hit != 0; hit = scan.Find(hit + 1, card)) hits.push_back(hit);
+  return hits;
+}
+
+// A whole block and more, with texts placed at the edges of the slices a block is read
+// in: the scan in full blocks finds exactly what a scan one record at a time finds.
+TEST(CardScanSlices, FullBlocksFindWhatSingleRecordsFind) {
+  constexpr int64_t kSlice = CardScan::kSliceRecords;
+  constexpr int64_t kCount = CardScan::kBlockRecords + kSlice + 100;
+  static_assert(CardScan::kBlockRecords == CardScan::kSlices * kSlice);
+  const std::string blank = Record({});
+  std::vector<std::string> records(kCount, blank);
+  auto put = [&records](int64_t n, std::string record) {
+    records[static_cast<size_t>(n - 1)] = std::move(record);
+  };
+  const std::string endsSmi =
+      Record({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", std::string(45, '.') + "Smi"});
+  put(1, Record({"Smith"}));  // the first record of the first slice
+  put(kSlice, endsSmi);       // across the first slices' edge: no hit
+  put(kSlice + 1, Record({"th"}));
+  put(2 * kSlice,
+      Record({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", std::string(43, '.') + "Smith"}));
+  put(2 * kSlice + 1, Record({"Deleted", "Smith"}));                  // a deleted card opens the third slice
+  put(2 * kSlice + 2, Record({std::string(45, '.') + "Smi", "th"}));  // across a line end: no hit
+  put(3 * kSlice + 1, Record({"", "", "", "", "", "", "", "", "smith Smith"}));
+  put(CardScan::kBlockRecords, endsSmi);  // across the block's end: no hit
+  put(CardScan::kBlockRecords + 1, Record({"th", "Smith"}));
+  put(kCount, Record({std::string(43, '.') + "SMITH"}));
+  // A text whose first hit in each block lies in a later slice.
+  const int64_t rest = kCount - CardScan::kBlockRecords;
+  const int64_t secondHalf = CardScan::kBlockRecords + (rest + 1) / 2 + 1;
+  put(kSlice + 3, Record({"Deleted", "Jones"}));
+  put(2 * kSlice + 5, Record({"", "Jones"}));
+  put(secondHalf, Record({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "Jones"}));
+
+  struct Case {
+    const char* text;
+    Matching matching;
+    Records hits;
+  };
+  const Case cases[] = {
+      {"Smith", Matching::Exact, {1, 2 * kSlice, 3 * kSlice + 1, CardScan::kBlockRecords + 1}},
+      {"smith",
+       Matching::IgnoringCaseAndAccents,
+       {1, 2 * kSlice, 3 * kSlice + 1, CardScan::kBlockRecords + 1, kCount}},
+      {"Jones", Matching::Exact, {2 * kSlice + 5, secondHalf}},
+      {"JONES", Matching::IgnoringCaseAndAccents, {2 * kSlice + 5, secondHalf}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MemoryRecords sliced(records), single(records);
+    CardScan slicedScan(sliced.Reader(), c.text, c.matching, kCount);
+    CardScan singleScan(single.Reader(), c.text, c.matching, kCount, {}, 1);
+    const Records hits = AllHits(slicedScan);
+    EXPECT_EQ(hits, AllHits(singleScan));
+    EXPECT_EQ(hits, c.hits);
+    EXPECT_EQ(slicedScan.recordsRead(), kCount);
+  }
+
+  // The first block is read as four slices of a quarter each; the rest, smaller than two
+  // slices, as two halves.
+  MemoryRecords memory(records);
+  CardScan scan(memory.Reader(), "zeb", Matching::Exact, kCount);
+  EXPECT_EQ(AllHits(scan), Records{});
+  const std::vector<std::pair<int64_t, int64_t>> reads = {
+      {1, kSlice},
+      {kSlice + 1, kSlice},
+      {2 * kSlice + 1, kSlice},
+      {3 * kSlice + 1, kSlice},
+      {CardScan::kBlockRecords + 1, (rest + 1) / 2},
+      {CardScan::kBlockRecords + 1 + (rest + 1) / 2, rest / 2},
+  };
+  EXPECT_EQ(memory.Reads(), reads);
+}
+
+// A file that ends inside a block's second slice, shorter than the scan's last record:
+// the block ends where the file does, and the slices after it find nothing.
+TEST(CardScanSlices, AFileCutShortInsideABlock) {
+  const std::string smith = Record({"Smith"});
+  const int64_t held = CardScan::kSliceRecords + 10;
+  std::vector<std::string> records(static_cast<size_t>(held), Record({}));
+  records[0] = smith;
+  records[static_cast<size_t>(held - 1)] = smith;
+  MemoryRecords memory(records);
+  CardScan scan(memory.Reader(), "Smith", Matching::Exact, CardScan::kBlockRecords);
+  EXPECT_EQ(AllHits(scan), (Records{1, held}));
+  EXPECT_EQ(scan.recordsRead(), held);
+}
+
+// A slice that cannot be read fails the scan on the scan's own thread, with the
+// reader's own failure, and leaves no part of the block loaded.
+TEST(CardScanSlices, ASliceThatCannotBeRead) {
+  std::vector<std::string> records(static_cast<size_t>(CardScan::kBlockRecords), Record({"Smith"}));
+  MemoryRecords memory(records);
+  memory.FailAt(2 * CardScan::kSliceRecords + 1);
+  CardScan scan(memory.Reader(), "Smith", Matching::Exact, CardScan::kBlockRecords);
+  Card card;
+  EXPECT_THROW(scan.Find(1, card), std::runtime_error);
+  EXPECT_EQ(scan.recordsRead(), 0);
+  EXPECT_THROW(scan.Find(2, card), std::runtime_error);  // read again, not found in what was half read
 }
 
 }  // namespace
