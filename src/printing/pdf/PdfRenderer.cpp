@@ -76,7 +76,14 @@ PrintFace LoadFace(cairo_t* cr, cairo_font_weight_t weight) {
   return f;
 }
 
-void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run) {
+// What a run is drawn from, kept from run to run so that a page allocates nothing.
+struct RunBuffers {
+  std::string utf8;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+};
+
+void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run, RunBuffers& buffers) {
   const double cell = run.cellWidth * kPointsPerUnit;
   const double size = kPointsPerLine / (face.ascent + face.descent);
   const double baseline = run.line * kPointsPerLine + face.ascent * size;
@@ -85,11 +92,12 @@ void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run) {
   cairo_set_font_face(cr, face.face.get());
   cairo_set_font_matrix(cr, &matrix);
 
-  std::string utf8;
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  glyphs.reserve(run.codes.size());
-  clusters.reserve(run.codes.size());
+  std::string& utf8 = buffers.utf8;
+  std::vector<cairo_glyph_t>& glyphs = buffers.glyphs;
+  std::vector<cairo_text_cluster_t>& clusters = buffers.clusters;
+  utf8.clear();
+  glyphs.clear();
+  clusters.clear();
   double x = run.x * kPointsPerUnit;
   for (char c : run.codes) {
     const auto code = static_cast<uint8_t>(c);
@@ -112,6 +120,7 @@ struct PdfDocument::State {
   std::unique_ptr<cairo_t, ContextCloser> context;
   PrintFace normal;
   PrintFace heavy;
+  RunBuffers buffers;
   bool pageBegun = false;
   long pagesEnded = 0;
 };
@@ -138,7 +147,8 @@ void PdfDocument::Draw(const PrintedForm& form, const Placement& place) {
   // Turned, the form's left edge runs down the page and its top faces the right edge.
   if (place.turned) cairo_rotate(cr, M_PI / 2);
   cairo_scale(cr, place.scale, place.scale);
-  for (const GlyphRun& run : form.runs) DrawRun(cr, run.heavy ? state_->heavy : state_->normal, run);
+  for (const GlyphRun& run : form.runs)
+    DrawRun(cr, run.heavy ? state_->heavy : state_->normal, run, state_->buffers);
   cairo_restore(cr);
   state_->pageBegun = true;
 }
