@@ -26,6 +26,16 @@ std::string_view TrimWhiteSpace(std::string_view text) {
   return text;
 }
 
+std::string JoinedNonEmpty(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += between;
+    out += part;
+  }
+  return out;
+}
+
 std::string AsciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {

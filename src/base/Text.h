@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvella {
 
@@ -15,6 +16,9 @@ std::string_view TrimRightSpaces(std::string_view text);
 
 // The text without white space (space, tab, line ends, form feed) at its two ends.
 std::string_view TrimWhiteSpace(std::string_view text);
+
+// The parts that are not empty, with `between` between each two.
+std::string JoinedNonEmpty(const std::vector<std::string>& parts, std::string_view between);
 
 // The text with its ASCII letters in lower (upper) case and every other byte as it is.
 std::string AsciiLower(std::string_view text);

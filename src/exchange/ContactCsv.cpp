@@ -20,16 +20,6 @@ namespace {
 
 using Part = ContactPart;
 
-std::string Joined(const std::vector<std::string>& parts, const char* between) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out += between;
-    out += part;
-  }
-  return out;
-}
-
 // The values of a field: Google's " ::: " list, or the field itself.
 std::vector<std::string> Values(const std::string& field) {
   std::vector<std::string> values;
@@ -221,8 +211,8 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   }
 
   if (contact.formattedName.empty()) {
-    contact.formattedName =
-        Joined({contact.prefixes, contact.given, contact.additional, contact.family, contact.suffixes}, " ");
+    contact.formattedName = JoinedNonEmpty(
+        {contact.prefixes, contact.given, contact.additional, contact.family, contact.suffixes}, " ");
   }
   if (!department.empty()) {
     contact.organisation =
@@ -264,7 +254,7 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
         ContactAddress address = entry.address;
         const bool parts = !address.street.empty() || !address.locality.empty() || !address.region.empty() ||
                            !address.postcode.empty() || !address.country.empty();
-        if (!parts) address.label = Joined(Lines(entry.formatted), "\n");
+        if (!parts) address.label = JoinedNonEmpty(Lines(entry.formatted), "\n");
         if (!parts && address.label.empty()) break;
         address.types = types;
         address.preferred = preferred;
@@ -276,7 +266,7 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
     }
   }
   if (!noteLines.empty()) {
-    contact.note = Joined({contact.note, Joined(noteLines, "\n")}, "\n");
+    contact.note = JoinedNonEmpty({contact.note, JoinedNonEmpty(noteLines, "\n")}, "\n");
   }
   return contact;
 }
@@ -321,7 +311,7 @@ ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayo
       while (!name.empty() && name.back() == ' ') name.pop_back();
       std::string line = rowName;
       if (!name.empty()) line += ", " + Cp437TextToUtf8(name);
-      line += ": " + VisibleText(Joined(laid.losses, "; "));
+      line += ": " + VisibleText(JoinedNonEmpty(laid.losses, "; "));
       out.losses.push_back(std::move(line));
     }
     out.cards.push_back(laid.card);

@@ -130,16 +130,6 @@ PostStyle StyleOf(std::string_view country) {
   return PostStyle::kLocalityRegionPostcode;
 }
 
-std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out += between;
-    out += part;
-  }
-  return out;
-}
-
 // The lines of an address as an envelope shows them: a label as written, else the
 // street lines, the locality line in the country's order, then the country.
 std::vector<std::string> AddressLines(const ContactAddress& address) {
@@ -165,19 +155,19 @@ std::vector<std::string> AddressLines(const ContactAddress& address) {
   const std::string postcode = std::string(TrimWhiteSpace(address.postcode));
   switch (StyleOf(address.country)) {
     case PostStyle::kLocalityRegionPostcode: {
-      std::string line = Joined({region, postcode}, " ");
+      std::string line = JoinedNonEmpty({region, postcode}, " ");
       if (!locality.empty()) line = line.empty() ? locality : locality + ", " + line;
       if (!line.empty()) lines.push_back(line);
       break;
     }
     case PostStyle::kPostcodeLocality: {
       const bool regionAdds = !region.empty() && AsciiLower(region) != AsciiLower(locality);
-      const std::string line = Joined({postcode, locality, regionAdds ? region : ""}, " ");
+      const std::string line = JoinedNonEmpty({postcode, locality, regionAdds ? region : ""}, " ");
       if (!line.empty()) lines.push_back(line);
       break;
     }
     case PostStyle::kLocalityThenPostcode: {
-      const std::string line = Joined({locality, region}, ", ");
+      const std::string line = JoinedNonEmpty({locality, region}, ", ");
       if (!line.empty()) lines.push_back(line);
       if (!postcode.empty()) lines.push_back(postcode);
       break;
@@ -213,7 +203,7 @@ std::string PhoneLine(const ContactPhone& phone) {
 std::string AddressOnOneLine(const ContactAddress& address) {
   std::vector<std::string> lines = AddressLines(address);
   for (std::string& line : lines) line = std::string(TrimWhiteSpace(line));
-  std::string text = Joined(lines, ", ");
+  std::string text = JoinedNonEmpty(lines, ", ");
   if (text.empty()) return text;
   if (Has(address.types, "work")) return "Work: " + text;
   if (Has(address.types, "home")) return "Home: " + text;
@@ -232,7 +222,7 @@ class SideFiller {
     while (k < lines.size() && next_ <= last_) card_.SetLine(next_++, lines[k++]);
     if (k < lines.size()) {
       std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
-      std::string shown = Cp437TextToUtf8(Joined(rest, " "));
+      std::string shown = Cp437TextToUtf8(JoinedNonEmpty(rest, " "));
       if (!shown.empty()) leftOut_.push_back("\"" + shown + "\"");
     }
   }
@@ -241,7 +231,7 @@ class SideFiller {
   void Report() {
     if (leftOut_.empty()) return;
     losses_.push_back(std::string("left out of the ") + sideName_ +
-                      ", which was full: " + Joined(leftOut_, ", "));
+                      ", which was full: " + JoinedNonEmpty(leftOut_, ", "));
   }
 
  private:
@@ -258,8 +248,8 @@ std::string NameOf(const Contact& contact) {
   std::string name = std::string(TrimWhiteSpace(contact.formattedName)).empty() ? "" : contact.formattedName;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty())
-    name = Joined({std::string(TrimWhiteSpace(contact.given)), std::string(TrimWhiteSpace(contact.family))},
-                  " ");
+    name = JoinedNonEmpty(
+        {std::string(TrimWhiteSpace(contact.given)), std::string(TrimWhiteSpace(contact.family))}, " ");
   if (name.empty()) name = std::string(TrimWhiteSpace(contact.organisation));
   return name;
 }
@@ -322,7 +312,7 @@ LaidOutCard LayOutContact(const Contact& contact) {
 
   front.Report();
   back.Report();
-  if (!replaced.empty()) out.losses.push_back("replaced " + Joined(replaced, ", "));
+  if (!replaced.empty()) out.losses.push_back("replaced " + JoinedNonEmpty(replaced, ", "));
   return out;
 }
 

@@ -48,12 +48,6 @@ bool NameOrder(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (const std::string& part : parts) out += (out.empty() ? "" : std::string(between)) + part;
-  return out;
-}
-
 void AddContacts(std::string_view text, const std::string& sourceName, ContactCards& out) {
   int64_t number = 0;
   const std::string problem = ReadVCardsEach(text, [&](const Contact& contact) {
@@ -63,7 +57,7 @@ void AddContacts(std::string_view text, const std::string& sourceName, ContactCa
       std::string name =
           contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
       out.lossLines.push_back(VisibleText(sourceName) + ": card " + std::to_string(number) + ", " +
-                              VisibleText(name) + ": " + VisibleText(Joined(laid.losses, "; ")));
+                              VisibleText(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
     }
     out.cards.push_back(laid.card);
   });

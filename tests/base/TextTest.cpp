@@ -26,6 +26,8 @@ TEST(Text, TrimmingAndCase) {
     EXPECT_EQ(TrimWhiteSpace(c.text), c.whiteSpace);
   }
   EXPECT_EQ(AsciiLower("M\xC3\x9CLLER GmbH 12"), "m\xC3\x9Cller gmbh 12");
+  EXPECT_EQ(JoinedNonEmpty({"Springfield,", "", "IL", "62704"}, " "), "Springfield, IL 62704");
+  EXPECT_EQ(JoinedNonEmpty({"", ""}, " "), "");
   EXPECT_EQ(AsciiUpper("begin:vCard \xC3\xA9"), "BEGIN:VCARD \xC3\xA9");
 }
 
