@@ -1,7 +1,8 @@
 // The program on a pseudo-terminal of 80 x 25, as a user meets it, in a temporary folder
 // with 1,000 cards: the time from start to the main menu on the terminal, the processor
-// time it takes while it waits at the main menu (the clock ticks once a second), and the
-// bytes it sends to the terminal for each character typed into a card line.
+// time it takes while it waits at the main menu (the clock ticks once a second) and how
+// often it wakes there, and the bytes it sends to the terminal for each character typed
+// into a card line.
 // Goals: idle below 0.01% of a core; a few bytes per typed character.
 #include <fcntl.h>
 #include <poll.h>
@@ -51,13 +52,18 @@ std::string ReadUntilQuiet(int fd, int quietMs, int limitMs = 5000) {
   return bytes;
 }
 
-// Nanoseconds the process has run on a processor.
-int64_t CpuNanoseconds(pid_t pid) {
-  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+// Nanoseconds the process has run on a processor, and the times it was given one.
+struct Scheduling {
   int64_t running = -1;
-  schedstat >> running;
-  if (running < 0) Fail("the process's processor time cannot be read");
-  return running;
+  int64_t waiting = -1;
+  int64_t slices = -1;
+};
+Scheduling SchedulingOf(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  Scheduling s;
+  schedstat >> s.running >> s.waiting >> s.slices;
+  if (s.running < 0 || s.slices < 0) Fail("the process's processor time cannot be read");
+  return s;
 }
 
 }  // namespace
@@ -99,14 +105,16 @@ int main() {
   }
   ReadUntilQuiet(master, 300);
 
-  const int64_t cpuBefore = CpuNanoseconds(pid);
+  const Scheduling before = SchedulingOf(pid);
   const auto idleStart = std::chrono::steady_clock::now();
   int64_t idleBytes = 0;
   while (SecondsSince(idleStart) < kIdleSeconds) {
     idleBytes += static_cast<int64_t>(ReadUntilQuiet(master, 1100, 1100).size());
   }
   const double idleSeconds = SecondsSince(idleStart);
-  const double idleShare = static_cast<double>(CpuNanoseconds(pid) - cpuBefore) / 1e9 / idleSeconds;
+  const Scheduling after = SchedulingOf(pid);
+  const double idleShare = static_cast<double>(after.running - before.running) / 1e9 / idleSeconds;
+  const double wakeUps = static_cast<double>(after.slices - before.slices) / idleSeconds;
 
   // E)nter, then a card line typed one character at a time; the median leaves out the
   // characters that share their moment with a tick of the clock.
@@ -123,8 +131,11 @@ int main() {
   ::close(master);
 
   std::printf("start-up to the main menu on a terminal: %.1f ms (1,000 cards)\n", startUp * 1e3);
-  std::printf("idle at the main menu: %.4f%% of a core over %.0f s, %.0f bytes a second to the terminal\n",
-              idleShare * 100, idleSeconds, static_cast<double>(idleBytes) / idleSeconds);
+  std::printf(
+      "idle at the main menu: %.4f%% of a core over %.0f s, %.1f wake-ups a second, %.0f bytes a second to "
+      "the "
+      "terminal\n",
+      idleShare * 100, idleSeconds, wakeUps, static_cast<double>(idleBytes) / idleSeconds);
   std::printf("typing into a card line: %.0f bytes to the terminal per character (median of %zu)\n",
               Median(perCharacter), perCharacter.size());
   std::printf("goal (idle <= 0.01%% of a core): %s\n", idleShare <= 0.0001 ? "met" : "NOT met");

@@ -22,6 +22,10 @@ Console::~Console() {
 }
 
 void Console::ServeEvents() {
+  ServeEvents(true);
+}
+
+void Console::ServeEvents(bool showTick) {
   face_.TakeKeys(keys_);
   if (tickHandler_ && face_.MonotonicMs() >= nextTickMs_) {
     // A tick that falls due again while its handler runs waits for the next boundary.
@@ -29,7 +33,7 @@ void Console::ServeEvents() {
     const int64_t now = face_.MonotonicMs();
     if (nextTickMs_ <= now) nextTickMs_ = now + kTickMs;
     tickHandler_();
-    face_.Present(screen_);
+    if (showTick || !keys_.empty()) face_.Present(screen_);
   }
   if (f1Handler_ && !keys_.empty() && (keys_.front() == kKeyF1 || keys_.front() == kKeyCtrlS)) {
     keys_.pop_front();
@@ -43,7 +47,11 @@ KeyString Console::ReadKey() {
   if (keys_.empty()) {
     face_.Present(screen_);
     face_.WaitForKeys(keys_, tickHandler_ ? nextTickMs_ : kForever);
-    ServeEvents();
+    // A wait that ended at the tick alone comes back empty, and its caller, calling
+    // again, shows the screen before it sleeps: the tick and whatever the caller does
+    // to the screen on the way (hiding the cursor the tick shows) reach the terminal
+    // together, in one write, the cursor never seen between.
+    ServeEvents(false);
   }
   if (keys_.empty()) return {};
   KeyString key = std::move(keys_.front());

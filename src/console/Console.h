@@ -79,6 +79,10 @@ class Console {
   static std::string MakeDateString(const LocalTime& now);
 
  private:
+  // ServeEvents; with `showTick` false, a tick that leaves the key queue empty is not
+  // shown at once, for a caller that shows the screen before it next waits anyway.
+  void ServeEvents(bool showTick);
+
   Face& face_;
   PrinterPort& port_;
   PrinterStream printer_;

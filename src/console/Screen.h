@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct Cell {
   Colour back = Colour::Black;
   bool operator==(const Cell&) const = default;
 };
+// Rows are compared as bytes, so a cell has no padding.
+static_assert(sizeof(Cell) == 3);
 
 struct Cursor {
   int row = 1;
@@ -51,6 +54,10 @@ class Screen {
   void Write(std::string_view text, bool lineEnd);
 
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Whether row `row` holds the same cells in both screens.
+  bool SameRow(const Screen& other, int row) const {
+    return std::memcmp(cells_[row - 1].data(), other.cells_[row - 1].data(), sizeof cells_[row - 1]) == 0;
+  }
   const Cursor& cursor() const { return cursor_; }
   Colour fore() const { return fore_; }
   Colour back() const { return back_; }

@@ -105,6 +105,39 @@ TEST(Console, ScreenIsShownBeforeEveryWait) {
   EXPECT_EQ(r.face.shown().RowText(1).substr(0, 5), "hello");
 }
 
+// A tick that ends a wait at a menu reaches the terminal together with what the menu
+// does to the screen before it waits again: the cursor the tick shows is hidden again
+// in the same frame, never shown on its own.
+TEST(Console, AnIdleTickIsShownWithTheWaitThatFollows) {
+  Rig r;
+  r.face.KeepFrames();
+  int ticks = 0;
+  r.console.ArmTick([&] {
+    ++ticks;
+    r.console.PositionCursor({.row = 1, .column = 61, .visible = false});
+    r.console.WriteText(std::to_string(ticks), false);
+    r.console.PositionCursor({.row = 1, .column = 1, .visible = true});
+  });
+  r.face.Type("<tick><tick><tick>x");
+  KeyString key;
+  try {
+    while (key.empty()) {
+      r.console.PositionCursor({.visible = false});  // as a menu does on every pass
+      key = r.console.ReadKey();
+    }
+  } catch (const ScriptEnded&) {
+  }
+  EXPECT_EQ(key, "x");
+  EXPECT_EQ(ticks, 3);
+  std::vector<std::string> clocks;
+  for (const Screen& frame : r.face.frames()) {
+    EXPECT_FALSE(frame.cursor().visible);
+    const std::string clock = frame.RowText(1).substr(60, 1);
+    if (clocks.empty() || clocks.back() != clock) clocks.push_back(clock);
+  }
+  EXPECT_EQ(clocks, (std::vector<std::string>{" ", "1", "2", "3"}));  // each tick shown before the next
+}
+
 TEST(Console, TimeStringRoundsToTheNearestSecondWithoutWrappingTheHour) {
   struct Case {
     LocalTime now;

@@ -124,6 +124,9 @@ void ScreenPainter::PaintCells(const Screen& screen, bool all, std::string& out)
   for (int row = 1; row <= kScreenRows; ++row) {
     const int terminalRow = placement_.TerminalRow(row);
     if (terminalRow == 0) continue;
+    // Most frames change a row or two (a tick, a typed character): the others are
+    // passed over whole.
+    if (!all && screen.SameRow(shown_, row)) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(row, column);
       if (!all && cell == shown_.At(row, column)) continue;
