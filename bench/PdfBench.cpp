@@ -36,7 +36,6 @@
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
 #include "printing/Directory.h"
-#include "printing/DirectorySort.h"
 #include "printing/Labels.h"
 #include "printing/ReportOrder.h"
 #include "printing/pdf/PageGeometry.h"
@@ -82,10 +81,7 @@ double PrintRun(const std::string& folder, const std::string& choice, norvella::
   p.print.printChoice = choice;
   p.print.sortLine = 1;
   const auto start = std::chrono::steady_clock::now();
-  const auto serveEvents = [&console] { console.ServeEvents(); };
-  norvella::CompileSortKeys(p.cards, p.print, serveEvents);
-  norvella::SortWork work{p.print.sortKeys, p.print.sortRecords, console.RandomSource(), serveEvents};
-  norvella::QuickSort(work, 1, p.cards.cardCount);
+  norvella::SortForReport(p.cards, p.print, console.RandomSource(), [&console] { console.ServeEvents(); });
   console.BeginPrintRun(KindOf(choice));
   if (choice == "D") {
     norvella::PrintDirectory(p);

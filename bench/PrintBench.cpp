@@ -19,7 +19,6 @@
 #include "console/HeadlessFace.h"
 #include "flow/MainScreen.h"
 #include "printing/Directory.h"
-#include "printing/DirectorySort.h"
 #include "printing/Labels.h"
 #include "printing/ReportOrder.h"
 #include "program/Program.h"
@@ -97,10 +96,8 @@ int main() {
       p.print.sortLine = 1;
       port.sends = 0;
       const auto start = std::chrono::steady_clock::now();
-      const auto serveEvents = [&console] { console.ServeEvents(); };
-      norvella::CompileSortKeys(p.cards, p.print, serveEvents);
-      norvella::SortWork work{p.print.sortKeys, p.print.sortRecords, console.RandomSource(), serveEvents};
-      norvella::QuickSort(work, 1, p.cards.cardCount);
+      norvella::SortForReport(p.cards, p.print, console.RandomSource(),
+                              [&console] { console.ServeEvents(); });
       sorting.push_back(SecondsSince(start));
       console.BeginPrintRun(report.choice[0] == 'D' ? norvella::PrintKind::Directory
                                                     : norvella::PrintKind::Labels1HalfInch);

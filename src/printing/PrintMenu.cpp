@@ -7,7 +7,6 @@
 #include <string>
 
 #include "printing/Directory.h"
-#include "printing/DirectorySort.h"
 #include "printing/Labels.h"
 #include "printing/PrinterCodes.h"
 #include "printing/ReportOrder.h"
@@ -58,10 +57,7 @@ void PrintMenu(Program& p) {
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
 
   if (p.print.sortLine >= 1) {
-    const auto serveEvents = [&c] { c.ServeEvents(); };
-    CompileSortKeys(p.cards, p.print, serveEvents);
-    SortWork work{p.print.sortKeys, p.print.sortRecords, c.RandomSource(), serveEvents};
-    QuickSort(work, 1, p.cards.cardCount);
+    SortForReport(p.cards, p.print, c.RandomSource(), [&c] { c.ServeEvents(); });
   }
 
   c.BeginPrintRun(KindOf(p.print.printChoice));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "printing/DirectorySort.h"
 #include "storage/RecordView.h"
 
 namespace norvella {
@@ -51,6 +52,14 @@ void CompileSortKeys(CardState& cards, PrintState& print, const std::function<vo
     first += got;
   }
   cards.currentRecord = count + 1;
+}
+
+void SortForReport(CardState& cards, PrintState& print, Random& random,
+                   const std::function<void()>& serveEvents) {
+  CompileSortKeys(cards, print, serveEvents);
+  SortWork work{print.sortKeys, print.sortRecords, random, serveEvents};
+  QuickSort(work, 1, cards.cardCount);
+  print.sortKeys.ReleaseBeyond(kSortCapacity + 1);
 }
 
 int64_t ReportRecord(const PrintState& print, int64_t k) {

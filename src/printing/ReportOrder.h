@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/Random.h"
 #include "program/PrintState.h"
 #include "storage/CardSaving.h"
 
@@ -16,6 +17,12 @@ namespace norvella {
 // sortRecords[k] := k, for k = 1..cardCount; the arrays grow when cardCount is larger.
 // Leaves currentCard holding the last record and currentRecord at cardCount + 1.
 void CompileSortKeys(CardState& cards, PrintState& print, const std::function<void()>& serveEvents);
+
+// The compile pass and the sort for sort line 1..8, which leave the report order in
+// sortRecords. The report needs only the record numbers, so the keys of a card file
+// larger than the arrays' first size (48 MB for a million cards) are given back after it.
+void SortForReport(CardState& cards, PrintState& print, Random& random,
+                   const std::function<void()>& serveEvents);
 
 // The record printed at position k.
 int64_t ReportRecord(const PrintState& print, int64_t k);

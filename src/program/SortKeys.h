@@ -25,6 +25,12 @@ class SortKeys {
   // Grows or shrinks to `count` entries; new entries are blank lines.
   void resize(size_t count) { bytes_.resize(count * kKeyLength, ' '); }
   size_t size() const { return bytes_.size() / kKeyLength; }
+  // Keeps the first `count` entries and gives the memory of the rest back.
+  void ReleaseBeyond(size_t count) {
+    if (count >= size()) return;
+    bytes_.resize(count * kKeyLength);
+    bytes_.shrink_to_fit();
+  }
 
   std::string_view operator[](size_t k) const { return {Data(k), kKeyLength}; }
   const char* Data(size_t k) const { return bytes_.data() + k * kKeyLength; }

@@ -158,6 +158,7 @@ TEST(PrintMenu, MoreCardsThanTheArraysHoldSortByKeyThenRecord) {
   ASSERT_EQ(p.printer.runs.size(), 1u);
   EXPECT_TRUE(p.printer.runs[0].bytes == Labels('1', expected));
   EXPECT_EQ(p.program.print.sortRecords.size(), 2501u);
+  EXPECT_EQ(p.program.print.sortKeys.size(), 2001u);  // the keys beyond the first size given back
   EXPECT_EQ(p.program.cards.currentRecord, 2501);
 }
 
