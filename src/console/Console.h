@@ -66,7 +66,6 @@ class Console {
 
   std::string TimeString() { return MakeTimeString(face_.Now()); }
   std::string DateString() { return MakeDateString(face_.Now()); }
-  float RandomNumber() { return random_.Next(); }
   // The random source itself, for the directory sort's pivots.
   Random& RandomSource() { return random_; }
 
