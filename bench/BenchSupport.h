@@ -67,9 +67,11 @@ struct ChildRun {
 
 // Runs `argv` in `folder` (the current one when empty) with LC_ALL=C, standard input from
 // `input` and standard output to `output` ("" for /dev/null each); ends the bench when the
-// child cannot start or does not exit with status 0.
+// child cannot start or does not exit with `expectedStatus` (grep -c ends with 1 when it
+// finds nothing).
 inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string& folder = "",
-                         const std::string& input = "", const std::string& output = "") {
+                         const std::string& input = "", const std::string& output = "",
+                         int expectedStatus = 0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -98,7 +100,7 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
                    ::wait4(pid, &status, 0, &usage) == pid;
   ChildRun run{SecondsSince(start), static_cast<double>(usage.ru_maxrss) / 1024.0};
   posix_spawn_file_actions_destroy(&actions);
-  if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
     std::fprintf(stderr, "%s did not run as expected (status %d)\n", argv[0].c_str(), status);
     std::exit(1);
   }

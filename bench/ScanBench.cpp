@@ -4,7 +4,6 @@
 // `grep -c -F` look for texts that no card holds, each timed best of a few runs.
 // Goal: the scan takes no more than half as long as grep.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,41 +80,10 @@ double TimeScan(const CardFile& file, const std::string& text) {
 
 // grep in the C locale, which compares bytes as the scan does; its count goes to /dev/null.
 double TimeGrep(const std::string& path, const std::string& text) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
-  }
-  environment.emplace_back("LC_ALL=C");
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string arguments[] = {"grep", "-c", "-F", "--", text, path};
-  char* argv[] = {arguments[0].data(),
-                  arguments[1].data(),
-                  arguments[2].data(),
-                  arguments[3].data(),
-                  arguments[4].data(),
-                  arguments[5].data(),
-                  nullptr};
-
   double best = 1e9;
   for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    const bool spawned = ::posix_spawnp(&pid, "grep", &actions, nullptr, argv, envp.data()) == 0 &&
-                         ::waitpid(pid, &status, 0) == pid;
-    best = std::min(best, SecondsSince(start));
-    // grep -c ends with 1 when nothing matched.
-    if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 1) {
-      std::fprintf(stderr, "grep did not run as expected (status %d)\n", status);
-      std::exit(1);
-    }
+    best = std::min(best, bench::RunChild({"grep", "-c", "-F", "--", text, path}, "", "", "", 1).seconds);
   }
-  posix_spawn_file_actions_destroy(&actions);
   return best;
 }
 

@@ -4,7 +4,6 @@
 // plus QuickSort (on the storage and the sort arrays alone, the step boundary counted) and
 // `LC_ALL=C sort` of the same keys, one per line, are timed, each best of a few runs.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,27 +113,9 @@ ProgramTimes TimeCompileAndSort(norvella::CardState& cards, norvella::PrintState
 
 // The sort tool in the C locale, which compares bytes as the program does.
 double TimeSortTool(const std::string& keysPath, const std::string& outPath) {
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
-  }
-  environment.emplace_back("LC_ALL=C");
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string arguments[] = {"sort", "-o", outPath, keysPath};
-  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
-                  nullptr};
-
   double best = 1e9;
   for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    const bool ran = ::posix_spawnp(&pid, "sort", nullptr, nullptr, argv, envp.data()) == 0 &&
-                     ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    best = std::min(best, SecondsSince(start));
-    if (!ran) Fail("sort did not run as expected");
+    best = std::min(best, bench::RunChild({"sort", "-o", outPath, keysPath}).seconds);
   }
   return best;
 }
