@@ -18,11 +18,11 @@
 
 #include "BenchSupport.h"
 #include "console/Console.h"
-#include "console/HeadlessFace.h"
-#include "flow/MainScreen.h"
-#include "program/Program.h"
+#include "screens/MainScreen.h"
+#include "screens/Program.h"
 #include "storage/CardSaving.h"
 #include "storage/FreeSlots.h"
+#include "support/HeadlessFace.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ using bench::TempFolder;
 using bench::WarmCache;
 
 using norvella::Card;
-using norvella::EditMode;
 using norvella::kRecordSize;
 
 constexpr int kChanges = 15;
@@ -84,18 +83,16 @@ struct Changes {
 Changes TimeChanges(norvella::Program& p) {
   std::vector<double> pops, pushes;
   for (int n = 0; n < kChanges; ++n) {
-    const int64_t top = p.cards.freeSlots.Top();
-    p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
-    p.cards.editMode = EditMode::NewCard;
+    const int64_t top = p.storage.freeSlots.Top();
+    p.currentCard.SetLine(1, "Card " + std::to_string(n));
     auto start = std::chrono::steady_clock::now();
-    norvella::SaveCard(p.cards);
+    norvella::SaveCard(p.storage, p.currentCard, norvella::Target::NewCard());
     pops.push_back(SecondsSince(start));
-    if (p.cards.freeSlots.Top() == top) Fail("the save did not take the top freed record");
-    p.cards.currentRecord = top;
+    if (p.storage.freeSlots.Top() == top) Fail("the save did not take the top freed record");
     start = std::chrono::steady_clock::now();
-    norvella::DeleteCard(p.cards);
+    norvella::DeleteCard(p.storage, top);
     pushes.push_back(SecondsSince(start));
-    if (p.cards.freeSlots.Top() != top) Fail("the delete did not put the record back on top");
+    if (p.storage.freeSlots.Top() != top) Fail("the delete did not put the record back on top");
   }
   return {Median(pops), Median(pushes)};
 }
@@ -105,13 +102,12 @@ double TimeAppends(const std::string& folder) {
   run.Start();
   std::vector<double> appends;
   for (int n = 0; n < kChanges; ++n) {
-    run.p.cards.currentCard.SetLine(1, "Card " + std::to_string(n));
-    run.p.cards.editMode = EditMode::NewCard;
+    run.p.currentCard.SetLine(1, "Card " + std::to_string(n));
     const auto start = std::chrono::steady_clock::now();
-    norvella::SaveCard(run.p.cards);
+    norvella::SaveCard(run.p.storage, run.p.currentCard, norvella::Target::NewCard());
     appends.push_back(SecondsSince(start));
   }
-  if (run.p.cards.cardCount != kChanges) Fail("the appends did not add the cards");
+  if (run.p.storage.Count() != kChanges) Fail("the appends did not add the cards");
   return Median(appends);
 }
 
@@ -135,7 +131,7 @@ int main() {
     for (int n = 0; n < kStarts; ++n) {
       Run run(at);
       starts.push_back(run.Start());
-      if (run.p.cards.freeSlots.freeCount() != entries) Fail("start-up did not load every entry");
+      if (run.p.storage.freeSlots.freeCount() != entries) Fail("start-up did not load every entry");
     }
     Changes changes;
     {

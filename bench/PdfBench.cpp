@@ -33,16 +33,16 @@
 #include "BenchSupport.h"
 #include "base/Cp437.h"
 #include "console/Console.h"
-#include "console/HeadlessFace.h"
-#include "flow/MainScreen.h"
-#include "printing/Directory.h"
-#include "printing/Labels.h"
-#include "printing/ReportOrder.h"
-#include "printing/pdf/PageGeometry.h"
-#include "printing/pdf/PdfPort.h"
-#include "printing/pdf/PdfRenderer.h"
-#include "printing/pdf/PrinterInterpreter.h"
-#include "program/Program.h"
+#include "printers/pdf/PageGeometry.h"
+#include "printers/pdf/PdfPort.h"
+#include "printers/pdf/PdfRenderer.h"
+#include "printers/pdf/PrinterInterpreter.h"
+#include "reports/Directory.h"
+#include "reports/Labels.h"
+#include "reports/ReportOrder.h"
+#include "screens/MainScreen.h"
+#include "screens/Program.h"
+#include "support/HeadlessFace.h"
 
 namespace {
 
@@ -81,16 +81,17 @@ double PrintRun(const std::string& folder, const std::string& choice, norvella::
   p.print.printChoice = choice;
   p.print.sortLine = 1;
   const auto start = std::chrono::steady_clock::now();
-  norvella::SortForReport(p.cards, p.print, console.RandomSource(), [&console] { console.ServeEvents(); });
+  norvella::SortForReport(p.storage.cardFile, p.print, console.RandomSource(),
+                          [&console] { console.ServeEvents(); });
   console.BeginPrintRun(KindOf(choice));
   if (choice == "D") {
-    norvella::PrintDirectory(p);
+    norvella::PrintDirectory(p.console, p.storage.cardFile, p.print);
   } else {
-    norvella::PrintLabels(p);
+    norvella::PrintLabels(p.console, p.storage.cardFile, p.print);
   }
   console.EndPrintRun();
   const double seconds = SecondsSince(start);
-  p.cards.cardFile.Close();
+  p.storage.cardFile.Close();
   return seconds;
 }
 

@@ -16,12 +16,12 @@
 #include "BenchCards.h"
 #include "BenchSupport.h"
 #include "console/Console.h"
-#include "console/HeadlessFace.h"
-#include "flow/MainScreen.h"
-#include "printing/Directory.h"
-#include "printing/Labels.h"
-#include "printing/ReportOrder.h"
-#include "program/Program.h"
+#include "reports/Directory.h"
+#include "reports/Labels.h"
+#include "reports/ReportOrder.h"
+#include "screens/MainScreen.h"
+#include "screens/Program.h"
+#include "support/HeadlessFace.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int main() {
   p.cardFileName = cardPath;
   p.freeSlotFileName = folder.File("vant.d");
   norvella::StartUp(p);
-  if (p.cards.cardCount != kCards) Fail("the card file does not hold the cards made");
+  if (p.storage.Count() != kCards) Fail("the card file does not hold the cards made");
 
   std::printf("%-24s %9s %9s %9s %7s %7s %9s\n", "run, sorted by line 1", "program s", "of it sort",
               "tools s", "MB", "ratio", "KB/write");
@@ -96,15 +96,15 @@ int main() {
       p.print.sortLine = 1;
       port.sends = 0;
       const auto start = std::chrono::steady_clock::now();
-      norvella::SortForReport(p.cards, p.print, console.RandomSource(),
+      norvella::SortForReport(p.storage.cardFile, p.print, console.RandomSource(),
                               [&console] { console.ServeEvents(); });
       sorting.push_back(SecondsSince(start));
       console.BeginPrintRun(report.choice[0] == 'D' ? norvella::PrintKind::Directory
                                                     : norvella::PrintKind::Labels1HalfInch);
       if (report.choice[0] == 'D') {
-        norvella::PrintDirectory(p);
+        norvella::PrintDirectory(p.console, p.storage.cardFile, p.print);
       } else {
-        norvella::PrintLabels(p);
+        norvella::PrintLabels(p.console, p.storage.cardFile, p.print);
       }
       console.EndPrintRun();
       program.push_back(SecondsSince(start));
@@ -124,6 +124,6 @@ int main() {
     met = met && ratio <= 2.0;
   }
   std::printf("goal (print run <= 2 x sort + cp): %s\n", met ? "met" : "NOT met");
-  p.cards.cardFile.Close();
+  p.storage.cardFile.Close();
   return 0;
 }

@@ -18,8 +18,8 @@ using bench::Median;
 using bench::SecondsSince;
 using bench::TempFolder;
 using norvella::Card;
-using norvella::CardState;
-using norvella::EditMode;
+using norvella::Storage;
+using norvella::Target;
 
 constexpr int kSaves = 200;
 constexpr int kCards = 1000;
@@ -51,9 +51,8 @@ void MakeFiles(const TempFolder& folder, int freed) {
   std::fclose(slots);
 }
 
-void Open(CardState& state, const TempFolder& folder) {
+void Open(Storage& state, const TempFolder& folder) {
   state.cardFile.Open(folder.File("vant.m"));
-  state.cardCount = state.cardFile.Count();
   state.freeSlots.Load(folder.File("vant.d"), state.cardFile);
 }
 
@@ -68,7 +67,7 @@ int main() {
   {
     TempFolder folder;
     MakeFiles(folder, 0);
-    CardState state;
+    Storage state;
     Open(state, folder);
     for (int k = 0; k < kSaves; ++k) {
       const int64_t record = 1 + k % kCards;
@@ -76,11 +75,9 @@ int main() {
       state.cardFile.Write(record, Numbered(k));
       editPlain.push_back(SecondsSince(start));
 
-      state.editMode = EditMode::FoundCard;
-      state.currentRecord = record;
-      state.currentCard = Numbered(k + 1);
+      const Card edited = Numbered(k + 1);
       start = std::chrono::steady_clock::now();
-      norvella::SaveCard(state);
+      norvella::SaveCard(state, edited, Target::Over(record));
       editJournal.push_back(SecondsSince(start));
     }
   }
@@ -89,7 +86,7 @@ int main() {
     TempFolder plainFolder, journalFolder;
     MakeFiles(plainFolder, kSaves);
     MakeFiles(journalFolder, kSaves);
-    CardState plain, journaled;
+    Storage plain, journaled;
     Open(plain, plainFolder);
     Open(journaled, journalFolder);
     for (int k = 0; k < kSaves; ++k) {
@@ -98,10 +95,9 @@ int main() {
       plain.freeSlots.Pop();
       reusePlain.push_back(SecondsSince(start));
 
-      journaled.editMode = EditMode::NewCard;
-      journaled.currentCard = Numbered(k);
+      const Card card = Numbered(k);
       start = std::chrono::steady_clock::now();
-      norvella::SaveCard(journaled);
+      norvella::SaveCard(journaled, card, Target::NewCard());
       reuseJournal.push_back(SecondsSince(start));
     }
   }

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "printing/DirectorySort.h"
-#include "printing/ReportOrder.h"
-#include "program/PrintState.h"
+#include "reports/DirectorySort.h"
+#include "reports/PrintState.h"
+#include "reports/ReportOrder.h"
 #include "storage/CardSaving.h"
 
 namespace {
@@ -75,11 +75,11 @@ void MakeFiles(const std::string& cardPath, const std::string& keys1Path, const 
 }
 
 // The keys ascend and the record numbers are each used once.
-void CheckSorted(const norvella::CardState& cards, const norvella::PrintState& print) {
-  std::vector<bool> seen(static_cast<size_t>(cards.cardCount) + 1, false);
-  for (int64_t k = 1; k <= cards.cardCount; ++k) {
+void CheckSorted(const norvella::CardFile& cards, const norvella::PrintState& print) {
+  std::vector<bool> seen(static_cast<size_t>(cards.Count()) + 1, false);
+  for (int64_t k = 1; k <= cards.Count(); ++k) {
     const int64_t record = print.sortRecords[k];
-    if (record < 1 || record > cards.cardCount || seen[record]) Fail("the sort lost or doubled a record");
+    if (record < 1 || record > cards.Count() || seen[record]) Fail("the sort lost or doubled a record");
     seen[record] = true;
     if (k > 1 && print.sortKeys[k - 1] > print.sortKeys[k]) Fail("the sort left keys out of order");
   }
@@ -92,7 +92,7 @@ struct ProgramTimes {
 };
 
 // The best run of the compile pass plus the sort, with its two parts.
-ProgramTimes TimeCompileAndSort(norvella::CardState& cards, norvella::PrintState& print, int line) {
+ProgramTimes TimeCompileAndSort(norvella::CardFile& cards, norvella::PrintState& print, int line) {
   ProgramTimes best;
   norvella::Random random;
   int64_t serves = 0;
@@ -103,7 +103,7 @@ ProgramTimes TimeCompileAndSort(norvella::CardState& cards, norvella::PrintState
     norvella::CompileSortKeys(cards, print, serveEvents);
     const double compile = SecondsSince(start);
     norvella::SortWork work{print.sortKeys, print.sortRecords, random, serveEvents};
-    norvella::QuickSort(work, 1, cards.cardCount);
+    norvella::QuickSort(work, 1, cards.Count());
     const double total = SecondsSince(start);
     if (total < best.total) best = {compile, total - compile, total};
     CheckSorted(cards, print);
@@ -132,11 +132,10 @@ int main() {
   MakeFiles(cardPath, keys1Path, keys8Path);
   WarmCache(cardPath);
 
-  norvella::CardState cards;
+  norvella::CardFile cards;
   norvella::PrintState print;
-  cards.cardFile.Open(cardPath);
-  cards.cardCount = cards.cardFile.Count();
-  if (cards.cardCount != kCards) Fail("the card file does not hold the cards made");
+  cards.Open(cardPath);
+  if (cards.Count() != kCards) Fail("the card file does not hold the cards made");
 
   std::printf("%-22s %10s %10s %10s %10s %7s\n", "sort line", "compile s", "sort s", "program s", "tool s",
               "ratio");
@@ -155,6 +154,6 @@ int main() {
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory of the program: %.0f MB\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
-  cards.cardFile.Close();
+  cards.Close();
   return 0;
 }

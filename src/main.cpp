@@ -16,16 +16,16 @@
 #include "base/VisibleText.h"
 #include "cli/CardFolder.h"
 #include "cli/Dispatch.h"
+#include "cli/commands/ExchangeCommands.h"
+#include "cli/commands/LabelsCommand.h"
+#include "cli/commands/LookupCommands.h"
+#include "cli/commands/VCardCommands.h"
 #include "console/Console.h"
-#include "console/Printer.h"
 #include "console/terminal/TerminalFace.h"
-#include "exchange/ExchangeCommands.h"
-#include "exchange/LookupCommands.h"
-#include "exchange/VCardCommands.h"
-#include "flow/MainScreen.h"
-#include "printing/cups/CupsPort.h"
-#include "printing/pdf/PdfPort.h"
-#include "printing/templates/TemplateListing.h"
+#include "printers/Printer.h"
+#include "printers/cups/CupsPort.h"
+#include "printers/pdf/PdfPort.h"
+#include "screens/MainScreen.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ int RunInteractive(const ParsedCommand& command) {
   // A change cut off in an earlier run and rolled back at start-up is told once the
   // terminal is back.
   const auto tellRecovery = [&program] {
-    if (program && !program->cards.cardFile.recoveryNote().empty()) {
-      std::fprintf(stderr, "norvella: %s\n", program->cards.cardFile.recoveryNote().c_str());
+    if (program && !program->storage.cardFile.recoveryNote().empty()) {
+      std::fprintf(stderr, "norvella: %s\n", program->storage.cardFile.recoveryNote().c_str());
     }
   };
   try {

@@ -10,6 +10,7 @@
 #include "base/Failure.h"
 #include "base/VisibleText.h"
 #include "cli/CommandLine.h"
+#include "storage/FolderFiles.h"
 
 namespace norvella {
 
@@ -35,7 +36,7 @@ void EnterCardFolder(const std::string& folder) {
 std::string MissingCardFileMessage() {
   struct stat status;
   // A link whose target is missing is left to the open, which names its target.
-  if (::lstat("vant.m", &status) == 0 || errno != ENOENT) return "";
+  if (::lstat(kCardFileName, &status) == 0 || errno != ENOENT) return "";
   std::string folder = "the current folder";
   try {
     folder = CurrentFolder();

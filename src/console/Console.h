@@ -16,8 +16,8 @@
 
 #include "base/Random.h"
 #include "console/Face.h"
-#include "console/Printer.h"
 #include "console/Screen.h"
+#include "printers/Printer.h"
 
 namespace norvella {
 

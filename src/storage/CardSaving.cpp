@@ -30,10 +30,10 @@ void BeginOrGoWithout(Journal& journal, const Undo& undo, const std::string& car
 
 // After a failed write: both files back as they were, and the list in memory reloaded
 // from them. A rollback that fails leaves the journal for the next start.
-void PutBack(CardState& state, Journal& journal) {
+void PutBack(Storage& storage, Journal& journal) {
   try {
     journal.RollBack();
-    state.freeSlots.Load(state.freeSlots.path(), state.cardFile);
+    storage.freeSlots.Load(storage.freeSlots.path(), storage.cardFile);
   } catch (const Failure&) {
   }
 }
@@ -42,20 +42,20 @@ void PutBack(CardState& state, Journal& journal) {
 // file that the change rewrites (the last line, for a push or a pop).
 enum class ListChange { None, Push, Pop };
 
-Undo UndoOf(const CardState& state, int64_t record, ListChange list) {
+Undo UndoOf(const Storage& storage, int64_t record, ListChange list) {
   Undo undo;
-  undo.cardLength = state.cardFile.Count() * kRecordSize;
+  undo.cardLength = storage.cardFile.Count() * kRecordSize;
   if (record * kRecordSize <= undo.cardLength) {
     Card old;
-    state.cardFile.Read(record, old);
+    storage.cardFile.Read(record, old);
     undo.records.emplace_back(record, old);
   }
   if (list == ListChange::Push) {
-    state.freeSlots.UndoOfPush(undo.listKept, undo.listTail);
+    storage.freeSlots.UndoOfPush(undo.listKept, undo.listTail);
   } else if (list == ListChange::Pop) {
-    state.freeSlots.UndoOfPop(undo.listKept, undo.listTail);
+    storage.freeSlots.UndoOfPop(undo.listKept, undo.listTail);
   } else {
-    undo.listKept = static_cast<int64_t>(state.freeSlots.fileBytes().size());
+    undo.listKept = static_cast<int64_t>(storage.freeSlots.fileBytes().size());
   }
   return undo;
 }
@@ -66,30 +66,29 @@ std::string What(const Failure& failure) {
 
 }  // namespace
 
-void SaveCard(CardState& state) {
-  CardFile& cards = state.cardFile;
+int64_t SaveCard(Storage& storage, const Card& card, Target target) {
+  CardFile& cards = storage.cardFile;
   int64_t record = cards.Count() + 1;
-  const bool intoFreed = state.editMode == EditMode::NewCard && !state.freeSlots.Empty();
-  if (state.editMode == EditMode::FoundCard) {
-    state.editMode = EditMode::NewCard;
-    record = state.currentRecord;
+  const bool intoFreed = target.ownRecord == 0 && !storage.freeSlots.Empty();
+  if (target.ownRecord != 0) {
+    record = target.ownRecord;
   } else if (intoFreed) {
-    record = state.freeSlots.Top();
+    record = storage.freeSlots.Top();
   }
   const std::string notSaved = "; the card was not saved";
-  Journal journal(cards.fd(), cards.path(), state.freeSlots.path());
-  BeginOrGoWithout(journal, UndoOf(state, record, intoFreed ? ListChange::Pop : ListChange::None),
+  Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
+  BeginOrGoWithout(journal, UndoOf(storage, record, intoFreed ? ListChange::Pop : ListChange::None),
                    cards.path(), notSaved);
   try {
-    cards.Write(record, state.currentCard);
+    cards.Write(record, card);
   } catch (const Failure& failure) {
-    PutBack(state, journal);
+    PutBack(storage, journal);
     throw Failure(What(failure) + notSaved);
   }
   const std::string saved = "; the card was saved as record " + std::to_string(record);
   if (intoFreed) {
     try {
-      state.freeSlots.Pop();
+      storage.freeSlots.Pop();
     } catch (const Failure& failure) {
       // The card is safe in its record; the entry left in the file is dropped when the
       // list is loaded, because the record holds no mark.
@@ -105,32 +104,35 @@ void SaveCard(CardState& state) {
   } catch (const Failure& failure) {
     throw Failure(What(failure) + saved + ", but the next start takes the save back");
   }
-  state.cardCount = cards.Count();
+  return record;
 }
 
-void DeleteCard(CardState& state) {
-  CardFile& cards = state.cardFile;
-  const int64_t record = state.currentRecord;
+void DeleteCard(Storage& storage, int64_t record) {
+  CardFile& cards = storage.cardFile;
   const std::string notDeleted = "; the card was not deleted";
-  Journal journal(cards.fd(), cards.path(), state.freeSlots.path());
-  BeginOrGoWithout(journal, UndoOf(state, record, ListChange::Push), cards.path(), notDeleted);
+  Card marked;
   try {
-    state.freeSlots.Push(record);
+    cards.Read(record, marked);
   } catch (const Failure& failure) {
-    PutBack(state, journal);
     throw Failure(What(failure) + notDeleted);
   }
-  Card marked = state.currentCard;
+  Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
+  BeginOrGoWithout(journal, UndoOf(storage, record, ListChange::Push), cards.path(), notDeleted);
+  try {
+    storage.freeSlots.Push(record);
+  } catch (const Failure& failure) {
+    PutBack(storage, journal);
+    throw Failure(What(failure) + notDeleted);
+  }
   marked.SetLine(1, kDeletedLine);
   try {
     cards.Write(record, marked);
   } catch (const Failure& failure) {
     // The list names a record without the mark, which loading it drops again.
-    state.freeSlots.Forget(record);
-    PutBack(state, journal);
+    storage.freeSlots.Forget(record);
+    PutBack(storage, journal);
     throw Failure(What(failure) + notDeleted);
   }
-  state.currentCard = marked;
   try {
     journal.Commit();
   } catch (const Failure& failure) {

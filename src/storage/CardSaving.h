@@ -1,7 +1,7 @@
 // Saving and deleting cards: the only code that writes records. A new card goes into
-// the most recently freed record, else at the end of the file; an existing card
-// (EditMode::FoundCard) over its own record; a deleted card gets the deleted mark in line 1 and
-// its record number on the free-slot list.
+// the most recently freed record, else at the end of the file; a card read from the file
+// goes back over its own record; a deleted card gets the deleted mark in line 1 and its
+// record number on the free-slot list.
 #pragma once
 
 #include <cstdint>
@@ -12,30 +12,31 @@
 
 namespace norvella {
 
-// What the card in memory is to the card file.
-enum class EditMode {
-  NewCard,    // the card form holds a new card: it takes a freed record or the end
-  FoundCard,  // the card the search stopped at: it goes back over record currentRecord
-};
-
-// The program's storage state, shared by every screen.
-struct CardState {
-  Card currentCard;
-  int64_t cardCount = 0;
-  int64_t currentRecord = 0;
-  EditMode editMode = EditMode::NewCard;
+// The card folder's two data files as a run holds them: the card file, open and locked,
+// and the free-slot list loaded from "vant.d". The card count is the card file's.
+struct Storage {
   CardFile cardFile;
   FreeSlots freeSlots;
+
+  int64_t Count() const { return cardFile.Count(); }
 };
 
-// Stores currentCard as editMode says and brings cardCount up to date; editMode is
-// NewCard after.
-// A failure's message says whether the card was saved, and as which record.
-void SaveCard(CardState& state);
+// Where SaveCard puts a card: a new card into the most recently freed record, else at
+// the end; a card read from the file over its own record.
+struct Target {
+  int64_t ownRecord = 0;  // 0 for a new card
 
-// Marks record currentRecord deleted (currentCard's line 1 becomes the mark, lines 2-16
-// stay) and puts its number on top of the free-slot list. A failure's message says that
+  static Target NewCard() { return {}; }
+  static Target Over(int64_t record) { return {record}; }
+};
+
+// Stores the card where the target says and returns its record.
+// A failure's message says whether the card was saved, and as which record.
+int64_t SaveCard(Storage& storage, const Card& card, Target target);
+
+// Marks the record deleted (line 1 becomes the mark, lines 2-16 stay as the file holds
+// them) and puts its number on top of the free-slot list. A failure's message says that
 // the card was not deleted.
-void DeleteCard(CardState& state);
+void DeleteCard(Storage& storage, int64_t record);
 
 }  // namespace norvella

@@ -17,6 +17,7 @@
 #include "base/FileDescriptor.h"
 #include "base/RegularFiles.h"
 #include "base/WriteSteps.h"
+#include "storage/FolderFiles.h"
 #include "storage/FreeSlots.h"
 
 namespace norvella {
@@ -166,7 +167,7 @@ void Remove(const std::string& journalPath) {
 }  // namespace
 
 std::string JournalPathFor(const std::string& cardPath) {
-  return cardPath + "-journal";
+  return cardPath + kJournalSuffix;
 }
 
 Journal::Journal(int cardFd, std::string cardPath, std::string listPath)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
-#include "console/HeadlessFace.h"
 #include "console/Keys.h"
+#include "support/HeadlessFace.h"
 
 namespace norvella {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "e2e/Cards.h"
-#include "printing/pdf/PdfTestSupport.h"
+#include "printers/pdf/PdfTestSupport.h"
 #include "support/PrivateCups.h"
 
 namespace norvella::e2e {

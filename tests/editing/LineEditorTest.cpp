@@ -3,9 +3,9 @@
 #include <optional>
 #include <random>
 
-#include "console/HeadlessFace.h"
 #include "console/Keys.h"
 #include "editing/LineEditor.h"
+#include "support/HeadlessFace.h"
 
 namespace norvella {
 namespace {

@@ -16,9 +16,9 @@ namespace {
 
 TEST(CardFile, NoFilesMakesBothEmpty) {
   TempFolder folder;
-  CardState state;
+  Storage state;
   OpenStorage(state, folder.path());
-  EXPECT_EQ(state.cardCount, 0);
+  EXPECT_EQ(state.Count(), 0);
   EXPECT_EQ(state.freeSlots.freeCount(), 0);
   ASSERT_TRUE(FileExists(folder.File("vant.m")));
   ASSERT_TRUE(FileExists(folder.File("vant.d")));

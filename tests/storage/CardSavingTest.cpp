@@ -14,12 +14,6 @@ std::vector<std::string> Numbered(int count) {
   return lines;
 }
 
-void SaveNew(CardState& state, std::string_view line1) {
-  state.editMode = EditMode::NewCard;
-  state.currentCard = MakeCard({line1, "second line"});
-  SaveCard(state);
-}
-
 // Delete 4 then 9, end the run and start again, then three new cards: they go to 9, to 4, and
 // to the end; the count grows only with the third.
 TEST(CardSaving, FreedRecordsAreReusedNewestFirst) {
@@ -27,22 +21,22 @@ TEST(CardSaving, FreedRecordsAreReusedNewestFirst) {
   std::vector<std::string> lines = Numbered(10);
   std::string cards = CardFileBytes(lines);
   WriteFile(folder.File("vant.m"), cards);
-  auto state = std::make_unique<CardState>();
+  auto state = std::make_unique<Storage>();
   OpenStorage(*state, folder.path());
-  ASSERT_EQ(state->cardCount, 10);
+  ASSERT_EQ(state->Count(), 10);
 
-  Delete(*state, 4);
+  DeleteCard(*state, 4);
   EXPECT_EQ(ReadFile(folder.File("vant.d")), " 4 \r\n");
-  Delete(*state, 9);
+  DeleteCard(*state, 9);
   EXPECT_EQ(ReadFile(folder.File("vant.d")), " 4 \r\n 9 \r\n");
   // The mark replaces line 1 only; the rest of the card stays on disk.
   cards.replace(3 * 768, 48, kDeletedLine);
   cards.replace(8 * 768, 48, kDeletedLine);
   EXPECT_EQ(ReadFile(folder.File("vant.m")), cards);
-  EXPECT_EQ(state->cardCount, 10);
+  EXPECT_EQ(state->Count(), 10);
 
   // Started again without the list written back: every change is in "vant.d" already.
-  state = std::make_unique<CardState>();
+  state = std::make_unique<Storage>();
   OpenStorage(*state, folder.path());
   EXPECT_EQ(state->freeSlots.entries(), (std::vector<int64_t>{4, 9}));
 
@@ -56,9 +50,8 @@ TEST(CardSaving, FreedRecordsAreReusedNewestFirst) {
       {"first new", 9, 10, " 4 \r\n"}, {"second new", 4, 10, ""}, {"third new", 11, 11, ""}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.line1);
-    SaveNew(*state, s.line1);
-    EXPECT_EQ(state->cardCount, s.cardCount);
-    EXPECT_EQ(state->editMode, EditMode::NewCard);
+    EXPECT_EQ(SaveNewCard(*state, MakeCard({s.line1, "second line"})), s.record);
+    EXPECT_EQ(state->Count(), s.cardCount);
     EXPECT_EQ(ReadFile(folder.File("vant.d")), s.freeSlotFile);
     const std::string record = Record({s.line1, "second line"});
     if (s.record > 10) {
@@ -72,11 +65,10 @@ TEST(CardSaving, FreedRecordsAreReusedNewestFirst) {
 
 TEST(CardSaving, FirstCardOfAnEmptyFile) {
   TempFolder folder;
-  CardState state;
+  Storage state;
   OpenStorage(state, folder.path());
-  state.editMode = EditMode::NewCard;
-  SaveCard(state);  // F1 at once: a blank card
-  EXPECT_EQ(state.cardCount, 1);
+  EXPECT_EQ(SaveNewCard(state, Card()), 1);  // F1 at once: a blank card
+  EXPECT_EQ(state.Count(), 1);
   EXPECT_EQ(ReadFile(folder.File("vant.m")), std::string(768, ' '));
   EXPECT_EQ(ReadFile(folder.File("vant.d")), "");
 }
@@ -87,28 +79,25 @@ TEST(CardSaving, EditRewritesOnlyItsRecord) {
   TempFolder folder;
   std::string cards = CardFileBytes(Numbered(5));
   WriteFile(folder.File("vant.m"), cards);
-  CardState state;
+  Storage state;
   OpenStorage(state, folder.path());
-  Delete(state, 2);
+  DeleteCard(state, 2);
   cards.replace(768, 48, kDeletedLine);
   const std::string freeSlotFile = ReadFile(folder.File("vant.d"));
 
-  state.currentRecord = 4;
-  state.cardFile.Read(4, state.currentCard);
-  state.editMode = EditMode::FoundCard;
-  state.currentCard.SetLine(16, "changed on the back");
-  SaveCard(state);
+  Card found;
+  state.cardFile.Read(4, found);
+  found.SetLine(16, "changed on the back");
+  EXPECT_EQ(SaveCard(state, found, Target::Over(4)), 4);
   cards.replace(
       3 * 768, 768,
       Record({"card 4", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "changed on the back"}));
   EXPECT_EQ(ReadFile(folder.File("vant.m")), cards);
   EXPECT_EQ(ReadFile(folder.File("vant.d")), freeSlotFile);
-  EXPECT_EQ(state.cardCount, 5);
+  EXPECT_EQ(state.Count(), 5);
   EXPECT_EQ(state.freeSlots.entries(), (std::vector<int64_t>{2}));
-  EXPECT_EQ(state.editMode, EditMode::NewCard);
 
-  state.currentCard = MakeCard({"a new card"});
-  SaveCard(state);
+  EXPECT_EQ(SaveNewCard(state, MakeCard({"a new card"})), 2);
   cards.replace(768, 768, Record({"a new card"}));
   EXPECT_EQ(ReadFile(folder.File("vant.m")), cards);
   EXPECT_EQ(ReadFile(folder.File("vant.d")), "");

@@ -50,7 +50,7 @@ TEST(DataFileKinds, StartUpRefusesWhatIsNotARegularFile) {
     // In a child, so that a regression that blocks or spins is killed, not waited for.
     const ChildOutcome outcome = RunInChild([&](int report) {
       ::alarm(10);
-      CardState state;
+      Storage state;
       OpenStorage(state, folder.path());
       Report(report, "free " + std::to_string(state.freeSlots.freeCount()));
     });
@@ -87,7 +87,7 @@ TEST(DataFileKinds, AFreeSlotFileLongerThanTheCardFileAllowsIsRefused) {
     SCOPED_TRACE(length);
     WriteFile(folder.File("vant.d"), " 2 \r\n");
     ASSERT_EQ(::truncate(folder.File("vant.d").c_str(), length), 0);  // sparse: costs no disk
-    CardState state;
+    Storage state;
     const std::string failure = FailureOf([&] { OpenStorage(state, folder.path()); });
     if (length == longest) {
       EXPECT_EQ(failure, "");

@@ -20,26 +20,22 @@ void MakeFolder(const std::string& folder, const std::string& list) {
 }
 
 TEST(FreeSlotsKill, PushAndPopCutOffAtEveryStep) {
-  auto saveNew = [](CardState& s) {
-    s.editMode = EditMode::NewCard;
-    s.currentCard = MakeCard({"new card"});
-    SaveCard(s);
-  };
+  auto saveNew = [](Storage& s) { SaveNewCard(s, MakeCard({"new card"})); };
   struct Case {
     const char* what;
     std::string list;
-    std::function<void(CardState&)> change;
+    std::function<void(Storage&)> change;
     std::string listAfter;
   };
   const Case cases[] = {
       {"a save into 7, the last line cut off", " 2 \r\n 5 \r\n 7 \r\n", saveNew, " 2 \r\n 5 \r\n"},
-      {"a delete of 4, a line appended", " 2 \r\n 5 \r\n 7 \r\n", [](CardState& s) { Delete(s, 4); },
+      {"a delete of 4, a line appended", " 2 \r\n 5 \r\n 7 \r\n", [](Storage& s) { DeleteCard(s, 4); },
        " 2 \r\n 5 \r\n 7 \r\n 4 \r\n"},
       {"a save into 7 from a list of other line ends", " 2\n 5\n 7\n", saveNew, " 2 \r\n 5 \r\n"},
       {"two deletes and a save, each on the line before", " 2 \r\n",
-       [&](CardState& s) {
-         Delete(s, 3);
-         Delete(s, 8);
+       [&](Storage& s) {
+         DeleteCard(s, 3);
+         DeleteCard(s, 8);
          saveNew(s);
        },
        " 2 \r\n 3 \r\n"},
@@ -60,7 +56,7 @@ TEST(FreeSlotsKill, PushAndPopCutOffAtEveryStep) {
       MakeFolder(folder.path(), c.list);
       const DataFiles before = ReadDataFiles(folder.path());
       EXPECT_EQ(ChangeInChild(folder.path(), c.change, n), -1);
-      CardState next;
+      Storage next;
       OpenStorage(next, folder.path());
       const DataFiles found = ReadDataFiles(folder.path());
       // The changes of the last case are three: each one is whole or not begun.

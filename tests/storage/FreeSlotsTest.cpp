@@ -140,15 +140,15 @@ TEST(FreeSlots, WriteBackWritesOnlyAChangedList) {
   struct Case {
     const char* what;
     std::string list;
-    std::function<void(CardState&)> change;
+    std::function<void(Storage&)> change;
     std::string report;
     std::string listAfter;
   };
   TempFolder folder;
   const Case cases[] = {
-      {"nothing changed", " 2 \r\n 3 \r\n", [](CardState&) {}, "written back", " 2 \r\n 3 \r\n"},
-      {"a slot taken", " 2 \r\n 3 \r\n", [](CardState& s) { s.freeSlots.Pop(); }, "written back", " 2 \r\n"},
-      {"a slot taken from a list of other line ends", " 2\n 3\n", [](CardState& s) { s.freeSlots.Pop(); },
+      {"nothing changed", " 2 \r\n 3 \r\n", [](Storage&) {}, "written back", " 2 \r\n 3 \r\n"},
+      {"a slot taken", " 2 \r\n 3 \r\n", [](Storage& s) { s.freeSlots.Pop(); }, "written back", " 2 \r\n"},
+      {"a slot taken from a list of other line ends", " 2\n 3\n", [](Storage& s) { s.freeSlots.Pop(); },
        folder.File("vant.d") + ": Permission denied", " 2\n 3\n"},
   };
   constexpr uid_t kNobody = 65534;
@@ -164,7 +164,7 @@ TEST(FreeSlots, WriteBackWritesOnlyAChangedList) {
       if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) {
         throw std::runtime_error("cannot become another user");
       }
-      CardState state;
+      Storage state;
       OpenStorage(state, folder.path());
       c.change(state);
       state.freeSlots.WriteBack();

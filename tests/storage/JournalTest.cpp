@@ -17,29 +17,22 @@ void MakeFolder(const std::string& folder, bool listed) {
   WriteFile(folder + "/vant.d", listed ? " 2 \r\n 5 \r\n" : "");
 }
 
-void SaveNew(CardState& state) {
-  state.editMode = EditMode::NewCard;
-  state.currentCard = MakeCard({"new card", "its second line"});
-  SaveCard(state);
+void SaveNew(Storage& state) {
+  SaveNewCard(state, MakeCard({"new card", "its second line"}));
 }
 
 TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
   struct Case {
     const char* what;
     bool listed;
-    std::function<void(CardState&)> change;
+    std::function<void(Storage&)> change;
   };
   const Case cases[] = {
       {"a new card into freed record 5", true, SaveNew},
       {"a new card appended", false, SaveNew},
       {"an edit of record 3", true,
-       [](CardState& s) {
-         s.editMode = EditMode::FoundCard;
-         s.currentRecord = 3;
-         s.currentCard = MakeCard({"three, edited"});
-         SaveCard(s);
-       }},
-      {"a delete of record 4", true, [](CardState& s) { Delete(s, 4); }},
+       [](Storage& s) { SaveCard(s, MakeCard({"three, edited"}), Target::Over(3)); }},
+      {"a delete of record 4", true, [](Storage& s) { DeleteCard(s, 4); }},
   };
   int rounds = 0;
   for (const Case& c : cases) {
@@ -56,7 +49,7 @@ TEST(Journal, SavesAndDeletesCutOffAtEveryStep) {
       TempFolder folder;
       MakeFolder(folder.path(), c.listed);
       EXPECT_EQ(ChangeInChild(folder.path(), c.change, n), -1);
-      CardState next;
+      Storage next;
       OpenStorage(next, folder.path());
       const DataFiles found = ReadDataFiles(folder.path());
       EXPECT_TRUE(found == before || found == after) << "cut off, the change is neither undone nor complete";

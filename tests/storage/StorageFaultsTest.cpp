@@ -22,10 +22,8 @@
 namespace norvella::testing {
 namespace {
 
-void SaveNew(CardState& state, std::string_view line1) {
-  state.editMode = EditMode::NewCard;
-  state.currentCard = MakeCard({line1});
-  SaveCard(state);
+void SaveNew(Storage& state, std::string_view line1) {
+  SaveNewCard(state, MakeCard({line1}));
 }
 
 // Fills what is left of the disk with a file of its own.
@@ -49,10 +47,10 @@ TEST(StorageFaults, FullDisk) {
   const std::string listPath = disk.path() + "/vant.d";
   std::string cards = CardFileBytes({"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"});
   WriteFile(cardPath, cards);
-  CardState state;
+  Storage state;
   OpenStorage(state, disk.path());
-  Delete(state, 4);
-  Delete(state, 9);
+  DeleteCard(state, 4);
+  DeleteCard(state, 9);
   cards.replace(3 * 768, 48, kDeletedLine);
   cards.replace(8 * 768, 48, kDeletedLine);
 
@@ -80,7 +78,7 @@ TEST(StorageFaults, FullDisk) {
        cardPath + ": No space left on device; the card was not saved", reused4, ""},
       // The list is written before the mark, so a list that cannot be written leaves the
       // record unmarked, and a later delete can still free it.
-      {"delete 1", [&] { Delete(state, 1); },
+      {"delete 1", [&] { DeleteCard(state, 1); },
        listPath + ": No space left on device; the card was not deleted", reused4, ""},
   };
   int fills = 0;
@@ -93,13 +91,13 @@ TEST(StorageFaults, FullDisk) {
     EXPECT_EQ(ReadFile(listPath), s.listAfter);
     EXPECT_FALSE(FileExists(listPath + ".new"));
     EXPECT_FALSE(FileExists(cardPath + "-journal"));
-    EXPECT_EQ(state.cardCount, 10);
+    EXPECT_EQ(state.Count(), 10);
   }
   // The next run finds the list as the disk has it.
-  CardState next;
+  Storage next;
   state.cardFile.Close();
   OpenStorage(next, disk.path());
-  EXPECT_EQ(next.cardCount, 10);
+  EXPECT_EQ(next.Count(), 10);
   EXPECT_TRUE(next.freeSlots.Empty());
 }
 
@@ -138,10 +136,10 @@ TEST(StorageFaults, FileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit = {c.limit, c.limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-      CardState state;
+      Storage state;
       OpenStorage(state, folder.path());
       if (c.deleteCard) {
-        Delete(state, 1);
+        DeleteCard(state, 1);
       } else {
         SaveNew(state, "new card");
       }
@@ -190,7 +188,7 @@ void Apply(const Operation& op, std::vector<RecordState>& model) {
 // ("B kind record serial") and confirmed when it has returned ("E").
 [[noreturn]] void SaveAndDeleteForever(const std::string& folder, unsigned seed, int64_t serial,
                                        int reportFd) {
-  CardState state;
+  Storage state;
   OpenStorage(state, folder);
   std::mt19937 random(seed);
   for (;;) {
@@ -198,21 +196,20 @@ void Apply(const Operation& op, std::vector<RecordState>& model) {
     const int64_t count = state.cardFile.Count();
     if (count > 0 && random() % 2 == 0) {
       op.record = 1 + static_cast<int64_t>(random() % count);
-      state.cardFile.Read(op.record, state.currentCard);
-      if (!state.currentCard.IsDeleted()) op.kind = random() % 3 == 0 ? 'E' : 'D';
+      Card card;
+      state.cardFile.Read(op.record, card);
+      if (!card.IsDeleted()) op.kind = random() % 3 == 0 ? 'E' : 'D';
     }
     if (op.kind == 'N') op.record = state.freeSlots.Empty() ? count + 1 : state.freeSlots.Top();
     std::ostringstream begin;
     begin << "B " << op.kind << ' ' << op.record << ' ' << op.serial << '\n';
     Report(reportFd, begin.str());
     if (op.kind == 'D') {
-      state.currentRecord = op.record;
-      DeleteCard(state);
+      DeleteCard(state, op.record);
     } else {
-      std::copy_n(CardBytes(op.serial, false).data(), kRecordSize, state.currentCard.bytes.data());
-      state.editMode = op.kind == 'E' ? EditMode::FoundCard : EditMode::NewCard;
-      state.currentRecord = op.record;
-      SaveCard(state);
+      Card card;
+      std::copy_n(CardBytes(op.serial, false).data(), kRecordSize, card.bytes.data());
+      SaveCard(state, card, op.kind == 'E' ? Target::Over(op.record) : Target::NewCard());
     }
     Report(reportFd, "E\n");
   }
@@ -268,14 +265,14 @@ TEST(StorageFaults, KilledWhileSaving) {
     }
     if (pending.kind != 0) ++cutOff;
 
-    CardState state;
+    Storage state;
     OpenStorage(state, folder.path());  // throws on a torn length
     std::vector<RecordState> after = model;
     if (pending.kind != 0) Apply(pending, after);
-    ASSERT_GE(state.cardCount, static_cast<int64_t>(model.size()));
-    ASSERT_LE(state.cardCount, static_cast<int64_t>(after.size()));
+    ASSERT_GE(state.Count(), static_cast<int64_t>(model.size()));
+    ASSERT_LE(state.Count(), static_cast<int64_t>(after.size()));
     Card card;
-    for (int64_t n = 1; n <= state.cardCount; ++n) {
+    for (int64_t n = 1; n <= state.Count(); ++n) {
       state.cardFile.Read(n, card);
       const std::string bytes(card.bytes.data(), kRecordSize);
       const bool isOld = n <= static_cast<int64_t>(model.size()) &&

@@ -28,10 +28,13 @@ std::string CardFileBytes(const std::vector<std::string>& firstLines) {
   return bytes;
 }
 
-void OpenStorage(CardState& state, const std::string& folder) {
-  state.cardFile.Open(folder + "/vant.m");
-  state.cardCount = state.cardFile.Count();
-  state.freeSlots.Load(folder + "/vant.d", state.cardFile);
+void OpenStorage(Storage& storage, const std::string& folder) {
+  storage.cardFile.Open(folder + "/vant.m");
+  storage.freeSlots.Load(folder + "/vant.d", storage.cardFile);
+}
+
+int64_t SaveNewCard(Storage& storage, const Card& card) {
+  return SaveCard(storage, card, Target::NewCard());
 }
 
 void Report(int fd, std::string_view text) {
@@ -95,20 +98,13 @@ std::string FailureOf(const std::function<void()>& action) {
   return "";
 }
 
-void Delete(CardState& state, int64_t record) {
-  state.currentRecord = record;
-  state.cardFile.Read(record, state.currentCard);
-  DeleteCard(state);
-}
-
 DataFiles ReadDataFiles(const std::string& folder) {
   return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
 }
 
-int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
-                      int64_t steps) {
+int64_t ChangeInChild(const std::string& folder, const std::function<void(Storage&)>& change, int64_t steps) {
   const ChildOutcome outcome = RunInChild([&](int report) {
-    CardState state;
+    Storage state;
     OpenStorage(state, folder);
     const int64_t start = WriteStepsDone();
     if (steps >= 0) CrashAfterWriteSteps(steps);

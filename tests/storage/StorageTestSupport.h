@@ -23,11 +23,11 @@ Card MakeCard(std::initializer_list<std::string_view> lines);
 // A card file's bytes from its records, each given as its line 1 (the rest blank).
 std::string CardFileBytes(const std::vector<std::string>& firstLines);
 
-// Deletes the card in `record` as the search's D)elete does: read it, then DeleteCard.
-void Delete(CardState& state, int64_t record);
-
 // Opens the card file and loads the free-slot list of `folder`, as start-up does.
-void OpenStorage(CardState& state, const std::string& folder);
+void OpenStorage(Storage& storage, const std::string& folder);
+
+// Saves a new card as the form's F1 does: into the most recently freed record, else at the end.
+int64_t SaveNewCard(Storage& storage, const Card& card);
 
 // What a child process did: its exit code (-1 when a signal ended it) and what it wrote
 // to its report pipe.
@@ -56,8 +56,7 @@ DataFiles ReadDataFiles(const std::string& folder);
 // Runs `change` on the opened folder in a child that dies after `steps` write steps of
 // the change (none when negative), as a kill or a power cut would stop it; returns the
 // steps the change took when it ran to its end, -1 when the child died.
-int64_t ChangeInChild(const std::string& folder, const std::function<void(CardState&)>& change,
-                      int64_t steps);
+int64_t ChangeInChild(const std::string& folder, const std::function<void(Storage&)>& change, int64_t steps);
 
 // A folder with a tmpfs of `sizeKb` kilobytes mounted on it, unmounted at the end.
 class SmallDisk {

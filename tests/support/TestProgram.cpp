@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "base/Cp437.h"
-#include "flow/MainScreen.h"
+#include "screens/MainScreen.h"
 
 namespace norvella::testing {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/Console.h"
-#include "console/HeadlessFace.h"
-#include "program/Program.h"
+#include "screens/Program.h"
+#include "support/HeadlessFace.h"
 
 namespace norvella::testing {
 

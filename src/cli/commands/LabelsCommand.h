@@ -1,0 +1,21 @@
+// The `labels` command: the catalogue's templates whose brand, part or description holds
+// every word given, one a line with the label's size in millimetres and inches, the
+// labels on a sheet and the paper.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "printers/templates/LabelTemplate.h"
+
+namespace norvella {
+
+// The lines of the listing, a heading first.
+std::vector<std::string> TemplateListing(const std::vector<const LabelTemplate*>& templates);
+
+// Lists the matching templates on `out`; 1 with a message on `err` when none matches or
+// the catalogue cannot be read.
+int LabelsCommand(const std::vector<std::string>& words, FILE* out, FILE* err);
+
+}  // namespace norvella

@@ -1,0 +1,164 @@
+// The nearest letter comes from the C library's transliteration into code page 437,
+// which follows the tables of the C.UTF-8 locale; it is asked only for characters that
+// code page 437 lacks, so that ordinary text never pays for it.
+#include "contacts/CardText.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "base/Cp437.h"
+#include "base/Utf8.h"
+
+namespace norvella {
+
+namespace {
+
+class Transliterator {
+ public:
+  Transliterator()
+      : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)),
+        converter_(::iconv_open("IBM437//TRANSLIT", "UTF-8")) {}
+  ~Transliterator() {
+    if (converter_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter_);
+    if (locale_ != nullptr) ::freelocale(locale_);
+  }
+  Transliterator(const Transliterator&) = delete;
+  Transliterator& operator=(const Transliterator&) = delete;
+
+  // The code page 437 characters nearest to `point`, or nothing when there are none.
+  std::optional<std::string> Nearest(char32_t point) {
+    if (locale_ == nullptr || converter_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string in;
+    AppendUtf8(in, point);
+    char out[16];
+    char* inAt = in.data();
+    size_t inLeft = in.size();
+    char* outAt = out;
+    size_t outLeft = sizeof out;
+    const locale_t previous = ::uselocale(locale_);
+    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    const size_t done = ::iconv(converter_, &inAt, &inLeft, &outAt, &outLeft);
+    ::uselocale(previous);
+    if (done == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+    std::string nearest(out, outAt);
+    if (nearest.empty() || nearest == "?") return std::nullopt;
+    for (char c : nearest) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code < 0x20 || code == 0x7F) return std::nullopt;
+    }
+    return nearest;
+  }
+
+ private:
+  locale_t locale_;
+  iconv_t converter_;
+};
+
+Transliterator& TheTransliterator() {
+  static Transliterator instance;
+  return instance;
+}
+
+void Note(std::vector<std::string>& replaced, std::string entry) {
+  if (std::find(replaced.begin(), replaced.end(), entry) == replaced.end())
+    replaced.push_back(std::move(entry));
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+std::string CodeName(char32_t point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
+  return name;
+}
+
+}  // namespace
+
+std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& replaced) {
+  std::string line;
+  line.reserve(utf8.size());
+  char32_t previous = 0;  // the last character taken, while a combining accent may still follow it
+  size_t at = 0;
+  while (at < utf8.size()) {
+    const size_t start = at;
+    const std::optional<char32_t> point = NextCodePoint(utf8, at);
+    if (!point) {
+      ++at;
+      line += '?';
+      Note(replaced, "a byte that is not UTF-8 by \"?\"");
+      previous = 0;
+      continue;
+    }
+    if (*point < 0x80 && *point >= 0x20 && *point != 0x7F) {
+      line += static_cast<char>(*point);
+      previous = *point;
+      continue;
+    }
+    if (*point == '\t') {
+      line += ' ';
+      previous = 0;
+      continue;
+    }
+    if (previous != 0) {
+      if (const std::optional<char32_t> composed = ComposedLetter(previous, *point)) {
+        line.back() = static_cast<char>(*UnicodeToCp437(*composed));
+        previous = 0;
+        continue;
+      }
+    }
+    if (const std::optional<uint8_t> code = UnicodeToCp437(*point)) {
+      line += static_cast<char>(*code);
+      previous = *point;
+      continue;
+    }
+    previous = 0;
+    const std::string_view original = utf8.substr(start, at - start);
+    if (*point >= 0x300 && *point < 0x370) {
+      // An accent the letter before it cannot carry in code page 437: the bare letter stays.
+      Note(replaced, "the accent " + CodeName(*point) + " left off");
+      continue;
+    }
+    const bool visible = *point >= 0xA0;
+    const std::string shown = visible ? Quoted(original) : CodeName(*point);
+    if (const std::optional<std::string> nearest =
+            visible ? TheTransliterator().Nearest(*point) : std::nullopt) {
+      line += *nearest;
+      Note(replaced, shown + " by " + Quoted(Cp437TextToUtf8(*nearest)));
+    } else {
+      line += '?';
+      Note(replaced, shown + " by \"?\"");
+    }
+  }
+  return line;
+}
+
+std::vector<std::string> WrapText(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  while (text.size() > width) {
+    size_t cut = text.rfind(' ', width);
+    size_t next;
+    if (cut == std::string_view::npos || text.find_first_not_of(' ') >= cut) {
+      cut = width;  // a word longer than the line: break inside it
+      next = width;
+    } else {
+      next = cut;
+      while (cut > 0 && text[cut - 1] == ' ') --cut;
+      while (next < text.size() && text[next] == ' ') ++next;
+    }
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(next);
+  }
+  if (!text.empty() || lines.empty()) lines.emplace_back(text);
+  return lines;
+}
+
+}  // namespace norvella

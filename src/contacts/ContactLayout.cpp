@@ -1,0 +1,319 @@
+// Each side is filled from a list of items in the rule's order; an item is one line of
+// text that may wrap onto the following lines of its side. Items that do not fit (or
+// the part of one that does not) are reported by side, in the user's own text.
+#include "contacts/ContactLayout.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/Cp437.h"
+#include "base/Text.h"
+#include "contacts/CardText.h"
+
+namespace norvella {
+
+namespace {
+
+enum class PostStyle { kLocalityRegionPostcode, kPostcodeLocality, kLocalityThenPostcode };
+
+// How the post of a country writes the locality line; countries not listed (and an
+// address without a country) get the form of the United States.
+PostStyle StyleOf(std::string_view country) {
+  static const char* const kPostcodeFirst[] = {"de",
+                                               "deu",
+                                               "germany",
+                                               "deutschland",
+                                               "at",
+                                               "aut",
+                                               "austria",
+                                               "österreich",
+                                               "ch",
+                                               "che",
+                                               "switzerland",
+                                               "schweiz",
+                                               "suisse",
+                                               "svizzera",
+                                               "fr",
+                                               "fra",
+                                               "france",
+                                               "it",
+                                               "ita",
+                                               "italy",
+                                               "italia",
+                                               "es",
+                                               "esp",
+                                               "spain",
+                                               "españa",
+                                               "nl",
+                                               "nld",
+                                               "netherlands",
+                                               "the netherlands",
+                                               "nederland",
+                                               "be",
+                                               "bel",
+                                               "belgium",
+                                               "belgië",
+                                               "belgique",
+                                               "lu",
+                                               "luxembourg",
+                                               "dk",
+                                               "dnk",
+                                               "denmark",
+                                               "danmark",
+                                               "no",
+                                               "nor",
+                                               "norway",
+                                               "norge",
+                                               "se",
+                                               "swe",
+                                               "sweden",
+                                               "sverige",
+                                               "fi",
+                                               "fin",
+                                               "finland",
+                                               "suomi",
+                                               "pl",
+                                               "pol",
+                                               "poland",
+                                               "polska",
+                                               "cz",
+                                               "cze",
+                                               "czech republic",
+                                               "czechia",
+                                               "česko",
+                                               "pt",
+                                               "prt",
+                                               "portugal",
+                                               "is",
+                                               "iceland",
+                                               "hu",
+                                               "hungary",
+                                               "magyarország",
+                                               "gr",
+                                               "greece",
+                                               "sk",
+                                               "slovakia",
+                                               "si",
+                                               "slovenia",
+                                               "hr",
+                                               "croatia",
+                                               "mx",
+                                               "mexico",
+                                               "méxico",
+                                               "br",
+                                               "brazil",
+                                               "brasil",
+                                               "ar",
+                                               "argentina",
+                                               "ru",
+                                               "russia",
+                                               "tr",
+                                               "turkey"};
+  static const char* const kPostcodeBelow[] = {"gb",
+                                               "gbr",
+                                               "uk",
+                                               "united kingdom",
+                                               "england",
+                                               "scotland",
+                                               "wales",
+                                               "northern ireland",
+                                               "great britain",
+                                               "ie",
+                                               "ireland"};
+  const std::string key = AsciiLower(std::string(TrimWhiteSpace(country)));
+  for (const char* name : kPostcodeFirst) {
+    if (key == name) return PostStyle::kPostcodeLocality;
+  }
+  for (const char* name : kPostcodeBelow) {
+    if (key == name) return PostStyle::kLocalityThenPostcode;
+  }
+  return PostStyle::kLocalityRegionPostcode;
+}
+
+// The lines of an address as an envelope shows them: a label as written, else the
+// street lines, the locality line in the country's order, then the country.
+std::vector<std::string> AddressLines(const ContactAddress& address) {
+  std::vector<std::string> lines;
+  if (!std::string(TrimWhiteSpace(address.label)).empty()) {
+    std::string_view rest = address.label;
+    while (true) {
+      const size_t end = rest.find('\n');
+      std::string line(rest.substr(0, end));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    while (!lines.empty() && std::string(TrimWhiteSpace(lines.back())).empty()) lines.pop_back();
+    return lines;
+  }
+  for (const std::string& street : address.street) {
+    if (!std::string(TrimWhiteSpace(street)).empty()) lines.push_back(std::string(TrimWhiteSpace(street)));
+  }
+  const std::string locality = std::string(TrimWhiteSpace(address.locality));
+  const std::string region = std::string(TrimWhiteSpace(address.region));
+  const std::string postcode = std::string(TrimWhiteSpace(address.postcode));
+  switch (StyleOf(address.country)) {
+    case PostStyle::kLocalityRegionPostcode: {
+      std::string line = JoinedNonEmpty({region, postcode}, " ");
+      if (!locality.empty()) line = line.empty() ? locality : locality + ", " + line;
+      if (!line.empty()) lines.push_back(line);
+      break;
+    }
+    case PostStyle::kPostcodeLocality: {
+      const bool regionAdds = !region.empty() && AsciiLower(region) != AsciiLower(locality);
+      const std::string line = JoinedNonEmpty({postcode, locality, regionAdds ? region : ""}, " ");
+      if (!line.empty()) lines.push_back(line);
+      break;
+    }
+    case PostStyle::kLocalityThenPostcode: {
+      const std::string line = JoinedNonEmpty({locality, region}, ", ");
+      if (!line.empty()) lines.push_back(line);
+      if (!postcode.empty()) lines.push_back(postcode);
+      break;
+    }
+  }
+  if (!std::string(TrimWhiteSpace(address.country)).empty())
+    lines.push_back(std::string(TrimWhiteSpace(address.country)));
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& types, std::string_view type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+std::string PhoneLine(const ContactPhone& phone) {
+  std::string line = "Tel.";
+  if (Has(phone.types, "cell") || Has(phone.types, "mobile") || Has(phone.types, "iphone")) {
+    line = "Mobile";
+  } else if (Has(phone.types, "fax")) {
+    line = "Fax";
+  } else if (Has(phone.types, "pager")) {
+    line = "Pager";
+  }
+  if (Has(phone.types, "work")) {
+    line += " work";
+  } else if (Has(phone.types, "home")) {
+    line += " home";
+  }
+  return line + " " + std::string(TrimWhiteSpace(phone.number));
+}
+
+// A further address on one BACK line, "Work: " or "Home: " before it when it says so.
+std::string AddressOnOneLine(const ContactAddress& address) {
+  std::vector<std::string> lines = AddressLines(address);
+  for (std::string& line : lines) line = std::string(TrimWhiteSpace(line));
+  std::string text = JoinedNonEmpty(lines, ", ");
+  if (text.empty()) return text;
+  if (Has(address.types, "work")) return "Work: " + text;
+  if (Has(address.types, "home")) return "Home: " + text;
+  return text;
+}
+
+class SideFiller {
+ public:
+  SideFiller(Card& card, int firstLine, const char* sideName, std::vector<std::string>& losses)
+      : card_(card), next_(firstLine), last_(firstLine + 7), sideName_(sideName), losses_(losses) {}
+
+  void Add(std::string_view utf8, std::vector<std::string>& replaced) {
+    const std::string text = CardTextFromUtf8(utf8, replaced);
+    const std::vector<std::string> lines = WrapText(text, kLineLength);
+    size_t k = 0;
+    while (k < lines.size() && next_ <= last_) card_.SetLine(next_++, lines[k++]);
+    if (k < lines.size()) {
+      std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
+      std::string shown = Cp437TextToUtf8(JoinedNonEmpty(rest, " "));
+      if (!shown.empty()) leftOut_.push_back("\"" + shown + "\"");
+    }
+  }
+
+  // One line reporting everything this side could not hold.
+  void Report() {
+    if (leftOut_.empty()) return;
+    losses_.push_back(std::string("left out of the ") + sideName_ +
+                      ", which was full: " + JoinedNonEmpty(leftOut_, ", "));
+  }
+
+ private:
+  Card& card_;
+  int next_;
+  int last_;
+  const char* sideName_;
+  std::vector<std::string>& losses_;
+  std::vector<std::string> leftOut_;
+};
+
+std::string NameOf(const Contact& contact) {
+  // The formatted name as written, so that a card read back keeps its line 1 exactly.
+  std::string name = std::string(TrimWhiteSpace(contact.formattedName)).empty() ? "" : contact.formattedName;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty())
+    name = JoinedNonEmpty(
+        {std::string(TrimWhiteSpace(contact.given)), std::string(TrimWhiteSpace(contact.family))}, " ");
+  if (name.empty()) name = std::string(TrimWhiteSpace(contact.organisation));
+  return name;
+}
+
+std::vector<std::string> NoteLines(std::string_view note) {
+  std::vector<std::string> lines;
+  while (true) {
+    const size_t end = note.find('\n');
+    std::string line(note.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    note.remove_prefix(end + 1);
+  }
+  while (!lines.empty() && std::string(TrimWhiteSpace(lines.back())).empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+LaidOutCard LayOutContact(const Contact& contact) {
+  LaidOutCard out;
+  std::vector<std::string> replaced;
+
+  SideFiller front(out.card, 1, "FRONT", out.losses);
+  const std::string name = NameOf(contact);
+  front.Add(name, replaced);
+  const std::string organisation = std::string(TrimWhiteSpace(contact.organisation));
+  if (!organisation.empty() && AsciiLower(organisation) != AsciiLower(std::string(TrimWhiteSpace(name))))
+    front.Add(organisation, replaced);
+  size_t main = 0;
+  for (size_t k = 0; k < contact.addresses.size(); ++k) {
+    if (contact.addresses[k].preferred) {
+      main = k;
+      break;
+    }
+  }
+  if (!contact.addresses.empty()) {
+    for (const std::string& line : AddressLines(contact.addresses[main])) front.Add(line, replaced);
+  }
+
+  SideFiller back(out.card, 9, "BACK", out.losses);
+  for (const ContactPhone& phone : contact.phones) {
+    if (!std::string(TrimWhiteSpace(phone.number)).empty()) back.Add(PhoneLine(phone), replaced);
+  }
+  for (const std::string& email : contact.emails) {
+    if (!std::string(TrimWhiteSpace(email)).empty()) back.Add(std::string(TrimWhiteSpace(email)), replaced);
+  }
+  for (const std::string& url : contact.urls) {
+    if (!std::string(TrimWhiteSpace(url)).empty()) back.Add(std::string(TrimWhiteSpace(url)), replaced);
+  }
+  if (!std::string(TrimWhiteSpace(contact.birthday)).empty())
+    back.Add("Birthday " + std::string(TrimWhiteSpace(contact.birthday)), replaced);
+  for (size_t k = 0; k < contact.addresses.size(); ++k) {
+    if (k == main) continue;
+    const std::string line = AddressOnOneLine(contact.addresses[k]);
+    if (!line.empty()) back.Add(line, replaced);
+  }
+  for (const std::string& line : NoteLines(contact.note)) back.Add(line, replaced);
+
+  front.Report();
+  back.Report();
+  if (!replaced.empty()) out.losses.push_back("replaced " + JoinedNonEmpty(replaced, ", "));
+  return out;
+}
+
+}  // namespace norvella

@@ -1,0 +1,35 @@
+// The rows of another program's contact CSV, in a layout recognised by its header, as
+// cards: each row a contact (the columns mapped to its parts), laid onto a card by the
+// one contact rule. What a card could not hold is reported per card, naming it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contacts/Contact.h"
+#include "contacts/csv/Csv.h"
+#include "contacts/csv/CsvLayouts.h"
+#include "storage/Card.h"
+
+namespace norvella {
+
+// The contact one row holds, `columns` being the meaning of each header column.
+// Fields past the header's columns are not looked at.
+Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields);
+
+struct ContactCards {
+  std::vector<Card> cards;            // in row order; rows without anything for a card are skipped
+  std::vector<std::string> losses;    // one per card that lost text: "row 3, Anna Berg: left out ..."
+  std::vector<std::string> problems;  // rows that cannot be read, the first kShownProblems of them
+  int64_t problemCount = 0;
+  int64_t emptyRows = 0;  // rows that held nothing a card shows
+};
+
+// Every row after the header of the CSV text, its fields separated by `separator`, in
+// `layout`. The rows are read one at a time, so that a large file is never held as a
+// table of fields beside its cards.
+ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
+
+}  // namespace norvella

@@ -1,0 +1,648 @@
+// The reader works in three steps: physical lines joined into logical ones (folding,
+// and quoted-printable's soft line breaks), each logical line split into group, name,
+// parameters and raw value, and at END:VCARD the card's properties decoded (charset,
+// quoted-printable, escapes, components) onto a contact, now that its version is known.
+#include "contacts/vcard/VCard.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "base/Text.h"
+#include "base/Utf8.h"
+#include "base/VisibleText.h"
+
+namespace norvella {
+
+namespace {
+
+enum class Version { k21, k30, k40 };
+
+struct Parameter {
+  std::string name;                 // upper case; "TYPE" for a bare 2.1 parameter
+  std::vector<std::string> values;  // as written, quotes removed
+};
+
+struct Property {
+  int64_t line = 0;
+  std::string group;  // upper case, "" when none
+  std::string name;   // upper case
+  std::vector<Parameter> parameters;
+  std::string value;  // raw: still encoded and escaped
+};
+
+struct ReadProblem {
+  std::string text;
+};
+
+bool IsEncodingWord(const std::string& upper) {
+  return upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "B" || upper == "8BIT" ||
+         upper == "7BIT";
+}
+
+// Splits at `separator` where it is neither inside double quotes nor escaped.
+std::vector<std::string> SplitOutside(std::string_view text, char separator, bool honourEscapes) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (honourEscapes && c == '\\' && k + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++k];
+    } else if (!honourEscapes && c == '"') {
+      quoted = !quoted;
+      parts.back() += c;
+    } else if (c == separator && !quoted) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+std::string Unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    return std::string(text.substr(1, text.size() - 2));
+  return std::string(text);
+}
+
+// "group.NAME;PARAM=a,b;BARE:value" split; nothing when the line has no colon.
+std::optional<Property> SplitLine(std::string_view line, int64_t number) {
+  bool quoted = false;
+  size_t colon = std::string_view::npos;
+  for (size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == '"') quoted = !quoted;
+    if (line[k] == ':' && !quoted) {
+      colon = k;
+      break;
+    }
+  }
+  if (colon == std::string_view::npos) return std::nullopt;
+  Property property;
+  property.line = number;
+  property.value = std::string(line.substr(colon + 1));
+  const std::vector<std::string> head = SplitOutside(line.substr(0, colon), ';', false);
+  std::string name = head[0];
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    property.group = AsciiUpper(name.substr(0, dot));
+    name = name.substr(dot + 1);
+  }
+  property.name = AsciiUpper(name);
+  for (size_t k = 1; k < head.size(); ++k) {
+    const std::string& text = head[k];
+    const size_t equals = text.find('=');
+    Parameter parameter;
+    std::string values;
+    if (equals == std::string::npos) {
+      const std::string upper = AsciiUpper(text);
+      parameter.name = IsEncodingWord(upper) ? "ENCODING" : "TYPE";
+      values = text;
+    } else {
+      parameter.name = AsciiUpper(text.substr(0, equals));
+      values = text.substr(equals + 1);
+    }
+    for (const std::string& value : SplitOutside(values, ',', false))
+      parameter.values.push_back(Unquoted(value));
+    property.parameters.push_back(std::move(parameter));
+  }
+  return property;
+}
+
+const Parameter* FindParameter(const Property& property, std::string_view name) {
+  for (const Parameter& parameter : property.parameters) {
+    if (parameter.name == name) return &parameter;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> TypesOf(const Property& property, bool& preferred) {
+  std::vector<std::string> types;
+  for (const Parameter& parameter : property.parameters) {
+    if (parameter.name == "PREF") preferred = true;
+    if (parameter.name != "TYPE") continue;
+    for (const std::string& listed : parameter.values) {
+      for (const std::string& value : SplitOutside(listed, ',', false)) {
+        const std::string type = AsciiLower(value);
+        if (type == "pref") {
+          preferred = true;
+        } else if (!type.empty() && std::find(types.begin(), types.end(), type) == types.end()) {
+          types.push_back(type);
+        }
+      }
+    }
+  }
+  return types;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> QuotedPrintable(std::string_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '=') {
+      out += text[k];
+      continue;
+    }
+    if (k + 1 == text.size()) break;  // a soft line break left at the very end
+    if (k + 2 >= text.size()) return std::nullopt;
+    const int high = HexDigit(text[k + 1]);
+    const int low = HexDigit(text[k + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    k += 2;
+  }
+  return out;
+}
+
+std::optional<std::string> FromCharset(const std::string& bytes, const std::string& charset) {
+  const iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* at = out.data();
+  size_t outLeft = out.size();
+  const size_t done = ::iconv(converter, &in, &inLeft, &at, &outLeft);
+  ::iconv_close(converter);
+  if (done == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// Backslash escapes of text values: \n and \N a line break, \\ \, \; \: the character.
+std::string Unescaped(std::string_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\\' && k + 1 < text.size()) {
+      const char next = text[++k];
+      if (next == 'n' || next == 'N') {
+        out += '\n';
+      } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
+        out += next;
+      } else {
+        out += '\\';
+        out += next;
+      }
+    } else {
+      out += text[k];
+    }
+  }
+  return out;
+}
+
+class CardReader {
+ public:
+  explicit CardReader(int64_t cardNumber) : cardNumber_(cardNumber) {}
+
+  void Take(Property property) { properties_.push_back(std::move(property)); }
+
+  Contact Finish() {
+    for (const Property& property : properties_) {
+      if (property.name == "VERSION") ReadVersion(property);
+    }
+    for (const Property& property : properties_) Apply(property);
+    AttachLabels();
+    return std::move(contact_);
+  }
+
+ private:
+  [[noreturn]] void Fail(const Property& property, const std::string& why) const {
+    throw ReadProblem{"card " + std::to_string(cardNumber_) + " (line " + std::to_string(property.line) +
+                      "), property " + VisibleText(property.name) + ": " + why};
+  }
+
+  void ReadVersion(const Property& property) {
+    const std::string value = property.value;
+    if (value == "2.1") {
+      version_ = Version::k21;
+    } else if (value == "3.0") {
+      version_ = Version::k30;
+    } else if (value == "4.0") {
+      version_ = Version::k40;
+    } else {
+      Fail(property, "unknown version \"" + VisibleText(value) + "\" (2.1, 3.0 and 4.0 are read)");
+    }
+  }
+
+  // The raw value with its transfer encoding and charset undone, as UTF-8 still escaped.
+  std::string Decoded(const Property& property) const {
+    std::string value = property.value;
+    if (const Parameter* encoding = FindParameter(property, "ENCODING")) {
+      const std::string how = encoding->values.empty() ? "" : AsciiUpper(encoding->values.front());
+      if (how == "QUOTED-PRINTABLE") {
+        const std::optional<std::string> decoded = QuotedPrintable(value);
+        if (!decoded) Fail(property, "broken quoted-printable text");
+        value = *decoded;
+      }
+    }
+    if (const Parameter* charset = FindParameter(property, "CHARSET")) {
+      const std::string name = charset->values.empty() ? "" : charset->values.front();
+      if (AsciiUpper(name) != "UTF-8") {
+        const std::optional<std::string> converted = FromCharset(value, name);
+        if (!converted)
+          Fail(property, "the text is not in the charset \"" + VisibleText(name) + "\", or it is unknown");
+        value = *converted;
+      }
+    }
+    if (!IsUtf8(value)) {
+      // Phones that write 2.1 without a charset use their own 8-bit one, nearly always Windows-1252.
+      if (version_ != Version::k21) Fail(property, "the text is not UTF-8");
+      value = FromCharset(value, "WINDOWS-1252").value_or(value);
+      if (!IsUtf8(value)) Fail(property, "the text is not UTF-8");
+    }
+    return value;
+  }
+
+  bool IsBinary(const Property& property) const {
+    const Parameter* encoding = FindParameter(property, "ENCODING");
+    if (encoding == nullptr || encoding->values.empty()) return false;
+    const std::string how = AsciiUpper(encoding->values.front());
+    return how == "BASE64" || how == "B";
+  }
+
+  std::string Text(const Property& property) const { return Unescaped(Decoded(property)); }
+
+  // The components of a structured value, each a list of values (a list only from 3.0 on).
+  std::vector<std::vector<std::string>> Components(const Property& property) const {
+    std::vector<std::vector<std::string>> components;
+    for (const std::string& component : SplitOutside(Decoded(property), ';', true)) {
+      std::vector<std::string> values;
+      if (version_ == Version::k21) {
+        values.push_back(Unescaped(component));
+      } else {
+        for (const std::string& value : SplitOutside(component, ',', true))
+          values.push_back(Unescaped(value));
+      }
+      components.push_back(std::move(values));
+    }
+    return components;
+  }
+
+  static std::string Component(const std::vector<std::vector<std::string>>& components, size_t k,
+                               std::string_view between = " ") {
+    if (k >= components.size()) return "";
+    std::string out;
+    for (const std::string& value : components[k]) {
+      if (value.empty()) continue;
+      if (!out.empty()) out += between;
+      out += value;
+    }
+    return out;
+  }
+
+  void Apply(const Property& property) {
+    const std::string& name = property.name;
+    if (IsBinary(property)) return;
+    if (name == "FN") {
+      if (contact_.formattedName.empty()) contact_.formattedName = Text(property);
+    } else if (name == "N") {
+      const auto parts = Components(property);
+      contact_.family = Component(parts, 0);
+      contact_.given = Component(parts, 1);
+      contact_.additional = Component(parts, 2);
+      contact_.prefixes = Component(parts, 3);
+      contact_.suffixes = Component(parts, 4);
+    } else if (name == "ORG") {
+      if (contact_.organisation.empty()) {
+        const auto parts = Components(property);
+        std::vector<std::string> units;
+        for (size_t k = 0; k < parts.size(); ++k) {
+          const std::string unit = Component(parts, k, ", ");
+          if (!unit.empty()) units.push_back(unit);
+        }
+        for (const std::string& unit : units) {
+          if (!contact_.organisation.empty()) contact_.organisation += ", ";
+          contact_.organisation += unit;
+        }
+      }
+    } else if (name == "ADR") {
+      ReadAddress(property);
+    } else if (name == "LABEL") {
+      bool preferred = false;
+      labels_.push_back({property.group, TypesOf(property, preferred), Text(property)});
+    } else if (name == "TEL") {
+      bool preferred = false;
+      ContactPhone phone{TypesOf(property, preferred), Text(property)};
+      if (phone.number.compare(0, 4, "tel:") == 0) phone.number.erase(0, 4);
+      contact_.phones.push_back(std::move(phone));
+    } else if (name == "EMAIL") {
+      std::string email = Text(property);
+      if (email.compare(0, 7, "mailto:") == 0) email.erase(0, 7);
+      contact_.emails.push_back(email);
+    } else if (name == "URL") {
+      contact_.urls.push_back(Text(property));
+    } else if (name == "BDAY") {
+      contact_.birthday = Birthday(Text(property));
+    } else if (name == "NOTE") {
+      if (!contact_.note.empty()) contact_.note += "\n";
+      contact_.note += Text(property);
+    }
+  }
+
+  // "19800517" and "1980-05-17T00:00:00Z" as "1980-05-17"; "--0517" as "--05-17".
+  static std::string Birthday(std::string text) {
+    const size_t time = text.find('T');
+    if (time != std::string::npos) text.erase(time);
+    const bool digits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (text.size() == 8 && digits)
+      return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2);
+    if (text.size() == 6 && text.compare(0, 2, "--") == 0)
+      return "--" + text.substr(2, 2) + "-" + text.substr(4, 2);
+    return text;
+  }
+
+  void ReadAddress(const Property& property) {
+    const auto parts = Components(property);
+    ContactAddress address;
+    address.types = TypesOf(property, address.preferred);
+    // The extended address, the street (which may hold several lines), then the post office box.
+    for (size_t k : {size_t{1}, size_t{2}, size_t{0}}) {
+      if (k >= parts.size()) continue;
+      for (const std::string& value : parts[k]) {
+        std::string_view rest = value;
+        while (true) {
+          const size_t end = rest.find('\n');
+          std::string line(rest.substr(0, end));
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          const bool boxNumber = k == 0 && line.find_first_not_of("0123456789") == std::string::npos;
+          if (!line.empty()) address.street.push_back(boxNumber ? "PO Box " + line : line);
+          if (end == std::string_view::npos) break;
+          rest.remove_prefix(end + 1);
+        }
+      }
+    }
+    address.locality = Component(parts, 3);
+    address.region = Component(parts, 4);
+    address.postcode = Component(parts, 5);
+    address.country = Component(parts, 6);
+    if (const Parameter* label = FindParameter(property, "LABEL")) {
+      if (!label->values.empty()) address.label = LabelParameter(label->values);
+    }
+    contact_.addresses.push_back(std::move(address));
+    addressGroups_.push_back(property.group);
+  }
+
+  // A 4.0 LABEL parameter: commas inside it were split as a list; ^n, ^' and ^^ and \n undone.
+  static std::string LabelParameter(const std::vector<std::string>& values) {
+    std::string joined;
+    for (size_t k = 0; k < values.size(); ++k) joined += (k == 0 ? "" : ",") + values[k];
+    std::string out;
+    for (size_t k = 0; k < joined.size(); ++k) {
+      const char c = joined[k];
+      const char next = k + 1 < joined.size() ? joined[k + 1] : '\0';
+      if (c == '^' && (next == 'n' || next == 'N')) {
+        out += '\n', ++k;
+      } else if (c == '^' && next == '\'') {
+        out += '"', ++k;
+      } else if (c == '^' && next == '^') {
+        out += '^', ++k;
+      } else if (c == '\\' && (next == 'n' || next == 'N')) {
+        out += '\n', ++k;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  // A 3.0 or 2.1 LABEL goes to the address of its group, else the one of its types,
+  // else the only address when it names no type; else it is an address of its own.
+  void AttachLabels() {
+    for (const Label& label : labels_) {
+      ContactAddress* target = nullptr;
+      auto& addresses = contact_.addresses;
+      for (size_t k = 0; k < addresses.size() && target == nullptr; ++k) {
+        if (!label.group.empty() && addressGroups_[k] == label.group) target = &addresses[k];
+      }
+      for (size_t k = 0; k < addresses.size() && target == nullptr; ++k) {
+        if (addresses[k].label.empty() && addresses[k].types == label.types) target = &addresses[k];
+      }
+      if (target == nullptr && label.types.empty() && addresses.size() == 1 && addresses[0].label.empty()) {
+        target = &addresses[0];
+      }
+      if (target == nullptr) {
+        addresses.push_back(ContactAddress{.types = label.types,
+                                           .preferred = false,
+                                           .street = {},
+                                           .locality = {},
+                                           .region = {},
+                                           .postcode = {},
+                                           .country = {},
+                                           .label = {}});
+        addressGroups_.push_back(label.group);
+        target = &addresses.back();
+      }
+      target->label = label.text;
+    }
+  }
+
+  struct Label {
+    std::string group;
+    std::vector<std::string> types;
+    std::string text;
+  };
+
+  int64_t cardNumber_;
+  Version version_ = Version::k30;  // a card that names no version is read as 3.0
+  std::vector<Property> properties_;
+  std::vector<Label> labels_;
+  std::vector<std::string> addressGroups_;
+  Contact contact_;
+};
+
+bool EndsSoftBreak(const std::string& line) {
+  if (line.empty() || line.back() != '=') return false;
+  const size_t colon = line.find(':');
+  const std::string head = AsciiUpper(std::string_view(line).substr(0, colon));
+  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+}  // namespace
+
+std::string ReadVCardsEach(std::string_view text, const ContactSink& take) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  int64_t lineNumber = 0;  // of the last physical line taken
+  // The next physical line without its line end; nothing at the end of the text.
+  auto nextLine = [&text, &lineNumber]() -> std::optional<std::string_view> {
+    if (text.empty()) return std::nullopt;
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++lineNumber;
+    return line;
+  };
+  auto peekLine = [&text]() -> std::string_view { return text.substr(0, text.find('\n')); };
+  try {
+    std::optional<CardReader> card;
+    int64_t cardCount = 0;
+    int64_t cardLine = 0;
+    std::string line;
+    while (const std::optional<std::string_view> first = nextLine()) {
+      const int64_t number = lineNumber;
+      line.assign(*first);
+      while (!text.empty()) {
+        const std::string_view next = peekLine();
+        if (EndsSoftBreak(line)) {
+          line.pop_back();
+          line += *nextLine();
+        } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+          line += nextLine()->substr(1);
+        } else {
+          break;
+        }
+      }
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      auto where = [&]() {
+        return card ? "card " + std::to_string(cardCount) + " (line " + std::to_string(number) + ")"
+                    : "line " + std::to_string(number);
+      };
+      std::optional<Property> property = SplitLine(line, number);
+      if (!property) {
+        throw ReadProblem{where() + ": \"" + VisibleText(line.substr(0, 40)) +
+                          "\" is not a property (it has no colon)"};
+      }
+      if (property->name == "BEGIN" && AsciiUpper(property->value) == "VCARD") {
+        if (card) {
+          throw ReadProblem{where() + ": BEGIN:VCARD before the END:VCARD of the card begun at line " +
+                            std::to_string(cardLine)};
+        }
+        card.emplace(++cardCount);
+        cardLine = number;
+      } else if (property->name == "END" && AsciiUpper(property->value) == "VCARD") {
+        if (!card) throw ReadProblem{where() + ": END:VCARD without its BEGIN:VCARD"};
+        take(card->Finish());
+        card.reset();
+      } else if (!card) {
+        throw ReadProblem{where() + ": property " + VisibleText(property->name) +
+                          " outside a card (no BEGIN:VCARD)"};
+      } else {
+        card->Take(std::move(*property));
+      }
+    }
+    if (card) {
+      throw ReadProblem{"card " + std::to_string(cardCount) + " (line " + std::to_string(cardLine) +
+                        "): the text ends before its END:VCARD"};
+    }
+    if (cardCount == 0) throw ReadProblem{"no card in it (no BEGIN:VCARD)"};
+  } catch (const ReadProblem& problem) {
+    return problem.text;
+  }
+  return "";
+}
+
+VCardRead ReadVCards(std::string_view text) {
+  VCardRead out;
+  out.problem = ReadVCardsEach(text, [&out](Contact contact) { out.contacts.push_back(std::move(contact)); });
+  if (!out.problem.empty()) out.contacts.clear();
+  return out;
+}
+
+namespace {
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A 4.0 parameter value between quotes: line breaks as \n, quotes as ^'.
+std::string QuotedParameter(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"') {
+      out += "^'";
+    } else if (c == '^') {
+      out += "^^";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Appends the content line, folded so that no line is longer than 75 bytes and no
+// UTF-8 character is cut.
+void AppendLine(std::string& out, std::string_view line) {
+  size_t limit = 75;
+  while (line.size() > limit) {
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line.substr(0, cut));
+    out += "\r\n ";
+    line.remove_prefix(cut);
+    limit = 74;  // the space that starts a continuation counts
+  }
+  out.append(line);
+  out += "\r\n";
+}
+
+std::string TypeList(const std::vector<std::string>& types, VCardVersion version) {
+  std::string out;
+  for (const std::string& type : types) {
+    if (!out.empty()) out += ',';
+    out += version == VCardVersion::k30 ? AsciiUpper(type) : AsciiLower(type);
+  }
+  return out.empty() ? "" : ";TYPE=" + out;
+}
+
+}  // namespace
+
+std::string WriteVCard(const Contact& contact, VCardVersion version, std::string_view uid) {
+  const bool v3 = version == VCardVersion::k30;
+  std::string out;
+  AppendLine(out, "BEGIN:VCARD");
+  AppendLine(out, v3 ? "VERSION:3.0" : "VERSION:4.0");
+  if (!uid.empty()) AppendLine(out, "UID:" + Escaped(uid));
+  AppendLine(out, "FN:" + Escaped(contact.formattedName));
+  AppendLine(out, "N:" + Escaped(contact.family) + ";" + Escaped(contact.given) + ";" +
+                      Escaped(contact.additional) + ";" + Escaped(contact.prefixes) + ";" +
+                      Escaped(contact.suffixes));
+  if (!contact.organisation.empty()) AppendLine(out, "ORG:" + Escaped(contact.organisation));
+  for (const ContactAddress& address : contact.addresses) {
+    std::string street;
+    for (const std::string& line : address.street) street += (street.empty() ? "" : "\n") + line;
+    std::vector<std::string> types = address.types;
+    if (address.preferred) types.push_back("pref");
+    std::string head = "ADR" + TypeList(types, version);
+    if (!v3 && !address.label.empty()) head += ";LABEL=" + QuotedParameter(address.label);
+    AppendLine(out, head + ":;;" + Escaped(street) + ";" + Escaped(address.locality) + ";" +
+                        Escaped(address.region) + ";" + Escaped(address.postcode) + ";" +
+                        Escaped(address.country));
+    if (v3 && !address.label.empty())
+      AppendLine(out, "LABEL" + TypeList(types, version) + ":" + Escaped(address.label));
+  }
+  for (const ContactPhone& phone : contact.phones) {
+    AppendLine(out, "TEL" + TypeList(phone.types, version) + ":" + Escaped(phone.number));
+  }
+  for (const std::string& email : contact.emails) {
+    AppendLine(out, (v3 ? "EMAIL;TYPE=INTERNET:" : "EMAIL:") + Escaped(email));
+  }
+  for (const std::string& url : contact.urls) AppendLine(out, "URL:" + Escaped(url));
+  if (!contact.birthday.empty()) AppendLine(out, "BDAY:" + Escaped(contact.birthday));
+  if (!contact.note.empty()) AppendLine(out, "NOTE:" + Escaped(contact.note));
+  AppendLine(out, "END:VCARD");
+  return out;
+}
+
+}  // namespace norvella

@@ -1,0 +1,120 @@
+#include "contacts/vcard/VCardImport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "base/Failure.h"
+#include "base/FileCalls.h"
+#include "base/Text.h"
+#include "base/VisibleText.h"
+#include "contacts/ContactLayout.h"
+#include "contacts/vcard/VCard.h"
+
+namespace norvella {
+
+namespace {
+
+// Far more than any contacts program's export of one address book.
+constexpr size_t kLongestFile = size_t{2} << 30;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// "card-2.vcf" before "card-10.vcf": digit runs compared by their value.
+bool NameOrder(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      size_t iEnd = i, jEnd = j;
+      while (iEnd < a.size() && IsDigit(a[iEnd])) ++iEnd;
+      while (jEnd < b.size() && IsDigit(b[jEnd])) ++jEnd;
+      std::string_view x(a.data() + i, iEnd - i), y(b.data() + j, jEnd - j);
+      while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
+      while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      i = iEnd, j = jEnd;
+    } else {
+      if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+      ++i, ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+void AddContacts(std::string_view text, const std::string& sourceName, ContactCards& out) {
+  int64_t number = 0;
+  const std::string problem = ReadVCardsEach(text, [&](const Contact& contact) {
+    ++number;
+    LaidOutCard laid = LayOutContact(contact);
+    if (!laid.losses.empty()) {
+      std::string name =
+          contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
+      out.lossLines.push_back(VisibleText(sourceName) + ": card " + std::to_string(number) + ", " +
+                              VisibleText(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
+    }
+    out.cards.push_back(laid.card);
+  });
+  if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
+}
+
+}  // namespace
+
+bool LooksLikeVCard(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    if (!line.empty()) {
+      if (line.size() != 11) return false;
+      return AsciiUpper(line) == "BEGIN:VCARD";
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+ContactCards CardsFromVCardText(std::string_view text, const std::string& sourceName) {
+  ContactCards out;
+  AddContacts(text, sourceName, out);
+  if (!out.problem.empty()) out.cards.clear();
+  return out;
+}
+
+ContactCards CardsFromVCardFolder(const std::string& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) throw Failure(SystemMessage(folder, errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vcf") == 0) names.push_back(name);
+  }
+  if (errno != 0) throw Failure(SystemMessage(folder, errno));
+  std::sort(names.begin(), names.end(), NameOrder);
+  ContactCards out;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : names) {
+    const std::string path = prefix + name;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    AddContacts(ReadWholeFile(path, kLongestFile), path, out);
+    if (!out.problem.empty()) {
+      out.cards.clear();
+      return out;
+    }
+  }
+  if (names.empty()) out.problem = VisibleText(folder) + ": no .vcf file in the folder";
+  return out;
+}
+
+}  // namespace norvella

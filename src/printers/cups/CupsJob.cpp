@@ -1,0 +1,201 @@
+// The job is created first, then its one document is streamed from the file; a job
+// whose document cannot be sent whole is cancelled, so that no half run prints. The
+// library's waits on a server that has stopped answering look at nothing and can last
+// for minutes, so the submission runs in a child process that the run waits for a
+// second at a time: the ending signal or the end of the job's patience stops it.
+#include "printers/cups/CupsJob.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "base/Ending.h"
+#include "base/Failure.h"
+#include "base/FileDescriptor.h"
+#include "base/VisibleText.h"
+
+namespace norvella {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr int kConnectMilliseconds = 10000;
+
+// The library's message for its last failed request.
+std::string LastCupsMessage() {
+  const char* message = cupsLastErrorString();
+  return message != nullptr && *message != '\0' ? message : ippErrorString(cupsLastError());
+}
+
+// The queue name comes from the user's setting and the print system may quote it back:
+// the message is made safe to show on the terminal.
+[[noreturn]] void Refused(const std::string& queueName, const std::string& message) {
+  throw Failure(VisibleText(queueName + ": " + message));
+}
+
+bool Succeeded(ipp_status_t status) {
+  return status < IPP_STATUS_REDIRECTION_OTHER_SITE;
+}
+
+struct HttpClose {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+struct DestFree {
+  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+struct InfoFree {
+  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+struct OptionsFree {
+  int count = 0;
+  cups_option_t* options = nullptr;
+  ~OptionsFree() { cupsFreeOptions(count, options); }
+};
+
+class PdfFile {
+ public:
+  explicit PdfFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (!fd_) throw Failure(SystemMessage(path_, errno));
+  }
+  // The next bytes of the file, none at its end.
+  std::string_view Read(char* buffer, size_t size) {
+    ssize_t done;
+    do {
+      done = ::read(fd_.get(), buffer, size);
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) throw Failure(SystemMessage(path_, errno));
+    return {buffer, static_cast<size_t>(done)};
+  }
+
+ private:
+  std::string path_;
+  FileDescriptor fd_;
+};
+
+// The submission itself, in the child: throws Failure.
+void Submit(const PdfJob& job, const std::string& path) {
+  const std::string name = QueueDescription(job.queue);
+  PdfFile file(path);
+  int jobId = 0;
+  std::unique_ptr<cups_dest_t, DestFree> dest;
+  const std::unique_ptr<http_t, HttpClose> connection(httpConnect2(
+      cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMilliseconds, nullptr));
+  http_t* const http = connection.get();
+  const auto fail = [&](const std::string& message) {
+    if (jobId > 0) cupsCancelDestJob(http, dest.get(), jobId);
+    Refused(name, message);
+  };
+  if (!http)
+    fail(std::string("cannot reach the print server at ") + cupsServer() + " (" + LastCupsMessage() + ")");
+
+  dest.reset(cupsGetNamedDest(http, job.queue.empty() ? nullptr : job.queue.c_str(), nullptr));
+  if (!dest) fail(LastCupsMessage());
+  const std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(http, dest.get()));
+  if (!info) fail(LastCupsMessage());
+
+  OptionsFree options;
+  options.count = cupsAddOption(CUPS_MEDIA, job.media.c_str(), options.count, &options.options);
+  if (!Succeeded(cupsCreateDestJob(http, dest.get(), info.get(), &jobId, job.title.c_str(), options.count,
+                                   options.options))) {
+    fail(LastCupsMessage());
+  }
+  if (cupsStartDestDocument(http, dest.get(), info.get(), jobId, job.title.c_str(), CUPS_FORMAT_PDF, 0,
+                            nullptr, 1) != HTTP_STATUS_CONTINUE) {
+    fail(LastCupsMessage());
+  }
+  auto buffer = std::make_unique<char[]>(kChunk);
+  for (;;) {
+    std::string_view bytes;
+    try {
+      bytes = file.Read(buffer.get(), kChunk);
+    } catch (const Failure& failure) {
+      cupsFinishDestDocument(http, dest.get(), info.get());
+      fail(failure.what());
+    }
+    if (bytes.empty()) break;
+    if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+      cupsFinishDestDocument(http, dest.get(), info.get());
+      fail(LastCupsMessage());
+    }
+  }
+  if (!Succeeded(cupsFinishDestDocument(http, dest.get(), info.get()))) {
+    jobId = 0;  // a job whose document was refused is ended by the server itself
+    fail(LastCupsMessage());
+  }
+}
+
+// Everything the child has to say, until it closes the pipe.
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+std::string QueueDescription(const std::string& queue) {
+  return queue.empty() ? "the CUPS default queue" : "CUPS queue \"" + queue + "\"";
+}
+
+void SubmitPdfJob(const PdfJob& job, const std::string& path) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(SystemMessage("print job", errno));
+  FileDescriptor answer(fds[0]);
+  FileDescriptor answerWrite(fds[1]);
+  const pid_t child = ::fork();
+  if (child < 0) throw Failure(SystemMessage("print job", errno));
+  if (child == 0) {
+    // The child tells its failure through the pipe and ends without running anything of
+    // the parent's (no destructors, no buffered output).
+    answer.Reset();
+    int status = 0;
+    try {
+      Submit(job, path);
+    } catch (const Failure& failure) {
+      const std::string_view message = failure.what();
+      status = ::write(answerWrite.get(), message.data(), message.size()) < 0 ? 2 : 1;
+    } catch (...) {
+      status = 2;
+    }
+    ::_exit(status);
+  }
+  answerWrite.Reset();
+  const auto stop = [&] {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  };
+  pollfd done{answer.get(), POLLIN, 0};
+  for (int second = 0;; ++second) {
+    const int ready = ::poll(&done, 1, 1000);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+    if (EndingSignal() != 0) {
+      stop();
+      EndIfSignalled();
+    }
+    if (second + 1 >= job.patience) {
+      stop();
+      Refused(QueueDescription(job.queue),
+              "no answer from the print server in " + std::to_string(job.patience) + " s");
+    }
+  }
+  const std::string message = ReadAll(answer.get());
+  answer.Reset();
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1) throw Failure(message);
+  Refused(QueueDescription(job.queue), "the print job ended unexpectedly");
+}
+
+}  // namespace norvella

@@ -1,0 +1,68 @@
+// The catalogue is read afresh for every label run, so a template installed while the
+// program runs is found; reading it takes a few milliseconds.
+#include "printers/pdf/LabelSheetChoice.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "base/Failure.h"
+#include "printers/templates/TemplateCatalogue.h"
+
+namespace norvella {
+namespace {
+
+const char* ShapeName(LabelShape shape) {
+  switch (shape) {
+    case LabelShape::Round:
+      return "round";
+    case LabelShape::Ellipse:
+      return "elliptical";
+    case LabelShape::Cd:
+      return "CD";
+    case LabelShape::Rectangle:
+      break;
+  }
+  return "rectangular";
+}
+
+int StartLabel(const LabelTemplate& sheet) {
+  const char* setting = std::getenv("NORVELLA_LABEL_START");
+  if (setting == nullptr || *setting == '\0') return 1;
+  const std::string text = setting;
+  int start = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+  const int last = sheet.LabelsPerSheet();
+  if (error != std::errc() || end != text.data() + text.size() || start < 1 || start > last) {
+    throw Failure("NORVELLA_LABEL_START=\"" + text + "\" is not a label of " + sheet.Name() + " (1 to " +
+                  std::to_string(last) + ")");
+  }
+  return start;
+}
+
+}  // namespace
+
+std::optional<LabelSheetChoice> ChosenLabelSheet() {
+  const char* setting = std::getenv("NORVELLA_LABELS");
+  if (setting == nullptr || *setting == '\0') return std::nullopt;
+  const std::string name = setting;
+  const TemplateCatalogue catalogue = TemplateCatalogue::Read(CatalogueFolder());
+  const LabelTemplate* sheet = catalogue.Find(name);
+  if (sheet == nullptr) {
+    if (const auto fault = catalogue.FaultOf(name))
+      throw Failure("NORVELLA_LABELS=\"" + name + "\": " + *fault);
+    std::string nearest;
+    for (const std::string& candidate : catalogue.Nearest(name, 5))
+      nearest += (nearest.empty() ? "" : ", ") + candidate;
+    throw Failure("NORVELLA_LABELS=\"" + name + "\" is not a label template" +
+                  (nearest.empty() ? std::string() : "; the nearest are " + nearest) +
+                  " (norvella labels WORD... lists them)");
+  }
+  if (sheet->shape != LabelShape::Rectangle) {
+    throw Failure("NORVELLA_LABELS=\"" + name + "\": " + sheet->Name() + " holds " + ShapeName(sheet->shape) +
+                  " labels; cards print only on rectangular ones");
+  }
+  return LabelSheetChoice{*sheet, StartLabel(*sheet)};
+}
+
+}  // namespace norvella

@@ -1,0 +1,200 @@
+// The glyph of every code page 437 code is looked up once per face, so a run is drawn
+// as one positioned glyph array with one cluster per character, each cluster carrying
+// that character's UTF-8 text: a PDF reader extracts exactly the characters printed.
+#include "printers/pdf/PdfRenderer.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "base/Cp437.h"
+#include "base/Failure.h"
+
+namespace norvella {
+namespace {
+
+struct SurfaceCloser {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextCloser {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct FaceCloser {
+  void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
+};
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<const PdfSink*>(closure);
+  const bool written = (*sink)(std::string_view(reinterpret_cast<const char*>(data), length));
+  return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// One weight of the print font, with what it takes to set a glyph on a cell.
+struct PrintFace {
+  std::unique_ptr<cairo_font_face_t, FaceCloser> face;
+  std::array<unsigned long, 256> glyph{};
+  double advance = 0;  // of every glyph, at size 1
+  double ascent = 0;   // at size 1
+  double descent = 0;
+};
+
+PrintFace LoadFace(cairo_t* cr, cairo_font_weight_t weight) {
+  PrintFace f;
+  f.face.reset(cairo_toy_font_face_create(kPrintFont, CAIRO_FONT_SLANT_NORMAL, weight));
+  cairo_set_font_face(cr, f.face.get());
+  cairo_set_font_size(cr, 1);
+  cairo_font_extents_t extents;
+  cairo_font_extents(cr, &extents);
+  f.ascent = extents.ascent;
+  f.descent = extents.descent;
+  cairo_text_extents_t m;
+  cairo_text_extents(cr, "M", &m);
+  f.advance = m.x_advance;
+  cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+  for (int code = 32; code < 256; ++code) {
+    const std::string_view utf8 = Cp437ToUtf8(static_cast<uint8_t>(code));
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+        scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr, nullptr);
+    const bool found = status == CAIRO_STATUS_SUCCESS && count == 1 && glyphs[0].index != 0;
+    if (found) f.glyph[code] = glyphs[0].index;
+    cairo_glyph_free(glyphs);
+    // Code 255 is the no-break space, which some fonts leave to the space glyph.
+    if (!found && code != 255) {
+      throw Failure("the font " + std::string(kPrintFont) + " has no glyph for \"" + std::string(utf8) +
+                    "\" (is it installed?)");
+    }
+    if (!found) f.glyph[code] = f.glyph[32];
+  }
+  if (f.advance <= 0 || f.ascent + f.descent <= 0)
+    throw Failure("the font " + std::string(kPrintFont) + " has no metrics");
+  return f;
+}
+
+// What a run is drawn from, kept from run to run so that a page allocates nothing.
+struct RunBuffers {
+  std::string utf8;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+};
+
+void DrawRun(cairo_t* cr, const PrintFace& face, const GlyphRun& run, RunBuffers& buffers) {
+  const double cell = run.cellWidth * kPointsPerUnit;
+  const double size = kPointsPerLine / (face.ascent + face.descent);
+  const double baseline = run.line * kPointsPerLine + face.ascent * size;
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, cell / face.advance, size);
+  cairo_set_font_face(cr, face.face.get());
+  cairo_set_font_matrix(cr, &matrix);
+
+  std::string& utf8 = buffers.utf8;
+  std::vector<cairo_glyph_t>& glyphs = buffers.glyphs;
+  std::vector<cairo_text_cluster_t>& clusters = buffers.clusters;
+  utf8.clear();
+  glyphs.clear();
+  clusters.clear();
+  double x = run.x * kPointsPerUnit;
+  for (char c : run.codes) {
+    const auto code = static_cast<uint8_t>(c);
+    const std::string_view text = Cp437ToUtf8(code);
+    utf8 += text;
+    glyphs.push_back({face.glyph[code], x, baseline});
+    clusters.push_back({static_cast<int>(text.size()), 1});
+    x += cell;
+  }
+  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                         static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                         cairo_text_cluster_flags_t{});
+}
+
+}  // namespace
+
+struct PdfDocument::State {
+  PdfSink sink;
+  std::unique_ptr<cairo_surface_t, SurfaceCloser> surface;
+  std::unique_ptr<cairo_t, ContextCloser> context;
+  PrintFace normal;
+  PrintFace heavy;
+  RunBuffers buffers;
+  bool pageBegun = false;
+  long pagesEnded = 0;
+};
+
+PdfDocument::PdfDocument(double width, double height, const std::string& title, const PdfSink& sink)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.sink = sink;
+  s.surface.reset(cairo_pdf_surface_create_for_stream(WriteToSink, &s.sink, width, height));
+  cairo_pdf_surface_set_metadata(s.surface.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(s.surface.get(), CAIRO_PDF_METADATA_CREATOR, "NORVELLA " NORVELLA_VERSION);
+  s.context.reset(cairo_create(s.surface.get()));
+  s.normal = LoadFace(s.context.get(), CAIRO_FONT_WEIGHT_NORMAL);
+  s.heavy = LoadFace(s.context.get(), CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_source_rgb(s.context.get(), 0, 0, 0);
+}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::Draw(const PrintedForm& form, const Placement& place) {
+  cairo_t* cr = state_->context.get();
+  cairo_save(cr);
+  cairo_translate(cr, place.x, place.y);
+  // Turned, the form's left edge runs down the page and its top faces the right edge.
+  if (place.turned) cairo_rotate(cr, M_PI / 2);
+  cairo_scale(cr, place.scale, place.scale);
+  for (const GlyphRun& run : form.runs)
+    DrawRun(cr, run.heavy ? state_->heavy : state_->normal, run, state_->buffers);
+  cairo_restore(cr);
+  state_->pageBegun = true;
+}
+
+void PdfDocument::EndPage() {
+  cairo_show_page(state_->context.get());
+  state_->pageBegun = false;
+  ++state_->pagesEnded;
+}
+
+bool PdfDocument::Finish() {
+  State& s = *state_;
+  cairo_surface_t* surface = s.surface.get();
+  if (s.pageBegun || s.pagesEnded == 0) EndPage();
+  const cairo_status_t drawn = cairo_status(s.context.get());
+  s.context.reset();
+  cairo_surface_finish(surface);
+  cairo_status_t status = cairo_surface_status(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = drawn;
+  if (status == CAIRO_STATUS_WRITE_ERROR) return false;
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw Failure(std::string("PDF drawing: ") + cairo_status_to_string(status));
+  return true;
+}
+
+RunRenderer::RunRenderer(const RunLayout& layout, const std::string& title, const PdfSink& sink)
+    : layout_(layout),
+      document_(layout.paper.width, layout.paper.height, title, sink),
+      slot_(layout.firstSlot) {}
+
+void RunRenderer::Add(const PrintedForm& form) {
+  if (formsSeen_++ == 0 && layout_.leaveOutHeading) return;
+  const long perPage = static_cast<long>(layout_.slots.size());
+  document_.Draw(form, layout_.slots[static_cast<size_t>(slot_ % perPage)]);
+  if (++slot_ % perPage == 0) document_.EndPage();
+}
+
+bool RunRenderer::Finish() {
+  return document_.Finish();
+}
+
+bool RenderPdf(const std::vector<PrintedForm>& forms, const RunLayout& layout, const std::string& title,
+               const PdfSink& sink) {
+  RunRenderer renderer(layout, title, sink);
+  for (const PrintedForm& form : forms) renderer.Add(form);
+  return renderer.Finish();
+}
+
+}  // namespace norvella

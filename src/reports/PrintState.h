@@ -1,0 +1,25 @@
+// What the print runs keep between their steps: the sort arrays the compile pass fills
+// (entry 0 unused, entries 1..cardCount the keys and their record numbers, the pair at
+// one position always belonging together), the sort line (0: file order) and the
+// print-menu choice. Start-up makes the arrays 2001 entries long; a compile pass over a
+// larger card file grows them to cardCount + 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reports/SortKeys.h"
+
+namespace norvella {
+
+constexpr int kSortCapacity = 2000;
+
+struct PrintState {
+  SortKeys sortKeys;
+  std::vector<int64_t> sortRecords;
+  int sortLine = 0;
+  std::string printChoice;
+};
+
+}  // namespace norvella

@@ -1,0 +1,41 @@
+#include "screens/CardDisplay.h"
+
+#include <string_view>
+
+namespace norvella {
+
+namespace {
+
+// The BACK header is one character shorter: drawn after the FRONT it leaves the
+// FRONT's last "─" standing at column 45.
+constexpr std::string_view kFrontHeader =
+    "\xC4\xCD\xF0"
+    "FRONT"
+    "\xF0\xCD\xC4";
+constexpr std::string_view kBackHeader =
+    "\xC4\xCD\xF0"
+    "BACK"
+    "\xF0\xCD\xC4";
+
+void DrawSide(Program& p, std::string_view header, int firstLine) {
+  Console& c = p.console;
+  c.PositionCursor({.row = 8, .column = 35});
+  c.WriteText(header, true);
+  p.foreColor = Colour::Black;
+  ApplyColours(p);
+  for (int k = 1; k <= 8; ++k) {
+    c.PositionCursor({.row = 8 + k, .column = 17, .visible = false});
+    c.WriteText(p.currentCard.Line(firstLine + k - 1), true);
+  }
+}
+
+}  // namespace
+
+void ShowCard(Program& p) {
+  p.foreColor = Colour::Blue;
+  ApplyColours(p);
+  if (p.currentSide == Side::Front) DrawSide(p, kFrontHeader, 1);
+  if (p.currentSide == Side::Back) DrawSide(p, kBackHeader, 9);
+}
+
+}  // namespace norvella

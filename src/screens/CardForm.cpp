@@ -1,0 +1,132 @@
+// The card form: walks the sixteen lines of currentCard, FRONT lines 1-8 and BACK lines
+// 9-16 both on rows 9-16 from column 17, drawing the other side when the walk crosses
+// between lines 8 and 9. The line under edit lives in lineCopy, which the editor changes
+// in place, so F1 stores that line as the field shows it together with every line left.
+#include "screens/CardForm.h"
+
+#include <memory>
+#include <string>
+
+#include "base/Ending.h"
+#include "screens/CardDisplay.h"
+#include "screens/StatusBar.h"
+#include "trash/CardRecovery.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr int kFieldColumn = 17;
+
+// The line being edited, shared with the F1 handler; line 0 while no edit is open.
+struct LiveLine {
+  int line = 0;
+  std::string lineCopy;
+};
+
+// Both sides use the frame's eight text rows.
+int RowOf(int line) {
+  return line <= 8 ? 8 + line : line;
+}
+
+void ShowSide(Program& p, Side side) {
+  p.currentSide = side;
+  ShowCard(p);
+}
+
+// The F1 handler: stores the card, then continues at the main menu, abandoning the form
+// and the edit in progress. A card whose line 1 is exactly the deleted mark would be
+// taken for a deleted one by every reader, so it is refused with the tone and the form
+// goes on where it was.
+void SaveFromForm(Program& p, const LiveLine& live) {
+  Card card = p.currentCard;
+  if (live.line != 0) card.SetLine(live.line, live.lineCopy);
+  if (card.IsDeleted()) {
+    p.console.Tone(999, 1);
+    return;
+  }
+  p.currentCard = card;
+  SaveCard(p.storage, card, SaveTarget(p));
+  p.editMode = EditMode::NewCard;
+  p.console.DisarmF1();
+  throw ContinueAtMainMenu{};
+}
+
+// The folder the card file is in: the recovery file goes beside it.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live);
+
+}  // namespace
+
+// An ending signal while the form is open unwinds through here: the card as it stands,
+// the line under edit included, is kept in the recovery file unless it is still the
+// card the form opened with.
+void CardForm(Program& p) {
+  const Card opened = p.currentCard;
+  const int64_t record = p.editMode == EditMode::FoundCard ? p.currentRecord : 0;
+  auto live = std::make_shared<LiveLine>();
+  try {
+    WalkTheForm(p, live);
+  } catch (Terminated& ending) {
+    Card card = p.currentCard;
+    if (live->line != 0) card.SetLine(live->line, live->lineCopy);
+    if (card != opened) ending.kept = KeepInterruptedCard(FolderOf(p.cardFileName), card, record);
+    throw;
+  }
+}
+
+namespace {
+
+void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
+  Console& c = p.console;
+  // Owned by the handler as well, so an armed F1 never points at a finished form.
+  c.ArmF1([&p, live] { SaveFromForm(p, *live); });
+
+  p.foreColor = Colour::Black;
+  ApplyColours(p);
+  WriteStatusBar(p, {.keys = "F1-Save   ESC-Abort", .letters = {{1, "F1"}, {11, "ESC"}}});
+  SetColours(p, Colour::Black, Colour::LightGrey);
+  ShowSide(p, Side::Front);
+
+  int line = 1;
+  for (;;) {
+    c.PositionCursor({.row = RowOf(line), .column = kFieldColumn});
+    live->lineCopy = std::string(p.currentCard.Line(line));
+    live->line = line;
+    const EditEnd end = EditLine(c, p.editor, live->lineCopy, 1);
+    p.currentCard.SetLine(line, live->lineCopy);
+    live->line = 0;
+
+    if (end == EditEnd::EscapeAtStart) {
+      // Nothing is stored; the main menu blanks the card.
+      c.DisarmF1();
+      return;
+    }
+    if (end == EditEnd::Up) {
+      // Up on line 1 wraps to line 8 on the same side; only Up on line 9 crosses.
+      if (line == 1) {
+        line = 8;
+      } else if (line == 9) {
+        ShowSide(p, Side::Front);
+        line = 8;
+      } else {
+        --line;
+      }
+    } else if (line == 8) {
+      ShowSide(p, Side::Back);
+      line = 9;
+    } else if (line == 16) {
+      ShowSide(p, Side::Front);
+      line = 1;
+    } else {
+      ++line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace norvella

@@ -1,0 +1,15 @@
+#include "screens/KeyChoice.h"
+
+namespace norvella {
+
+char AwaitChoice(Console& console, std::string_view choices, ChoiceCursor cursor) {
+  for (;;) {
+    if (cursor == ChoiceCursor::Hidden) console.PositionCursor({.visible = false});
+    const KeyString key = console.ReadKey();
+    if (key.size() != 1) continue;
+    const char upper = (key[0] >= 'a' && key[0] <= 'z') ? static_cast<char>(key[0] - 'a' + 'A') : key[0];
+    if (choices.find(upper) != std::string_view::npos) return upper;
+  }
+}
+
+}  // namespace norvella

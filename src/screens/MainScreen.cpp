@@ -1,0 +1,147 @@
+#include "screens/MainScreen.h"
+
+#include <array>
+
+#include "screens/CardForm.h"
+#include "screens/Clock.h"
+#include "screens/KeyChoice.h"
+#include "screens/PrintMenu.h"
+#include "screens/Search.h"
+#include "screens/StatusBar.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr char kShade = static_cast<char>(176);
+constexpr char kRule = static_cast<char>(196);
+
+// The card frame, rows 7-17 from column 13, in code page 437.
+const std::string& FrameLine(int row) {
+  static const std::array<std::string, 11> lines = [] {
+    const std::string bar(50, static_cast<char>(205));
+    std::array<std::string, 11> l;
+    l[0] = "\xC9\xCD\xD1" + bar + "\xD1\xCD\xBB";
+    l[1] = "\xBA \xB3" + std::string(19, ' ') + "\xC4\xCD\xF0" + "FRONT" + "\xF0\xCD\xC4" +
+           std::string(20, ' ') + "\xB3 \xBA";
+    for (int n = 1; n <= 8; ++n) {
+      const char digit = static_cast<char>('0' + n);
+      l[1 + n] = std::string("\xBA") + digit + "\xB3" + std::string(50, ' ') + "\xB3" + digit + "\xBA";
+    }
+    l[10] = "\xC8\xCD\xCF" + bar + "\xCF\xCD\xBC";
+    return l;
+  }();
+  return lines[row - 7];
+}
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string RecordCounter(int64_t cardCount) {
+  std::string digits = std::to_string(cardCount);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '*');
+  return digits;
+}
+
+void CenterText(Program& p, std::string_view text, int row) {
+  const int column = (80 - static_cast<int>(text.size())) / 2;
+  p.console.PositionCursor({.row = row, .column = column < 1 ? 1 : column});
+  p.console.WriteText(text.substr(0, 80), false);
+}
+
+void StartUp(Program& p) {
+  Console& c = p.console;
+  c.SetPrinterWidth(132);
+  p.print.sortKeys.assign(kSortCapacity + 1, std::string());
+  p.print.sortRecords.assign(kSortCapacity + 1, 0);
+  c.ClearScreen();
+  CenterText(p, "LOADING DATA", 12);
+  c.Present();
+  p.storage.cardFile.Open(p.cardFileName);
+  p.storage.freeSlots.Load(p.freeSlotFileName, p.storage.cardFile);
+  c.ClearScreen();
+  c.ArmTick([&p] { ShowClock(p); });
+  SetColours(p, Colour::LightGrey, Colour::Black);
+  const std::string shade(80, kShade);
+  for (int row = 1; row <= 25; ++row) {
+    c.PositionCursor({.row = row, .column = 1});
+    c.WriteText(shade, false);
+    c.PositionCursor({.row = 1, .column = 1});
+  }
+  for (int row = 8; row <= 18; ++row) {
+    c.PositionCursor({.row = row, .column = 15});
+    c.WriteText(std::string(56, ' '), true);
+  }
+}
+
+char MainMenu(Program& p) {
+  Console& c = p.console;
+  SetColours(p, Colour::Blue, Colour::LightGrey);
+  p.editMode = EditMode::NewCard;
+  for (int row = 7; row <= 17; ++row) {
+    c.PositionCursor({.row = row, .column = 13});
+    c.WriteText(FrameLine(row), true);
+  }
+  c.PositionCursor({.row = 23, .column = 77});
+  // A count of five or more digits still ends at column 80.
+  const std::string counter = RecordCounter(p.storage.Count());
+  if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
+  c.WriteText(counter, true);
+  SetColours(p, Colour::Black, Colour::LightGrey);
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  static const std::string titleBar = Padded(Padded("Olmark Data Crafts", 32) + "N O R V E L L A", 80);
+  c.WriteText(titleBar, true);
+  SetColours(p, Colour::White, Colour::Black);
+  const std::string rule(80, kRule);
+  c.PositionCursor({.row = 24, .column = 1});
+  c.WriteText(rule, false);
+  c.PositionCursor({.row = 2, .column = 1});
+  c.WriteText(rule, true);
+  SetColours(p, Colour::Black, Colour::LightGrey);
+  WriteStatusBar(p, {.keys = "E)nter   S)earch   P)rint   Q)uit",
+                     .letters = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}}});
+  p.currentCard.Blank();
+  const char choice = AwaitChoice(c, "ESPQ");
+  SetColours(p, Colour::Black, Colour::LightGrey);
+  return choice;
+}
+
+void Shutdown(Program& p) {
+  SetColours(p, Colour::LightGrey, Colour::Black);
+  p.console.ClearScreen();
+  p.console.StopTick();
+  p.storage.freeSlots.WriteBack();
+  p.storage.cardFile.Close();
+  p.console.ClearScreen();
+  p.console.Present();
+}
+
+void RunProgram(Program& p) {
+  StartUp(p);
+  for (;;) {
+    try {
+      switch (MainMenu(p)) {
+        case 'E':
+          CardForm(p);
+          break;
+        case 'S':
+          SearchCards(p);
+          break;
+        case 'P':
+          PrintMenu(p);
+          break;
+        case 'Q':
+          Shutdown(p);
+          return;
+      }
+    } catch (const ContinueAtMainMenu&) {
+      // The action was abandoned (F1 saved the card); the menu comes back.
+    }
+  }
+}
+
+}  // namespace norvella

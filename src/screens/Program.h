@@ -1,0 +1,52 @@
+// The program's state, alive for the whole run: the card folder's files, the card in
+// memory and where it belongs, the editor's memory of keys, the print state, the side
+// on display and the colour pair that every screen sets before it applies it (the tick
+// re-applies this pair after the clock).
+#pragma once
+
+#include "console/Console.h"
+#include "editing/LineEditor.h"
+#include "reports/PrintState.h"
+#include "storage/CardSaving.h"
+#include "storage/FolderFiles.h"
+
+namespace norvella {
+
+// What the card in memory is to the card file.
+enum class EditMode {
+  NewCard,    // the card form holds a new card: it takes a freed record or the end
+  FoundCard,  // the card the search stopped at: it goes back over record currentRecord
+};
+
+// The side of currentCard on display.
+enum class Side { Front = 1, Back = 2 };
+
+struct Program {
+  explicit Program(Console& console) : console(console) {}
+
+  Console& console;
+  Storage storage;   // the card file and the free-slot list, open for the run
+  Card currentCard;  // the card the form edits, the search found or a run prints
+  int64_t currentRecord = 0;
+  EditMode editMode = EditMode::NewCard;
+  EditorState editor;  // what the key reader and the line editor remember between edits
+  PrintState print;    // the sort arrays, the sort line and the print choice
+  Side currentSide = Side::Front;
+  Colour foreColor = Colour::LightGrey;
+  Colour backColor = Colour::Black;
+  std::string cardFileName = kCardFileName;
+  std::string freeSlotFileName = kFreeSlotFileName;
+};
+
+// Thrown to continue at the main menu's entry point from anywhere in an action; the
+// main loop catches it, so the stack never grows as the menu comes back.
+struct ContinueAtMainMenu {};
+
+// Stores the pair in foreColor/backColor, then applies it.
+void SetColours(Program& p, Colour fore, Colour back);
+// Applies foreColor/backColor.
+void ApplyColours(Program& p);
+// The target SaveCard writes the card in memory to: its own record for a found card.
+Target SaveTarget(const Program& p);
+
+}  // namespace norvella

@@ -1,0 +1,177 @@
+// The change runs under the rollback journal: before the first write the journal holds
+// the card file's length, the old bytes of every freed record taken and, when the list
+// changes, the old free-slot file; it is removed only when the cards and the list are
+// synced. A failure rolls back from it at once; a crash or kill leaves it for the next
+// open, which rolls back. Either way the import adds all of its cards or none.
+#include "storage/CardAdding.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/AtomicReplace.h"
+#include "base/FileCalls.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr int64_t kBlockRecords = 1024;
+
+// Removes a file this import made for itself (while it still holds the lock); returns
+// the failure's message, or "".
+std::string RemoveMade(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return SystemMessage(path, errno);
+  return "";
+}
+
+}  // namespace
+
+CardAdder::CardAdder(const std::string& cardPath, const std::string& listPath, std::string* recoveryNote)
+    : cardPath_(cardPath), listPath_(listPath) {
+  // The lock comes first, and nothing about the files is decided before it is held:
+  // while another copy works on the folder nothing here is touched.
+  cardFile_.Open(cardPath);
+  if (recoveryNote) *recoveryNote = cardFile_.recoveryNote();
+  listExisted_ = ::access(listPath.c_str(), F_OK) == 0;
+  slots_.Load(listPath, cardFile_);
+  freeRecords_ = slots_.entries();
+  firstAppended_ = cardFile_.Count() + 1;
+  journal_ = std::make_unique<Journal>(cardFile_.fd(), cardPath, listPath);
+}
+
+CardAdder::~CardAdder() {
+  if (done_) return;
+  std::string trouble;
+  try {
+    RollBack(trouble);
+  } catch (...) {
+    // Left for the next open, which rolls the journal back.
+  }
+}
+
+// SaveCard's choice, card after card: the top of the list, then the end of the file. The
+// journal begins once it is known how many freed records the cards take.
+void CardAdder::Add(const Card& card) {
+  ++added_;
+  if (!begun_) {
+    held_.push_back(card);
+    if (held_.size() > freeRecords_.size()) Begin();
+    return;
+  }
+  block_.insert(block_.end(), card.bytes.begin(), card.bytes.end());
+  ++appended_;
+  if (static_cast<int64_t>(block_.size()) >= kBlockRecords * kRecordSize) WriteBlock();
+}
+
+void CardAdder::Begin() {
+  const size_t taking = std::min(held_.size(), freeRecords_.size());
+  Undo undo;
+  undo.cardLength = cardFile_.Count() * kRecordSize;
+  for (size_t k = 0; k < taking; ++k) {
+    const int64_t record = freeRecords_[freeRecords_.size() - 1 - k];
+    Card old;
+    cardFile_.Read(record, old);
+    undo.records.emplace_back(record, old);
+    taken_.push_back(record);
+  }
+  // Cards that all go on the end leave the list as it is.
+  if (taking == 0) {
+    undo.listKept = static_cast<int64_t>(slots_.fileBytes().size());
+  } else {
+    undo.listTail = slots_.fileBytes();
+  }
+  freeRecords_.resize(freeRecords_.size() - taking);
+  try {
+    journal_->Begin(undo);
+    begun_ = true;
+    for (size_t k = 0; k < taking; ++k) {
+      WriteAt(cardFile_.fd(), held_[k].bytes.data(), kRecordSize, (taken_[k] - 1) * kRecordSize, cardPath_);
+    }
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+  for (size_t k = taking; k < held_.size(); ++k) {
+    block_.insert(block_.end(), held_[k].bytes.begin(), held_[k].bytes.end());
+    ++appended_;
+  }
+  held_.clear();
+  held_.shrink_to_fit();
+}
+
+void CardAdder::WriteBlock() {
+  if (block_.empty()) return;
+  const int64_t cards = static_cast<int64_t>(block_.size()) / kRecordSize;
+  const int64_t first = firstAppended_ + appended_ - cards;
+  try {
+    WriteAt(cardFile_.fd(), block_.data(), block_.size(), (first - 1) * kRecordSize, cardPath_);
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+  block_.clear();
+}
+
+AddedCards CardAdder::Finish(bool listRecords) {
+  if (!begun_) Begin();
+  WriteBlock();
+  try {
+    SyncFile(cardFile_.fd(), cardPath_);
+    if (!taken_.empty()) ReplaceFileAtomically(listPath_, FreeSlots::Format(freeRecords_));
+    journal_->Commit();
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+  done_ = true;
+  AddedCards added;
+  added.intoFreed = static_cast<int64_t>(taken_.size());
+  if (listRecords) {
+    added.records = taken_;
+    for (int64_t k = 0; k < appended_; ++k) added.records.push_back(firstAppended_ + k);
+  }
+  return added;
+}
+
+void CardAdder::Abandon() {
+  if (done_) return;
+  done_ = true;
+  std::string trouble;
+  RollBack(trouble);
+  cardFile_.Close();
+  if (!trouble.empty()) {
+    throw Failure("putting the files back failed: " + trouble +
+                  (journal_->active() ? "; the next start rolls the change back" : ""));
+  }
+}
+
+void CardAdder::RollBack(std::string& trouble) {
+  try {
+    journal_->RollBack();
+  } catch (const Failure& again) {
+    trouble = again.what();
+  }
+  if (trouble.empty() && cardFile_.created()) trouble = RemoveMade(cardPath_);
+  if (trouble.empty() && !listExisted_) trouble = RemoveMade(listPath_);
+}
+
+void CardAdder::Fail(const Failure& failure) {
+  done_ = true;
+  std::string trouble;
+  RollBack(trouble);
+  cardFile_.Close();
+  if (!trouble.empty()) {
+    throw Failure(std::string(failure.what()) + "; putting the files back failed as well: " + trouble +
+                  (journal_->active() ? "; the next start rolls the change back" : ""));
+  }
+  throw Failure(std::string(failure.what()) + "; the card file and the free-slot file are as they were");
+}
+
+AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath, const std::string& listPath,
+                    std::string* recoveryNote) {
+  CardAdder adder(cardPath, listPath, recoveryNote);
+  for (const Card& card : cards) adder.Add(card);
+  return adder.Finish(true);
+}
+
+}  // namespace norvella

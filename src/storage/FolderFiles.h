@@ -1,0 +1,15 @@
+// The names of the files a card folder holds, relative to the folder: the two data
+// files, the rollback journal beside the card file, the recovery file and the default
+// printer file. Every part of the program names them from here.
+#pragma once
+
+namespace norvella {
+
+inline constexpr const char* kCardFileName = "vant.m";
+inline constexpr const char* kFreeSlotFileName = "vant.d";
+// The journal is named after the card file it belongs to: "vant.m-journal".
+inline constexpr const char* kJournalSuffix = "-journal";
+inline constexpr const char* kRecoveryFileName = "norvella-recovered.csv";
+inline constexpr const char* kDefaultPrinterFileName = "vant.prn";
+
+}  // namespace norvella

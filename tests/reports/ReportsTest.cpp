@@ -1,0 +1,184 @@
+// The directory and the label runs as byte streams, through the whole program: P, the
+// choice, the sort line, then the bytes of the one print run it sends.
+#include <gtest/gtest.h>
+
+#include "reports/PrintTestSupport.h"
+#include "support/TestProgram.h"
+
+namespace norvella {
+namespace {
+
+using testing::CardFileOf;
+using testing::Directory;
+using testing::DirectoryHeading;
+using testing::FixtureCards;
+using testing::Labels;
+using testing::Record;
+using testing::TestProgram;
+using testing::WriteFile;
+
+constexpr char kDate[] = "06-14-1991";  // the headless face's date
+
+// Runs P with the keys on a card file and returns the one print run's bytes.
+std::string PrintRun(const std::string& cardFile, const std::string& keys, PrintKind kind) {
+  TestProgram p;
+  WriteFile(p.File("vant.m"), cardFile);
+  p.face.Type("p" + keys);
+  EXPECT_TRUE(p.Run());
+  EXPECT_EQ(p.printer.runs.size(), 1u);
+  if (p.printer.runs.size() != 1) return {};
+  EXPECT_EQ(p.printer.runs[0].kind, kind);
+  return p.printer.runs[0].bytes;
+}
+
+// The fixture cards in the order of the record numbers given.
+std::vector<std::string> Cards(std::initializer_list<int> records) {
+  const std::vector<std::string> all = FixtureCards();
+  std::vector<std::string> picked;
+  for (int record : records) picked.push_back(all[record - 1]);
+  return picked;
+}
+
+TEST(Reports, OneCardDirectorySpelledOut) {
+  const std::string bytes =
+      PrintRun(Record({"Ann", "", "", "", "", "", "", "Eight", "B  x"}), "d0", PrintKind::Directory);
+  const std::string blank96(96, ' ');
+  const std::string expected = std::string(
+                                   "\x1b"
+                                   "G"
+                                   "\x0e"
+                                   "NORVELLA DIRECTORY\r\n") +
+                               "06-14-1991\r\n" + "\x14" + std::string(80, '=') + "\r\n" + "\x0f" + "Ann" +
+                               std::string(45, ' ') + "B  x" + std::string(44, ' ') + "\r\n" + blank96 +
+                               "\r\n" + blank96 + "\r\n" + blank96 + "\r\n" + blank96 + "\r\n" + blank96 +
+                               "\r\n" + blank96 + "\r\n" + "Eight" + std::string(91, ' ') + "\r\n" + "\x12" +
+                               std::string(80, '-') + "\r\n" +
+                               "\x1b"
+                               "H"
+                               "\x0c";
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(Reports, OneCardLabelsSpelledOut) {
+  const std::string card = Record({"Ann", "", "", "", "", "Six", "Seven", "Eight", "Back"});
+  const std::string line48(48, ' ');
+  const std::string six = "Six" + std::string(45, ' ');
+  const std::string seven = "Seven" + std::string(43, ' ');
+  const std::string ann = "Ann" + std::string(45, ' ');
+  EXPECT_EQ(PrintRun(card, "10", PrintKind::Labels1Inch), std::string("\x1b"
+                                                                      "G"
+                                                                      "\x0e"
+                                                                      "NORVELLA\r\n"
+                                                                      "\x14"
+                                                                      "3\xab by 1 labels\r\n"
+                                                                      "\r\n"
+                                                                      "\r\n"
+                                                                      "\r\n"
+                                                                      "\x0f\r\n") +
+                                                              ann + "\r\n" + line48 + "\r\n" + line48 +
+                                                              "\r\n" + line48 + "\r\n" + line48 + "\r\n" +
+                                                              six + "\r\n" +
+                                                              "\x12\x1b"
+                                                              "H\r\n");
+  EXPECT_EQ(PrintRun(card, "20", PrintKind::Labels1HalfInch),
+            std::string("\x1b"
+                        "G"
+                        "\x0e"
+                        "NORVELLA\r\n"
+                        "\x14"
+                        "3\xab by 1\xab labels\r\n"
+                        "\r\n"
+                        "\r\n"
+                        "\r\n"
+                        "\r\n"
+                        "\r\n"
+                        "\r\n"
+                        "\x0f\r\n") +
+                ann + "\r\n" + line48 + "\r\n" + line48 + "\r\n" + line48 + "\r\n" + line48 + "\r\n" + six +
+                "\r\n" + seven + "\r\n" + "\r\n" + "\r\n" +
+                "\x12\x1b"
+                "H\r\n");
+}
+
+TEST(Reports, FixtureInFileOrderAndSorted) {
+  // Sorted by line 1: the blank line, then " Space First", then "Zebra" before "apple";
+  // the deleted card sorts between them and prints nothing. By line 2 "1 Elm" < "12 Oak"
+  // < "No Name" < "Orchard". By line 8 (blank on 3 and 4) the two blank keys come first,
+  // in an order only the pivots decide, so the expectation takes them as printed.
+  struct Case {
+    const char* keys;
+    std::vector<int> records;
+  };
+  const Case cases[] = {
+      {"0", {1, 3, 4, 5}},
+      {"1", {3, 4, 1, 5}},
+      {"2", {4, 1, 3, 5}},
+  };
+  const std::string file = CardFileOf(FixtureCards());
+  for (const Case& c : cases) {
+    std::vector<std::string> records;
+    for (int record : c.records) records.push_back(FixtureCards()[record - 1]);
+    SCOPED_TRACE(std::string("sort line ") + c.keys);
+    EXPECT_EQ(PrintRun(file, std::string("d") + c.keys, PrintKind::Directory), Directory(kDate, records));
+    EXPECT_EQ(PrintRun(file, std::string("1") + c.keys, PrintKind::Labels1Inch), Labels('1', records));
+    EXPECT_EQ(PrintRun(file, std::string("2") + c.keys, PrintKind::Labels1HalfInch), Labels('2', records));
+  }
+}
+
+TEST(Reports, EqualKeysAllPrintOnce) {
+  const std::string file = CardFileOf(FixtureCards());
+  const std::string bytes = PrintRun(file, "d8", PrintKind::Directory);
+  // Line 8 reads "LINE EIGHT A" (5), "LINE EIGHT Z" (1) and blank (3, 4; 2 is deleted).
+  const bool threeFirst = bytes == Directory(kDate, Cards({3, 4, 5, 1}));
+  const bool fourFirst = bytes == Directory(kDate, Cards({4, 3, 5, 1}));
+  EXPECT_TRUE(threeFirst || fourFirst) << bytes;
+}
+
+TEST(Reports, NothingToPrintGivesTheHeadingAndTheClosingOnly) {
+  const std::string deleted = Record({"Deleted", "Old Street 9"});
+  const std::string deletedBack = Record({"Deleted", "", "", "", "", "", "", "", "Back of a deleted card"});
+  for (const std::string& file : {std::string(), deleted + deletedBack + deleted}) {
+    for (const char* line : {"0", "1", "8"}) {
+      SCOPED_TRACE(std::to_string(file.size() / 768) + " cards, sort line " + line);
+      EXPECT_EQ(PrintRun(file, std::string("d") + line, PrintKind::Directory), DirectoryHeading(kDate) +
+                                                                                   "\x1b"
+                                                                                   "H"
+                                                                                   "\x0c");
+      const std::string one = PrintRun(file, std::string("1") + line, PrintKind::Labels1Inch);
+      const std::string two = PrintRun(file, std::string("2") + line, PrintKind::Labels1HalfInch);
+      EXPECT_EQ(one, Labels('1', {}));
+      EXPECT_EQ(two, Labels('2', {}));
+      EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 7);
+      EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 10);
+    }
+  }
+}
+
+TEST(Reports, TheDateIsTakenWhenTheReportPrints) {
+  TestProgram p;
+  p.face.SetTime({1999, 12, 31, 23, 0, 0, 0});
+  p.face.Type("pd");
+  p.face.Advance(2 * 3600 * 1000);  // the sort question waits past midnight
+  p.face.Type("0");
+  ASSERT_TRUE(p.Run());
+  ASSERT_EQ(p.printer.runs.size(), 1u);
+  EXPECT_EQ(p.printer.runs[0].bytes, DirectoryHeading("01-01-2000") +
+                                         "\x1b"
+                                         "H"
+                                         "\x0c");
+}
+
+TEST(Reports, EveryRunIsItsOwnAndTheMenuComesBack) {
+  TestProgram p;
+  WriteFile(p.File("vant.m"), CardFileOf(FixtureCards()));
+  p.face.Type("pd1p10p22");
+  ASSERT_TRUE(p.Run());
+  ASSERT_EQ(p.printer.runs.size(), 3u);
+  EXPECT_EQ(p.printer.runs[0].bytes, Directory(kDate, Cards({3, 4, 1, 5})));
+  EXPECT_EQ(p.printer.runs[1].bytes, Labels('1', Cards({1, 3, 4, 5})));
+  EXPECT_EQ(p.printer.runs[2].bytes, Labels('2', Cards({4, 1, 3, 5})));
+  EXPECT_ROW(p, 25, 1, "E)nter   S)earch   P)rint   Q)uit");
+}
+
+}  // namespace
+}  // namespace norvella
