@@ -88,4 +88,16 @@ int LabelsCommand(const std::vector<std::string>& words, FILE* out, FILE* err) {
   }
 }
 
+CommandSpec LabelsSpec() {
+  return {
+      .name = "labels",
+      .maxOperands = -1,
+      .synopsis = "labels [WORD...]",
+      .help =
+          "Lists the sheet label templates whose brand, part or description holds every "
+          "word: the name to give NORVELLA_LABELS, the label's size in millimetres and "
+          "inches, the labels on a sheet and the paper.",
+      .run = [](const ParsedCommand& command) { return LabelsCommand(command.operands, stdout, stderr); }};
+}
+
 }  // namespace norvella

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "printers/templates/LabelTemplate.h"
 
 namespace norvella {
@@ -17,5 +18,7 @@ std::vector<std::string> TemplateListing(const std::vector<const LabelTemplate*>
 // Lists the matching templates on `out`; 1 with a message on `err` when none matches or
 // the catalogue cannot be read.
 int LabelsCommand(const std::vector<std::string>& words, FILE* out, FILE* err);
+
+CommandSpec LabelsSpec();
 
 }  // namespace norvella

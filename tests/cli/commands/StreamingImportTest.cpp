@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "cli/commands/ExchangeCommands.h"
+#include "cli/commands/ImportCommand.h"
 #include "storage/CardAdding.h"
 #include "storage/Journal.h"
 #include "storage/StorageTestSupport.h"

@@ -1,0 +1,285 @@
+// Our own CSV is checked a row at a time as it arrives and each good card written at
+// once under the journal; other programs' CSV and vCard are read whole first, since
+// their rows say nothing until the header and the whole contact are known.
+#include "cli/commands/ImportCommand.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Ending.h"
+#include "base/Failure.h"
+#include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
+#include "base/VisibleText.h"
+#include "cli/commands/CommandOutput.h"
+#include "contacts/csv/CardImport.h"
+#include "contacts/csv/Csv.h"
+#include "contacts/csv/CsvImport.h"
+#include "contacts/vcard/VCardImport.h"
+#include "storage/CardAdding.h"
+#include "storage/FolderFiles.h"
+
+namespace norvella {
+
+namespace {
+
+// Far more than the CSV of the largest card file; a source without end (a device, an
+// endless pipe) is refused there instead of filling the memory or the disk.
+constexpr size_t kLongestImport = size_t{2} << 30;
+
+// Far more than a card's row can take (17 fields of 48 characters of up to 4 bytes,
+// quoted); a source without line ends is refused there instead of filling the memory.
+constexpr size_t kLongestRow = 64 * 1024;
+// What import reads before it decides between vCard and CSV.
+constexpr size_t kHeadSize = 64 * 1024;
+
+// The file or standard input an import reads, and how much of it has been read.
+class ImportSource {
+ public:
+  explicit ImportSource(const std::string& source)
+      : source_(source), name_(source == "-" ? "standard input" : VisibleText(source)) {
+    if (source != "-") {
+      file_.Reset(OpenRetrying(source, O_RDONLY));
+      // The message quotes the file's name as it was given.
+      if (!file_) throw Failure(VisibleText(SystemMessage(source, errno)));
+    }
+  }
+
+  const std::string& source() const { return source_; }
+  // The name messages give it, made visible.
+  const std::string& name() const { return name_; }
+  // The name the vCard reader's messages give it.
+  std::string vcardName() const { return source_ == "-" ? "standard input" : source_; }
+
+  // The next piece, at most `size` bytes; 0 at the end.
+  size_t Read(char* buffer, size_t size) {
+    for (;;) {
+      const ssize_t got = ::read(fd(), buffer, size);
+      if (got < 0) {
+        if (errno != EINTR) throw Failure(SystemMessage(name_, errno));
+        EndIfSignalled();
+        continue;
+      }
+      if (static_cast<size_t>(got) > kLongestImport - total_) {
+        throw Failure(name_ + ": longer than " + std::to_string(kLongestImport) + " bytes");
+      }
+      total_ += static_cast<size_t>(got);
+      return static_cast<size_t>(got);
+    }
+  }
+
+  // The first kHeadSize bytes, or all there is when the source is shorter.
+  std::string ReadHead() {
+    std::string head(kHeadSize, '\0');
+    size_t headSize = 0;
+    for (size_t got = 1; got > 0 && headSize < kHeadSize; headSize += got) {
+      got = Read(head.data() + headSize, kHeadSize - headSize);
+    }
+    head.resize(headSize);
+    return head;
+  }
+
+  // The rest of the source after `head`.
+  std::string ReadRest(std::string head) {
+    try {
+      head += ReadAllFrom(fd(), name_, kLongestImport - head.size());
+    } catch (const Failure& failure) {
+      throw Failure(VisibleText(failure.what()));
+    }
+    return head;
+  }
+
+ private:
+  int fd() const { return source_ == "-" ? STDIN_FILENO : file_.get(); }
+
+  std::string source_;
+  std::string name_;
+  FileDescriptor file_;
+  size_t total_ = 0;
+};
+
+// What a CSV import added, and what its summary tells.
+struct CsvImported {
+  CsvCards csv;
+  int64_t count = 0;
+  AddedCards added;
+};
+
+// Lists the problems found, and that nothing was imported; the exit status.
+int Refused(const std::string& name, const CheckedCards& checked) {
+  for (const std::string& problem : checked.problems) Say(name + ": " + problem);
+  if (checked.problemCount > static_cast<int64_t>(checked.problems.size())) {
+    const int64_t more = checked.problemCount - static_cast<int64_t>(checked.problems.size());
+    Say(name + ": and " + Plural(more, "more problem", "more problems"));
+  }
+  Say("nothing was imported");
+  return 1;
+}
+
+// Our own layout, checked a row at a time as the text arrives, each good card written at
+// once; a problem anywhere puts the files back as they were.
+CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char separator) {
+  CsvImported result;
+  std::string note;
+  CardAdder adder(kCardFileName, kFreeSlotFileName, &note);
+  if (!note.empty()) Say(note);
+  std::string_view unread = head;
+  CsvReader reader(
+      [&](char* buffer, size_t size) {
+        if (unread.empty()) return input.Read(buffer, size);
+        const size_t piece = std::min(size, unread.size());
+        std::memcpy(buffer, unread.data(), piece);
+        unread.remove_prefix(piece);
+        return piece;
+      },
+      separator);
+  reader.SetLongestRow(kLongestRow);
+  result.csv.checked = CheckCardRows(reader, [&adder](const Card& card) { adder.Add(card); });
+  if (result.csv.checked.problemCount > 0) {
+    adder.Abandon();
+    return result;
+  }
+  result.added = adder.Finish();
+  result.count = adder.added();
+  return result;
+}
+
+// Another program's contact CSV, read whole, checked, then added all at once.
+CsvImported ImportContactCsv(const std::string& text, bool strict) {
+  CsvImported result;
+  result.csv = CheckCsvFile(text, strict);
+  if (result.csv.checked.problemCount > 0) return result;
+  std::string note;
+  result.added = AddCards(result.csv.checked.cards, kCardFileName, kFreeSlotFileName, &note);
+  if (!note.empty()) Say(note);
+  result.count = static_cast<int64_t>(result.added.records.size());
+  return result;
+}
+
+// The losses of a contact CSV, then the summary line on standard output.
+void ReportCsvImport(const std::string& name, const CsvImported& result) {
+  const CsvCards& csv = result.csv;
+  const int64_t appended = result.count - result.added.intoFreed;
+  std::string from;
+  if (csv.layout) {
+    const std::string layout = CsvLayoutName(*csv.layout);
+    from = (layout.starts_with("O") ? " from an " : " from a ") + layout + " CSV";
+    if (csv.fromWindows1252) from += " (read as Windows-1252, as it is not UTF-8)";
+    for (const std::string& loss : csv.losses) Say(name + ": " + loss);
+  }
+  std::string notes;
+  if (!csv.losses.empty()) {
+    notes +=
+        "; " + Plural(static_cast<int64_t>(csv.losses.size()), "card", "cards") + " lost text (listed above)";
+  }
+  if (csv.emptyRows > 0) {
+    notes += "; " + Plural(csv.emptyRows, "row", "rows") + " without anything for a card left out";
+  }
+  std::printf("%s imported%s: %s, %lld added at the end%s\n", Plural(result.count, "card", "cards").c_str(),
+              from.c_str(),
+              Plural(result.added.intoFreed, "into a freed record", "into freed records").c_str(),
+              static_cast<long long>(appended), notes.c_str());
+}
+
+// The cards read from vCard, their losses told, added unless a problem or --strict
+// refuses them.
+int AddContactCards(const ContactCards& read, bool strict) {
+  if (!read.problem.empty()) {
+    Say(read.problem);
+    Say("nothing was imported");
+    return 1;
+  }
+  for (const std::string& line : read.lossLines) Say(line);
+  if (strict && !read.lossLines.empty()) {
+    Say("nothing was imported: with --strict, no card may lose text (" +
+        Plural(static_cast<int64_t>(read.lossLines.size()), "card would", "cards would") + ")");
+    return 1;
+  }
+  const AddedCards added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
+  const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
+  std::string lost;
+  if (!read.lossLines.empty()) {
+    lost = "; " + Plural(static_cast<int64_t>(read.lossLines.size()), "card", "cards") +
+           " lost text (listed above)";
+  }
+  std::printf("%s imported: %s, %lld added at the end%s\n",
+              Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(),
+              Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
+              static_cast<long long>(appended), lost.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int ImportCommand(const std::string& source, bool strict) {
+  // Past the file size limit a write must fail with a message, not end the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  try {
+    if (IsFolder(source)) return AddContactCards(CardsFromVCardFolder(source), strict);
+    ImportSource input(source);
+    // The first piece tells vCard from CSV, and our own CSV from other programs' layouts.
+    std::string head = input.ReadHead();
+    const bool whole = head.size() < kHeadSize;
+    char separator = ',';
+    CsvImported result;
+    if (!IsVCardSource(source, head) && IsOwnCsvInUtf8(head, whole, separator)) {
+      result = ImportOwnCsv(input, head, separator);
+    } else {
+      const std::string text = input.ReadRest(std::move(head));
+      if (IsVCardSource(source, text))
+        return AddContactCards(CardsFromVCardText(text, input.vcardName()), strict);
+      result = ImportContactCsv(text, strict);
+    }
+    if (result.csv.checked.problemCount > 0) return Refused(input.name(), result.csv.checked);
+    ReportCsvImport(input.name(), result);
+    return 0;
+  } catch (const Failure& failure) {
+    Say(failure.what());
+    Say("nothing was imported");
+    return 1;
+  }
+}
+
+bool IsFolder(const std::string& source) {
+  struct stat status {};
+  return source != "-" && ::stat(source.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsVCardSource(const std::string& source, std::string_view text) {
+  const bool vcfName = source.size() > 4 && (source.compare(source.size() - 4, 4, ".vcf") == 0 ||
+                                             source.compare(source.size() - 4, 4, ".VCF") == 0);
+  return vcfName || LooksLikeVCard(text);
+}
+
+CommandSpec ImportSpec() {
+  return {
+      .name = "import",
+      .options = {{.longName = "strict", .help = "refuse the import when a contact does not fit its card"}},
+      .minOperands = 1,
+      .maxOperands = 1,
+      .operandsArePaths = true,
+      .synopsis = "import [--strict] FILE|DIR|-",
+      .help =
+          "Adds the cards of a CSV file in the form export writes (- for standard input), the "
+          "contacts of a CSV file exported by Google Contacts, Outlook or Thunderbird (told by "
+          "its header row; commas, semicolons or tabs, UTF-8 or UTF-16), or the contacts of a "
+          "vCard file (.vcf, or a file whose first line is BEGIN:VCARD) or of a folder of .vcf "
+          "files, each contact laid onto a card with the address on the FRONT. "
+          "It checks the whole input first and adds nothing when a row or a card is wrong. "
+          "A contact that loses text (too long for its side, or a character the cards lack) is "
+          "listed by name; --strict then adds nothing and ends with exit status 1. A file whose name "
+          "begins with \"-\" "
+          "is given as ./-name or after \"--\".",
+      .run = [](const ParsedCommand& command) {
+        return ImportCommand(command.operands[0], command.Has("strict"));
+      }};
+}
+
+}  // namespace norvella
