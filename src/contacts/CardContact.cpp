@@ -3,7 +3,9 @@
 // differently stays in the note, as it was, and comes back to the same place.
 #include "contacts/CardContact.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,46 +46,91 @@ struct Locality {
   std::string locality, region, postcode;
 };
 
-// "Springfield, IL 62704" (ZIP or ZIP+4, or a Canadian "K1A 0B1").
+bool IsZipCode(std::string_view postcode) {
+  return (postcode.size() == 5 && AllDigits(postcode)) ||
+         (postcode.size() == 10 && AllDigits(postcode.substr(0, 5)) && postcode[5] == '-' &&
+          AllDigits(postcode.substr(6)));
+}
+
+bool IsCanadianPostcode(std::string_view postcode) {
+  return postcode.size() == 7 && IsUpperLetter(postcode[0]) && IsDigit(postcode[1]) &&
+         IsUpperLetter(postcode[2]) && postcode[3] == ' ' && IsDigit(postcode[4]) &&
+         IsUpperLetter(postcode[5]) && IsDigit(postcode[6]);
+}
+
+// "Springfield, IL 62704", "Albany, New York 12345", "Ottawa, ON K1A 0B1": the town, a
+// comma, the region in letters (one word or more) and the ZIP code or Canadian postcode.
 std::optional<Locality> AmericanLocality(std::string_view line) {
   const size_t comma = line.rfind(", ");
   if (comma == std::string_view::npos || comma == 0) return std::nullopt;
   const std::string_view rest = line.substr(comma + 2);
-  const size_t space = rest.find(' ');
+  size_t space = rest.rfind(' ');
+  if (space != std::string_view::npos && space >= 4 && IsCanadianPostcode(rest.substr(space - 3))) {
+    space -= 4;
+  }
   if (space == std::string_view::npos || space < 2) return std::nullopt;
   const std::string_view region = rest.substr(0, space);
   const std::string_view postcode = rest.substr(space + 1);
   for (char c : region) {
-    if (!IsLetter(c)) return std::nullopt;
+    if (!IsLetter(c) && c != ' ' && c != '.') return std::nullopt;
   }
-  const bool zip = (postcode.size() == 5 && AllDigits(postcode)) ||
-                   (postcode.size() == 10 && AllDigits(postcode.substr(0, 5)) && postcode[5] == '-' &&
-                    AllDigits(postcode.substr(6)));
-  const bool canadian = postcode.size() == 7 && IsUpperLetter(postcode[0]) && IsDigit(postcode[1]) &&
-                        IsUpperLetter(postcode[2]) && postcode[3] == ' ' && IsDigit(postcode[4]) &&
-                        IsUpperLetter(postcode[5]) && IsDigit(postcode[6]);
-  if (!zip && !canadian) return std::nullopt;
+  if (!IsZipCode(postcode) && !IsCanadianPostcode(postcode)) return std::nullopt;
   return Locality{std::string(line.substr(0, comma)), std::string(region), std::string(postcode)};
 }
 
-// "10435 Berlin", "1012 AB Amsterdam", "114 55 Stockholm", "00-950 Warszawa".
+// "10435 Berlin", "1012 AB Amsterdam", "114 55 Stockholm", "00-950 Warszawa",
+// "1000-001 Lisboa", "100-0001 Tokyo", "D-10115 Berlin", "CH-8001 Zürich".
 std::optional<Locality> PostcodeFirstLocality(std::string_view line) {
-  size_t end = 0;
+  size_t start = 0;
+  while (start < 3 && start < line.size() && IsUpperLetter(line[start])) ++start;
+  if (start > 0 && (start == line.size() || line[start] != '-')) start = 0;
+  const size_t digitsFrom = start > 0 ? start + 1 : 0;
+  size_t end = digitsFrom;
   while (end < line.size() && IsDigit(line[end])) ++end;
-  if (end == 3 && line.size() > 7 && line[3] == ' ' && AllDigits(line.substr(4, 2))) {
+  const size_t count = end - digitsFrom;
+  if (start > 0) {
+    if (count != 4 && count != 5) return std::nullopt;
+  } else if (count == 3 && line.size() > 7 && line[3] == ' ' && AllDigits(line.substr(4, 2))) {
     end = 6;
-  } else if (end == 4 && line.size() > 8 && line[4] == ' ' && IsUpperLetter(line[5]) &&
+  } else if (count == 4 && line.size() > 8 && line[4] == ' ' && IsUpperLetter(line[5]) &&
              IsUpperLetter(line[6]) && line[7] == ' ') {
     end = 7;
-  } else if (end == 2 && line.size() > 7 && line[2] == '-' && AllDigits(line.substr(3, 3))) {
+  } else if (count == 2 && line.size() > 7 && line[2] == '-' && AllDigits(line.substr(3, 3))) {
     end = 6;
-  } else if (end != 4 && end != 5) {
+  } else if (count == 4 && line.size() > 9 && line[4] == '-' && AllDigits(line.substr(5, 3))) {
+    end = 8;
+  } else if (count == 3 && line.size() > 9 && line[3] == '-' && AllDigits(line.substr(4, 4))) {
+    end = 8;
+  } else if (count != 4 && count != 5) {
     return std::nullopt;
   }
   // A town begins with a letter, perhaps an accented one (a UTF-8 lead byte).
   if (end + 1 >= line.size() || line[end] != ' ') return std::nullopt;
   if (!IsLetter(line[end + 1]) && static_cast<unsigned char>(line[end + 1]) < 0xC0) return std::nullopt;
   return Locality{std::string(line.substr(end + 1)), "", std::string(line.substr(0, end))};
+}
+
+bool IsBritishPostcode(std::string_view line);
+
+// "London SW1A 2AA", "Sydney NSW 2000", "Springfield IL 62704": the town, then perhaps a
+// region in capitals, then the postcode.
+std::optional<Locality> PostcodeLastLocality(std::string_view line) {
+  const size_t space = line.rfind(' ');
+  if (space == std::string_view::npos || space == 0) return std::nullopt;
+  // A British postcode has a space of its own.
+  const size_t before = line.rfind(' ', space - 1);
+  if (before != std::string_view::npos && before > 0 && IsBritishPostcode(line.substr(before + 1))) {
+    return Locality{std::string(line.substr(0, before)), "", std::string(line.substr(before + 1))};
+  }
+  const std::string_view postcode = line.substr(space + 1);
+  if (!IsZipCode(postcode) && !(postcode.size() == 4 && AllDigits(postcode))) return std::nullopt;
+  if (before == std::string_view::npos || before == 0) return std::nullopt;
+  const std::string_view region = line.substr(before + 1, space - before - 1);
+  if (region.size() < 2 || region.size() > 3) return std::nullopt;
+  for (char c : region) {
+    if (!IsUpperLetter(c)) return std::nullopt;
+  }
+  return Locality{std::string(line.substr(0, before)), std::string(region), std::string(postcode)};
 }
 
 // "SW1A 2AA": a British postcode on its own line.
@@ -97,93 +144,323 @@ bool IsBritishPostcode(std::string_view line) {
   return IsDigit(line[space + 1]) && IsUpperLetter(line[space + 2]) && IsUpperLetter(line[space + 3]);
 }
 
-bool IsPhoneNumber(std::string_view number) {
+// The first word of `text` (up to a space or a colon), lower case, without the dots and
+// the colon after it; `rest` is what follows, its leading spaces dropped.
+std::string FirstWord(std::string_view text, std::string_view& rest) {
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != ':') ++end;
+  std::string word = AsciiLower(std::string(text.substr(0, end)));
+  while (!word.empty() && word.back() == '.') word.pop_back();
+  size_t next = end;
+  if (next < text.size() && text[next] == ':') ++next;
+  while (next < text.size() && text[next] == ' ') ++next;
+  rest = text.substr(next);
+  return word;
+}
+
+// The label words a user or the layout rule writes before a number, and what each says.
+struct PhoneWord {
+  std::string_view word;
+  const char* type;
+};
+constexpr PhoneWord kPhoneWords[] = {
+    {"tel", "voice"},   {"tel", "voice"}, {"phone", "voice"}, {"telephone", "voice"}, {"ph", "voice"},
+    {"mobile", "cell"}, {"mob", "cell"},  {"cell", "cell"},   {"handy", "cell"},      {"fax", "fax"},
+    {"pager", "pager"}, {"work", "work"}, {"office", "work"}, {"home", "home"},       {"private", "home"},
+};
+
+const char* PhoneTypeOf(std::string_view word) {
+  for (const PhoneWord& known : kPhoneWords) {
+    if (known.word == word) return known.type;
+  }
+  return nullptr;
+}
+
+// "1980-05-17", "17.05.1980", "5/12/1956": shapes of a date, which a number must not be.
+bool LooksLikeDate(std::string_view text) {
+  int groups = 0, digits = 0;
+  char separator = 0;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      ++digits;
+      continue;
+    }
+    if (c != '-' && c != '.' && c != '/') return false;
+    if (separator != 0 && c != separator) return false;
+    separator = c;
+    ++groups;
+  }
+  return groups == 2 && digits >= 4 && digits <= 8;
+}
+
+// The number without its extension (";ext=102", " x102", " ext. 102"), or the whole text.
+std::string_view WithoutExtension(std::string_view number) {
+  for (std::string_view mark : {";ext=", " ext. ", " ext ", " extension ", " x", " X", "#"}) {
+    const size_t at = number.rfind(mark);
+    if (at == std::string_view::npos || at == 0) continue;
+    const std::string_view extension = number.substr(at + mark.size());
+    if (AllDigits(extension)) return number.substr(0, at);
+  }
+  return number;
+}
+
+bool IsPhoneNumber(std::string_view number, int leastDigits) {
+  const std::string_view digitsPart = WithoutExtension(number);
+  if (digitsPart.empty() || LooksLikeDate(digitsPart)) return false;
   int digits = 0;
-  for (char c : number) {
+  for (char c : digitsPart) {
     if (IsDigit(c)) {
       ++digits;
     } else if (std::string_view("+()./- ").find(c) == std::string_view::npos) {
       return false;
     }
   }
-  return digits >= 3 && number.front() != ' ' && number.back() != ' ';
+  const char first = digitsPart.front();
+  return digits >= leastDigits && (IsDigit(first) || first == '+' || first == '(') &&
+         digitsPart.back() != ' ';
 }
 
-// "Tel. 555 0100", "Mobile work +1 217 555 0199": the types of the number, or nothing.
+// "Tel. 555 0100", "Mobile work +1 217 555 0199", "Phone: (030) 123 45 ext. 12",
+// "+1-418-656-9254;ext=102": the number and its types, or nothing. A number without a
+// label word needs six digits, so that a year or a house number stays where it is.
 std::optional<ContactPhone> PhoneOf(std::string_view line) {
-  struct Kind {
-    std::string_view word;
-    const char* type;
-  };
-  static constexpr Kind kKinds[] = {
-      {"Tel. ", "voice"}, {"Mobile ", "cell"}, {"Fax ", "fax"}, {"Pager ", "pager"}};
-  for (const Kind& kind : kKinds) {
-    if (line.substr(0, kind.word.size()) != kind.word) continue;
-    std::string_view rest = line.substr(kind.word.size());
-    ContactPhone phone;
-    for (const char* place : {"work", "home"}) {
-      const std::string word = std::string(place) + " ";
-      if (rest.substr(0, word.size()) == word) {
-        phone.types.push_back(place);
-        rest.remove_prefix(word.size());
-        break;
-      }
-    }
-    if (!IsPhoneNumber(rest)) return std::nullopt;
-    phone.types.push_back(kind.type);
-    phone.number = std::string(rest);
-    return phone;
+  ContactPhone phone;
+  std::vector<std::string> places, kinds;
+  std::string_view rest = line;
+  for (;;) {
+    std::string_view after;
+    const char* type = PhoneTypeOf(FirstWord(rest, after));
+    if (type == nullptr || after.size() == rest.size()) break;
+    const std::string_view t = type;
+    std::vector<std::string>& list = (t == "work" || t == "home") ? places : kinds;
+    if (std::find(list.begin(), list.end(), t) == list.end()) list.emplace_back(t);
+    rest = after;
+  }
+  const bool labelled = rest.size() != line.size();
+  if (!IsPhoneNumber(rest, labelled ? 3 : 6)) return std::nullopt;
+  // The layout rule writes the place after the kind ("Mobile work"); the types keep that order.
+  phone.types = places;
+  if (kinds.empty()) kinds.emplace_back("voice");
+  phone.types.insert(phone.types.end(), kinds.begin(), kinds.end());
+  phone.number = std::string(rest);
+  return phone;
+}
+
+// "anna@example.com", "E-mail: anna@example.com", "root@localhost": the address.
+std::optional<std::string> EmailOf(std::string_view line) {
+  std::string_view rest;
+  const std::string word = FirstWord(line, rest);
+  if (word != "e-mail" && word != "email" && word != "mail" && word != "mailto") rest = line;
+  const size_t at = rest.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == rest.size() ||
+      rest.find('@', at + 1) != std::string_view::npos)
+    return std::nullopt;
+  for (char c : rest) {
+    if (c == ' ' || c == ',' || c == ';' || c == '<' || c == '>') return std::nullopt;
+  }
+  const std::string_view domain = rest.substr(at + 1);
+  if (domain.front() == '.' || domain.back() == '.') return std::nullopt;
+  return std::string(rest);
+}
+
+// "https://example.com", "www.example.com", "Web: example.org/x" is not one (no scheme).
+std::optional<std::string> WebAddressOf(std::string_view line) {
+  std::string_view rest;
+  const std::string word = FirstWord(line, rest);
+  if (word != "web" && word != "url" && word != "homepage" && word != "website") rest = line;
+  if (rest.find(' ') != std::string_view::npos) return std::nullopt;
+  for (std::string_view start : {"http://", "https://", "ftp://", "www."}) {
+    if (rest.size() > start.size() && AsciiLower(std::string(rest.substr(0, start.size()))) == start)
+      return std::string(rest);
   }
   return std::nullopt;
 }
 
-bool IsEmailAddress(std::string_view line) {
-  const size_t at = line.find('@');
-  if (at == std::string_view::npos || at == 0 || line.find('@', at + 1) != std::string_view::npos)
-    return false;
-  if (line.find(' ') != std::string_view::npos) return false;
-  const std::string_view domain = line.substr(at + 1);
-  const size_t dot = domain.find('.');
-  return dot != std::string_view::npos && dot > 0 && domain.back() != '.';
+constexpr const char* kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                   "july",    "august",   "september", "october", "november", "december"};
+
+// 1..12 for a month's English name or its first three letters, else 0.
+int MonthNamed(std::string word) {
+  word = AsciiLower(word);
+  while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.pop_back();
+  for (int m = 0; m < 12; ++m) {
+    const std::string name = kMonths[m];
+    if (word == name || (word.size() == 3 && name.compare(0, 3, word) == 0)) return m + 1;
+  }
+  return 0;
 }
 
-bool IsWebAddress(std::string_view line) {
-  if (line.find(' ') != std::string_view::npos) return false;
-  for (std::string_view start : {"http://", "https://", "www."}) {
-    if (line.size() > start.size() && line.substr(0, start.size()) == start) return true;
+// A date as vCard writes it: "1980-05-17", or "--05-17" without a year.
+std::string IsoDate(int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return "";
+  char text[32];
+  if (year > 0) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  } else {
+    std::snprintf(text, sizeof text, "--%02d-%02d", month, day);
+  }
+  return text;
+}
+
+int Number(std::string_view text) {
+  if (!AllDigits(text) || text.size() > 4) return -1;
+  return std::stoi(std::string(text));
+}
+
+// "1980-05-17", "--05-17", "17 May 1980", "17 May", "May 17, 1980", "17.05.1980": the date
+// as vCard writes it, or "" when the text is none of these.
+std::string DateOf(std::string_view text) {
+  text = TrimSpaces(text);
+  if (text.size() == 10 && AllDigits(text.substr(0, 4)) && text[4] == '-' && AllDigits(text.substr(5, 2)) &&
+      text[7] == '-' && AllDigits(text.substr(8, 2)))
+    return IsoDate(Number(text.substr(0, 4)), Number(text.substr(5, 2)), Number(text.substr(8, 2)));
+  if (text.size() == 7 && text.substr(0, 2) == "--" && AllDigits(text.substr(2, 2)) && text[4] == '-' &&
+      AllDigits(text.substr(5, 2)))
+    return IsoDate(0, Number(text.substr(2, 2)), Number(text.substr(5, 2)));
+  if (text.size() == 10 && text[2] == '.' && text[5] == '.' && AllDigits(text.substr(0, 2)) &&
+      AllDigits(text.substr(3, 2)) && AllDigits(text.substr(6, 4)))
+    return IsoDate(Number(text.substr(6, 4)), Number(text.substr(3, 2)), Number(text.substr(0, 2)));
+  std::vector<std::string> words;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t space = rest.find(' ');
+    words.emplace_back(rest.substr(0, space));
+    if (space == std::string_view::npos) break;
+    rest = TrimSpaces(rest.substr(space + 1));
+  }
+  if (words.size() < 2 || words.size() > 3) return "";
+  std::string dayWord = words[0], monthWord = words[1];
+  if (MonthNamed(words[0]) != 0) std::swap(dayWord, monthWord);  // "May 17, 1980"
+  while (!dayWord.empty() && (dayWord.back() == '.' || dayWord.back() == ',')) dayWord.pop_back();
+  const int month = MonthNamed(monthWord);
+  const int day = Number(dayWord);
+  const int year = words.size() == 3 ? Number(words[2]) : 0;
+  if (month == 0 || day < 1 || (words.size() == 3 && year < 1)) return "";
+  return IsoDate(year, month, day);
+}
+
+// "Birthday 1980-05-17", "Birthday 12 May", "Anniversary: 2001-06-30": the date after
+// one of `words`, or "".
+std::string DatedLine(std::string_view line, std::initializer_list<std::string_view> words) {
+  std::string_view rest;
+  const std::string word = FirstWord(line, rest);
+  for (std::string_view known : words) {
+    if (word == known) return DateOf(rest);
+  }
+  return "";
+}
+
+// Name parts that are not given or family names.
+bool IsNamePrefix(std::string word) {
+  word = AsciiLower(word);
+  for (const char* known : {"mr.", "mrs.", "ms.", "miss", "mx.", "dr.",  "prof.", "sir", "dame", "rev.", "mr",
+                            "mrs", "ms",   "dr",  "prof", "rev", "herr", "frau",  "mme", "mme.", "m."}) {
+    if (word == known) return true;
   }
   return false;
 }
 
-// "Birthday 1980-05-17" or "Birthday --05-17": the date.
-std::optional<std::string> BirthdayOf(std::string_view line) {
-  constexpr std::string_view kWord = "Birthday ";
-  if (line.substr(0, kWord.size()) != kWord) return std::nullopt;
-  const std::string_view date = line.substr(kWord.size());
-  const bool full = date.size() == 10 && AllDigits(date.substr(0, 4)) && date[4] == '-' &&
-                    AllDigits(date.substr(5, 2)) && date[7] == '-' && AllDigits(date.substr(8, 2));
-  const bool yearless = date.size() == 7 && date.substr(0, 2) == "--" && AllDigits(date.substr(2, 2)) &&
-                        date[4] == '-' && AllDigits(date.substr(5, 2));
-  if (!full && !yearless) return std::nullopt;
-  return std::string(date);
+bool IsNameSuffix(std::string word) {
+  word = AsciiLower(word);
+  while (!word.empty() && word.back() == ',') word.pop_back();
+  for (const char* known : {"jr.", "jr",   "sr.",  "sr",  "ii",  "iii", "iv",  "v",   "phd",  "ph.d.",
+                            "md",  "m.d.", "esq.", "esq", "mba", "msc", "bsc", "dds", "jun.", "sen."}) {
+    if (word == known) return true;
+  }
+  return false;
 }
 
+// The small words that begin a family name: "van der Berg", "de la Cruz", "bin Laden".
+bool IsNameParticle(std::string word) {
+  word = AsciiLower(word);
+  for (const char* known : {"van", "von", "de",  "da",  "di",    "der", "den", "du",  "la",   "le",
+                            "bin", "ibn", "al",  "del", "della", "dos", "das", "do",  "ter",  "ten",
+                            "zu",  "vom", "zum", "af",  "av",    "st.", "mac", "ben", "bint", "el"}) {
+    if (word == known) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::string_view rest = TrimSpaces(text); !rest.empty();) {
+    const size_t space = rest.find(' ');
+    words.emplace_back(rest.substr(0, space));
+    if (space == std::string_view::npos) break;
+    rest = TrimSpaces(rest.substr(space + 1));
+  }
+  return words;
+}
+
+std::string Joined(const std::vector<std::string>& words, size_t from, size_t to) {
+  std::string text;
+  for (size_t k = from; k < to; ++k) text += (text.empty() ? "" : " ") + words[k];
+  return text;
+}
+
+// The parts of a name as written on line 1: "Family, Given" when it has one comma (and
+// what follows is no suffix); else prefixes, given name, middle names, the family name
+// from its first particle ("Pieter van der Berg") or the last word, and suffixes.
 void SplitName(Contact& contact) {
-  const std::string& name = contact.formattedName;
+  std::string name = std::string(TrimSpaces(contact.formattedName));
   const size_t comma = name.find(',');
-  if (comma != std::string::npos) {
-    contact.family = std::string(TrimSpaces(name.substr(0, comma)));
-    contact.given = std::string(TrimSpaces(name.substr(comma + 1)));
+  if (comma != std::string::npos && name.find(',', comma + 1) == std::string::npos) {
+    const std::string after = std::string(TrimSpaces(name.substr(comma + 1)));
+    bool suffixes = !after.empty();
+    for (const std::string& word : Words(after)) suffixes = suffixes && IsNameSuffix(word);
+    if (!suffixes) {
+      contact.family = std::string(TrimSpaces(name.substr(0, comma)));
+      std::vector<std::string> given = Words(after);
+      size_t first = 0;
+      while (first < given.size() && IsNamePrefix(given[first])) ++first;
+      contact.prefixes = Joined(given, 0, first);
+      contact.given = Joined(given, first, given.size());
+      return;
+    }
+    name[comma] = ' ';
+  }
+  std::vector<std::string> words = Words(name);
+  if (words.empty()) return;
+  size_t first = 0, last = words.size();
+  while (first + 1 < last && IsNamePrefix(words[first])) ++first;
+  while (last > first + 1 && IsNameSuffix(words[last - 1])) --last;
+  contact.prefixes = Joined(words, 0, first);
+  contact.suffixes = Joined(words, last, words.size());
+  if (last - first == 1) {
+    contact.family = words[first];
     return;
   }
-  const std::string trimmed = std::string(TrimSpaces(name));
-  const size_t space = trimmed.rfind(' ');
-  if (space == std::string::npos) {
-    contact.family = trimmed;
-  } else {
-    contact.family = trimmed.substr(space + 1);
-    contact.given = std::string(TrimSpaces(trimmed.substr(0, space)));
+  size_t family = last - 1;
+  for (size_t k = first + 1; k + 1 < last; ++k) {
+    if (IsNameParticle(words[k])) {
+      family = k;
+      break;
+    }
   }
+  contact.given = words[first];
+  contact.additional = Joined(words, first + 1, family);
+  contact.family = Joined(words, family, last);
+}
+
+// Words that end the name of a firm.
+bool LooksLikeOrganisation(std::string_view line) {
+  const std::vector<std::string> words = Words(line);
+  if (words.size() < 2) return false;
+  std::string last = AsciiLower(words.back());
+  while (!last.empty() && (last.back() == '.' || last.back() == ',')) last.pop_back();
+  for (const char* known :
+       {"inc",     "ltd",     "llc",         "gmbh",       "ag",          "corp",       "co",
+        "plc",     "sa",      "s.a",         "bv",         "b.v",         "nv",         "oy",
+        "ab",      "as",      "a/s",         "srl",        "spa",         "kg",         "e.v",
+        "limited", "company", "corporation", "university", "universität", "foundation", "group"}) {
+    if (last == known) return true;
+  }
+  return false;
+}
+
+bool IsStreetLine(std::string_view line) {
+  const std::string lower = AsciiLower(std::string(line));
+  return HasDigit(line) || lower.starts_with("po box") || lower.starts_with("p.o. box") ||
+         lower.starts_with("postfach");
 }
 
 void ReadFront(const Card& card, Contact& contact) {
@@ -203,6 +480,9 @@ void ReadFront(const Card& card, Contact& contact) {
     } else if (auto found = PostcodeFirstLocality(lines[k])) {
       localityAt = localityEnd = k;
       address.locality = found->locality, address.postcode = found->postcode;
+    } else if (auto found = PostcodeLastLocality(lines[k])) {
+      localityAt = localityEnd = k;
+      address.locality = found->locality, address.region = found->region, address.postcode = found->postcode;
     } else if (k > 0 && IsBritishPostcode(lines[k])) {
       localityAt = k - 1, localityEnd = k;
       address.locality = lines[k - 1], address.postcode = lines[k];
@@ -215,66 +495,75 @@ void ReadFront(const Card& card, Contact& contact) {
       address.country = lines[localityEnd + 1];
     }
   }
+  // An organisation stands at FRONT 2: a line with no digit that differs from the name,
+  // above the street or the locality, or the only line, or one named like a firm.
+  const bool hasLocality = localityAt.has_value();
+  const size_t localityLine = localityAt.value_or(lines.size());
+  const std::string name = std::string(TrimSpaces(contact.formattedName));
+  const std::string& top = lines[0];
+  const bool streetBelow = std::any_of(lines.begin() + 1, lines.begin() + static_cast<long>(localityLine),
+                                       [](const std::string& line) { return IsStreetLine(line); });
+  const bool topIsOrganisation =
+      !top.empty() && top == std::string(TrimSpaces(top)) && !IsStreetLine(top) &&
+      AsciiLower(top) != AsciiLower(name) && localityLine >= 1 &&
+      (streetBelow || lines.size() == 1 || LooksLikeOrganisation(top) || (hasLocality && localityLine >= 2));
   size_t first = 0;
-  if (localityAt) {
-    // An organisation stands above the street: FRONT 2 with no digit, a street below it,
-    // and a name that differs from it.
-    const std::string& top = lines[0];
-    if (*localityAt >= 2 && !top.empty() && top == std::string(TrimSpaces(top)) && !HasDigit(top) &&
-        !std::string(TrimSpaces(contact.formattedName)).empty() &&
-        AsciiLower(top) != AsciiLower(std::string(TrimSpaces(contact.formattedName)))) {
-      contact.organisation = top;
-      first = 1;
-    }
-    for (size_t k = first; k < *localityAt; ++k) {
+  if (topIsOrganisation) {
+    contact.organisation = top;
+    first = 1;
+  }
+  if (hasLocality) {
+    for (size_t k = first; k < localityLine; ++k) {
       if (!lines[k].empty()) address.street.push_back(lines[k]);
     }
   } else {
+    // No locality line: the street lines (a number, a post box) go to the street, and
+    // the rest stays in the label alone, so that no reader takes a town for a street.
     address = ContactAddress{};
-    for (const std::string& line : lines) {
-      if (!line.empty()) address.street.push_back(line);
+    for (size_t k = first; k < lines.size(); ++k) {
+      if (IsStreetLine(lines[k])) address.street.push_back(lines[k]);
     }
   }
   for (size_t k = first; k < lines.size(); ++k) address.label += (k == first ? "" : "\n") + lines[k];
-  contact.addresses.push_back(std::move(address));
+  while (!address.label.empty() && address.label.back() == '\n') address.label.pop_back();
+  if (!address.label.empty()) contact.addresses.push_back(std::move(address));
 }
 
+// Each BACK line on its own: a telephone number, an e-mail or web address (one wrapped
+// over full lines joined again), a birthday or an anniversary goes to its property;
+// every other line to the note, in order.
 void ReadBack(const Card& card, Contact& contact) {
   std::vector<std::string> lines;
   for (int n = 9; n <= 16; ++n) lines.push_back(Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(n)))));
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  // The plain lines come in the rule's order; the first line out of it starts the note.
-  enum Stage { kPhones, kEmails, kUrls, kBirthday, kNote };
-  Stage stage = kPhones;
-  size_t k = 0;
-  for (; k < lines.size(); ++k) {
+  std::vector<std::string> note;
+  for (size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
-    if (stage <= kPhones) {
-      if (auto phone = PhoneOf(line)) {
-        contact.phones.push_back(std::move(*phone));
-        continue;
+    if (auto phone = PhoneOf(line)) {
+      contact.phones.push_back(std::move(*phone));
+    } else if (auto email = EmailOf(line)) {
+      contact.emails.push_back(*email);
+    } else if (auto url = WebAddressOf(line)) {
+      // A full line followed by one without spaces is the same address wrapped.
+      std::string whole = *url;
+      while (card.Line(static_cast<int>(9 + k)).find(' ') == std::string_view::npos && k + 1 < lines.size() &&
+             !lines[k + 1].empty() && lines[k + 1].find(' ') == std::string::npos) {
+        whole += lines[++k];
       }
+      contact.urls.push_back(whole);
+    } else if (std::string date = DatedLine(line, {"birthday", "born", "bday"});
+               !date.empty() && contact.birthday.empty()) {
+      contact.birthday = date;
+    } else if (std::string date = DatedLine(line, {"anniversary"});
+               !date.empty() && contact.anniversary.empty()) {
+      contact.anniversary = date;
+    } else {
+      note.push_back(line);
     }
-    if (stage <= kEmails && IsEmailAddress(line)) {
-      contact.emails.push_back(line);
-      stage = kEmails;
-      continue;
-    }
-    if (stage <= kUrls && IsWebAddress(line)) {
-      contact.urls.push_back(line);
-      stage = kUrls;
-      continue;
-    }
-    if (stage < kBirthday) {
-      if (auto birthday = BirthdayOf(line)) {
-        contact.birthday = *birthday;
-        stage = kBirthday;
-        continue;
-      }
-    }
-    break;
   }
-  for (size_t first = k; k < lines.size(); ++k) contact.note += (k == first ? "" : "\n") + lines[k];
+  while (!note.empty() && note.back().empty()) note.pop_back();
+  size_t from = 0;
+  while (from < note.size() && note[from].empty()) ++from;
+  for (size_t k = from; k < note.size(); ++k) contact.note += (k == from ? "" : "\n") + note[k];
 }
 
 }  // namespace
@@ -285,6 +574,12 @@ Contact ContactFromCard(const Card& card) {
   SplitName(contact);
   ReadFront(card, contact);
   ReadBack(card, contact);
+  // A card without a name is still someone's: its firm, else its first e-mail address.
+  if (TrimSpaces(contact.formattedName).empty()) {
+    contact.formattedName = !contact.organisation.empty() ? contact.organisation
+                            : !contact.emails.empty()     ? contact.emails.front()
+                                                          : "";
+  }
   return contact;
 }
 

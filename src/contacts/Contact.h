@@ -1,6 +1,6 @@
 // A contact as other programs keep it, independent of the file it came from: the parts
 // of its name, its organisation, postal addresses, telephone numbers, e-mail and web
-// addresses, birthday and note. Every text is UTF-8. Readers of vCard and of other
+// addresses, birthday, anniversary and note. Every text is UTF-8. Readers of vCard and of other
 // programs' CSV files fill it in; LayOutContact puts it onto a card.
 #pragma once
 
@@ -28,7 +28,7 @@ struct Contact {
   std::vector<ContactAddress> addresses;
   std::vector<ContactPhone> phones;
   std::vector<std::string> emails, urls;
-  std::string birthday, note;
+  std::string birthday, anniversary, note;  // dates as vCard writes them: "1980-05-17", "--05-17"
 };
 
 }  // namespace norvella

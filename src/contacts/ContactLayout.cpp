@@ -303,6 +303,8 @@ LaidOutCard LayOutContact(const Contact& contact) {
   }
   if (!std::string(TrimWhiteSpace(contact.birthday)).empty())
     back.Add("Birthday " + std::string(TrimWhiteSpace(contact.birthday)), replaced);
+  if (!std::string(TrimWhiteSpace(contact.anniversary)).empty())
+    back.Add("Anniversary " + std::string(TrimWhiteSpace(contact.anniversary)), replaced);
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (k == main) continue;
     const std::string line = AddressOnOneLine(contact.addresses[k]);

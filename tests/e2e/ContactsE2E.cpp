@@ -108,6 +108,58 @@ TEST(ContactsE2E, ExportedVCardsAsVobjectReadsThem) {
             "norvella: option \"--vdir\" needs a value\nTry \"norvella --help\" for more information.\n");
 }
 
+// What vobject reads of the fields other programs look in: per card ORG | TEL,... |
+// EMAIL,... | URL,... | ADR street/city/region/code/country,... | BDAY.
+constexpr const char* kVobjectFields = R"PY(
+import sys, vobject
+for card in vobject.readComponents(sys.stdin.read()):
+    def values(name):
+        return ",".join(str(p.value) for p in card.contents.get(name, []))
+    org = ";".join(card.org.value) if "org" in card.contents else ""
+    adrs = []
+    for a in card.contents.get("adr", []):
+        v = a.value
+        street = v.street if isinstance(v.street, str) else "/".join(v.street)
+        adrs.append("/".join([street, v.city, v.region, v.code, v.country]))
+    print(" | ".join([org, values("tel"), values("email"), values("url"), ",".join(adrs), values("bday")]))
+)PY";
+
+// Cards in the shapes users type, exported as vCard: every phone, e-mail and web address
+// and every organisation lands in TEL, EMAIL, URL and ORG as vobject reads them, one odd
+// line leaves the others where they are, and no town is read as a street.
+TEST(ContactsE2E, LineShapesLandWhereReadersLook) {
+  struct Case {
+    std::string record;
+    std::string read;
+  };
+  const std::string url = "https://example.com/a/long/path/that/fills/a/lin";
+  const Case cases[] = {
+      {Record({"Anna", "ACME Inc."}), "ACME Inc. |  |  |  |  | "},
+      {Record({"Bo", "1 Main St", "Albaney, New York 12345"}),
+       " |  |  |  | 1 Main St/Albaney/New York/12345/ | "},
+      {Record({"Cy", "Hauptstr. 5", "Berlin", "Germany"}), " |  |  |  | Hauptstr. 5//// | "},
+      {Record({"Di", "", "", "", "", "", "", "", "+1-418-656-9254;ext=102", "Call after 5", "di@mail",
+               "Phone: 0170 1234567", url, "e/x"}),
+       " | +1-418-656-9254;ext=102,0170 1234567 | di@mail | " + std::string(url) + "e/x |  | "},
+      {Record({"Ed", "", "", "", "", "", "", "", "Dvo?ak says hi", "ed@example.org", "Birthday 12 May"}),
+       " |  | ed@example.org |  |  | --05-12"},
+  };
+  ContactFolder folder;
+  std::string cards, expected;
+  for (const Case& c : cases) {
+    cards += c.record;
+    expected += c.read + "\n";
+  }
+  WriteFile(folder.File("vant.m"), cards);
+  WriteFile(folder.File("fields.py"), kVobjectFields);
+  for (const char* option : {"--vcard", "--vcard=4.0"}) {
+    const Ran ran =
+        Shell(folder.path(), std::string("\"$NORVELLA\" export ") + option + " | \"$PY\" fields.py");
+    EXPECT_EQ(ran.status, 0) << option << ": " << ran.err;
+    EXPECT_EQ(ran.out, expected) << option;
+  }
+}
+
 TEST(ContactsE2E, KhardReadsTheExportedFolder) {
   ContactFolder folder;
   WriteFile(folder.File("vant.m"), ContactCards());

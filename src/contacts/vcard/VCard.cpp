@@ -640,6 +640,8 @@ std::string WriteVCard(const Contact& contact, VCardVersion version, std::string
   }
   for (const std::string& url : contact.urls) AppendLine(out, "URL:" + Escaped(url));
   if (!contact.birthday.empty()) AppendLine(out, "BDAY:" + Escaped(contact.birthday));
+  if (!contact.anniversary.empty())
+    AppendLine(out, (v3 ? "X-ANNIVERSARY:" : "ANNIVERSARY:") + Escaped(contact.anniversary));
   if (!contact.note.empty()) AppendLine(out, "NOTE:" + Escaped(contact.note));
   AppendLine(out, "END:VCARD");
   return out;
