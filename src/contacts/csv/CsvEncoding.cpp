@@ -1,7 +1,9 @@
 // UTF-16 is decoded by hand: a pair of bytes per unit, a surrogate pair for the points
-// above U+FFFF; the byte-order mark alone tells the byte order.
+// above U+FFFF; the byte-order mark tells the byte order, and where there is none, the
+// zero bytes of the text's first characters do (text in UTF-8 never holds a zero byte).
 #include "contacts/csv/CsvEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/Utf8.h"
@@ -14,9 +16,11 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 
-std::optional<std::string> FromUtf16(std::string_view bytes, bool little, std::string& problem) {
+// How a text in UTF-16 was told: "it begins with its byte-order mark" or "by its zero bytes".
+std::optional<std::string> FromUtf16(std::string_view bytes, bool little, const char* told,
+                                     std::string& problem) {
   if (bytes.size() % 2 != 0) {
-    problem = "the text is UTF-16 (it begins with its byte-order mark) and ends in half a character";
+    problem = std::string("the text is UTF-16 (") + told + ") and ends in half a character";
     return std::nullopt;
   }
   auto unit = [&](size_t k) -> char32_t {
@@ -34,10 +38,8 @@ std::optional<std::string> FromUtf16(std::string_view bytes, bool little, std::s
       point = 0x10000 + ((point - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
       ++k;
     } else if (point >= 0xD800 && point <= 0xDFFF) {
-      problem =
-          "the text is UTF-16 (it begins with its byte-order mark) and holds half of a surrogate pair at "
-          "byte " +
-          std::to_string(2 * k + 2 + 1);
+      problem = std::string("the text is UTF-16 (") + told + ") and holds half of a surrogate pair at byte " +
+                std::to_string(2 * k + 2 + 1);
       return std::nullopt;
     }
     AppendUtf8(out, point);
@@ -45,12 +47,35 @@ std::optional<std::string> FromUtf16(std::string_view bytes, bool little, std::s
   return out;
 }
 
+constexpr const char* kMarked = "it begins with its byte-order mark";
+constexpr const char* kZeroes = "told by its zero bytes";
+
+// UTF-16 without a mark: in its first characters (up to 64), every unit of a character
+// below U+0100 has its high byte zero, and most contact and CSV text is such characters.
+// Returns 1 for little-endian, 2 for big-endian, 0 for neither.
+int UnmarkedUtf16(std::string_view bytes) {
+  const size_t pairs = std::min<size_t>(bytes.size() / 2, 64);
+  if (pairs < 2) return 0;
+  size_t lowZero = 0, highZero = 0;
+  for (size_t k = 0; k < pairs; ++k) {
+    const bool evenZero = bytes[2 * k] == '\0', oddZero = bytes[2 * k + 1] == '\0';
+    if (oddZero && !evenZero) ++lowZero;
+    if (evenZero && !oddZero) ++highZero;
+  }
+  // A unit of a surrogate pair or a character such as U+0100 may have a zero low byte.
+  if (lowZero * 4 >= pairs * 3 && highZero * 8 <= pairs) return 1;
+  if (highZero * 4 >= pairs * 3 && lowZero * 8 <= pairs) return 2;
+  return 0;
+}
+
 }  // namespace
 
 std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& problem) {
   if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
-  if (bytes.starts_with(kUtf16LittleMark)) return FromUtf16(bytes.substr(2), true, problem);
-  if (bytes.starts_with(kUtf16BigMark)) return FromUtf16(bytes.substr(2), false, problem);
+  if (bytes.starts_with(kUtf16LittleMark)) return FromUtf16(bytes.substr(2), true, kMarked, problem);
+  if (bytes.starts_with(kUtf16BigMark)) return FromUtf16(bytes.substr(2), false, kMarked, problem);
+  if (const int order = UnmarkedUtf16(bytes); order != 0)
+    return FromUtf16(bytes, order == 1, kZeroes, problem);
   return std::string(bytes);
 }
 

@@ -1,6 +1,6 @@
 // The bytes of a CSV file as UTF-8 text. Files are UTF-8, with or without a byte-order
-// mark; spreadsheets and some contact programs save "Unicode" text as UTF-16 with a
-// byte-order mark in either byte order, which is converted. Anything else is taken as
+// mark; spreadsheets and some contact programs save "Unicode" text as UTF-16 in either
+// byte order, with a byte-order mark or without one, which is converted. Anything else is taken as
 // it is: its UTF-8 is checked field by field, where a problem can name its row. Contact
 // files that are plainly in Windows-1252 are converted from it.
 #pragma once

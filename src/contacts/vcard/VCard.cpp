@@ -468,20 +468,28 @@ bool EndsSoftBreak(const std::string& line) {
 
 }  // namespace
 
-std::string ReadVCardsEach(std::string_view text, const ContactSink& take) {
+std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
+                           std::vector<std::string>* passedOver) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int64_t lineNumber = 0;  // of the last physical line taken
+  // A line ends at LF, CR LF, a bare CR, or CR CR LF as some phones write it.
+  auto lineEnd = [&text]() { return text.find_first_of("\r\n"); };
   // The next physical line without its line end; nothing at the end of the text.
-  auto nextLine = [&text, &lineNumber]() -> std::optional<std::string_view> {
+  auto nextLine = [&text, &lineNumber, &lineEnd]() -> std::optional<std::string_view> {
     if (text.empty()) return std::nullopt;
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t end = lineEnd();
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    } else {
+      while (end < text.size() && text[end] == '\r') ++end;
+      if (end < text.size() && text[end] == '\n') ++end;
+    }
+    text.remove_prefix(end);
     ++lineNumber;
     return line;
   };
-  auto peekLine = [&text]() -> std::string_view { return text.substr(0, text.find('\n')); };
+  auto peekLine = [&text, &lineEnd]() -> std::string_view { return text.substr(0, lineEnd()); };
   try {
     std::optional<CardReader> card;
     int64_t cardCount = 0;
@@ -508,8 +516,12 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take) {
       };
       std::optional<Property> property = SplitLine(line, number);
       if (!property) {
-        throw ReadProblem{where() + ": \"" + VisibleText(line.substr(0, 40)) +
-                          "\" is not a property (it has no colon)"};
+        // Other readers pass over such a line; so does this one, and says so.
+        if (passedOver != nullptr) {
+          passedOver->push_back(where() + ": \"" + VisibleText(line.substr(0, 40)) +
+                                "\" is not a property (it has no colon), passed over");
+        }
+        continue;
       }
       if (property->name == "BEGIN" && AsciiUpper(property->value) == "VCARD") {
         if (card) {

@@ -21,16 +21,18 @@ struct VCardRead {
 };
 
 // Every card of the text (a leading byte-order mark is skipped), or the first problem:
-// a line that is no property, a card without its END, an unknown version or charset,
-// broken quoted-printable, text that is not UTF-8. Properties without a place on a
-// contact (PHOTO, CATEGORIES, X-...) are passed over.
+// a card without its END, an unknown version or charset, broken quoted-printable, text
+// that is not UTF-8. Lines end at LF, CR LF, CR CR LF or a bare CR. A line that is no
+// property is passed over, and said in `passedOver` when it is given. Properties
+// without a place on a contact (PHOTO, CATEGORIES, X-...) are passed over.
 VCardRead ReadVCards(std::string_view text);
 
 // The same, handing each contact to `take` as soon as its card is read, so that a large
 // file is never held as contacts all at once; returns the problem, or "". Contacts of a
 // text with a problem may have been taken before it was found.
 using ContactSink = std::function<void(Contact)>;
-std::string ReadVCardsEach(std::string_view text, const ContactSink& take);
+std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
+                           std::vector<std::string>* passedOver = nullptr);
 
 // The contact as one vCard, lines ended by CR LF and folded at 75 bytes. `uid` is
 // written as its UID when it is not empty.

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/ContactLayout.h"
+#include "contacts/csv/CsvEncoding.h"
 #include "contacts/vcard/VCard.h"
 
 namespace norvella {
@@ -48,28 +50,45 @@ bool NameOrder(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-void AddContacts(std::string_view text, const std::string& sourceName, ContactCards& out) {
+void AddContacts(std::string_view bytes, const std::string& sourceName, ContactCards& out) {
+  std::string problem;
+  const std::optional<std::string> decoded = CsvTextAsUtf8(bytes, problem);
+  if (!decoded) {
+    out.problem = VisibleText(sourceName) + ": " + problem;
+    return;
+  }
+  const std::string_view text = *decoded;
   int64_t number = 0;
-  const std::string problem = ReadVCardsEach(text, [&](const Contact& contact) {
-    ++number;
-    LaidOutCard laid = LayOutContact(contact);
-    if (!laid.losses.empty()) {
-      std::string name =
-          contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
-      out.lossLines.push_back(VisibleText(sourceName) + ": card " + std::to_string(number) + ", " +
-                              VisibleText(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
-    }
-    out.cards.push_back(laid.card);
-  });
+  std::vector<std::string> passedOver;
+  problem = ReadVCardsEach(
+      text,
+      [&](const Contact& contact) {
+        ++number;
+        LaidOutCard laid = LayOutContact(contact);
+        if (!laid.losses.empty()) {
+          std::string name =
+              contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
+          out.lossLines.push_back(VisibleText(sourceName) + ": card " + std::to_string(number) + ", " +
+                                  VisibleText(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
+        }
+        out.cards.push_back(laid.card);
+      },
+      &passedOver);
+  for (const std::string& line : passedOver) out.lossLines.push_back(VisibleText(sourceName) + ": " + line);
   if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
 }
 
 }  // namespace
 
-bool LooksLikeVCard(std::string_view text) {
+bool LooksLikeVCard(std::string_view bytes) {
+  // The first piece of a file may end in half a UTF-16 character.
+  std::string problem;
+  const std::optional<std::string> decoded =
+      CsvTextAsUtf8(bytes.substr(0, std::min<size_t>(bytes.size(), 4096) & ~size_t{1}), problem);
+  std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
-    const size_t end = text.find('\n');
+    const size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
       line.remove_suffix(1);

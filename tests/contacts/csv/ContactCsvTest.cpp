@@ -167,7 +167,7 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
   EXPECT_EQ(Lines(own.checked.cards[0])[0], "Smith; John");
   EXPECT_EQ(Lines(own.checked.cards[0])[8], "x");
 
-  // UTF-16 with a byte-order mark, either byte order, a surrogate pair among the units.
+  // UTF-16 in either byte order, a surrogate pair among the units.
   const std::u16string text = u"First Name\tLast Name\r\nZo\u00eb\tM\U0001F600ller\r\n";
   std::string little = "\xFF\xFE", big = "\xFE\xFF";
   for (char16_t unit : text) {
@@ -178,6 +178,9 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
   const std::string utf8 = "First Name\tLast Name\r\nZo\xC3\xAB\tM\xF0\x9F\x98\x80ller\r\n";
   EXPECT_EQ(CsvTextAsUtf8(little, problem), utf8);
   EXPECT_EQ(CsvTextAsUtf8(big, problem), utf8);
+  // and without the mark, told by the zero bytes of its first characters
+  EXPECT_EQ(CsvTextAsUtf8(little.substr(2), problem), utf8);
+  EXPECT_EQ(CsvTextAsUtf8(big.substr(2), problem), utf8);
   const CsvCards csv = CheckCsvFile(little, false);
   ASSERT_EQ(csv.checked.cards.size(), 1u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Zo\x89 M?ller");  // ë, and the emoji replaced

@@ -131,8 +131,6 @@ TEST(VCardReader, MalformedCardsNamePositionAndProperty) {
   };
   const std::string begin = "BEGIN:VCARD\nVERSION:3.0\nFN:A\nEND:VCARD\nBEGIN:VCARD\n";
   const Case cases[] = {
-      {begin + "VERSION:3.0\nno colon here\nEND:VCARD\n",
-       "card 2 (line 7): \"no colon here\" is not a property (it has no colon)"},
       {begin + "VERSION:5.0\nEND:VCARD\n",
        "card 2 (line 6), property VERSION: unknown version \"5.0\" (2.1, 3.0 and 4.0 are read)"},
       {begin + "VERSION:2.1\nFN;ENCODING=QUOTED-PRINTABLE:bad=ZZ\nEND:VCARD\n",
@@ -147,13 +145,49 @@ TEST(VCardReader, MalformedCardsNamePositionAndProperty) {
       {"FN:A\n", "line 1: property FN outside a card (no BEGIN:VCARD)"},
       {"END:VCARD\n", "line 1: END:VCARD without its BEGIN:VCARD"},
       {"\n\n", "no card in it (no BEGIN:VCARD)"},
-      {begin + "NOTE\x1B[2J:x\nFN\x1B[31m\n",
-       "card 2 (line 7): \"FN\\x1B[31m\" is not a property (it has no colon)"},
   };
   for (const Case& c : cases) {
     const VCardRead read = ReadVCards(c.text);
     EXPECT_EQ(read.problem, c.problem);
     EXPECT_TRUE(read.contacts.empty());
+  }
+}
+
+// A line that is no property is passed over as other readers do, and named with its
+// card and line, its control characters made visible; the cards around it are read.
+TEST(VCardReader, LinesThatAreNoPropertyArePassedOver) {
+  const std::string text =
+      "BEGIN:VCARD\nVERSION:3.0\nFN\nN:A;;;;\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:B\nFN\x1B[31m\nEND:"
+      "VCARD\n";
+  std::vector<Contact> contacts;
+  std::vector<std::string> passedOver;
+  const std::string problem = ReadVCardsEach(
+      text, [&](Contact contact) { contacts.push_back(std::move(contact)); }, &passedOver);
+  EXPECT_EQ(problem, "");
+  ASSERT_EQ(contacts.size(), 2u);
+  EXPECT_EQ(contacts[0].family, "A");
+  EXPECT_EQ(contacts[1].formattedName, "B");
+  EXPECT_EQ(passedOver,
+            (std::vector<std::string>{
+                "card 1 (line 3): \"FN\" is not a property (it has no colon), passed over",
+                "card 2 (line 9): \"FN\\x1B[31m\" is not a property (it has no colon), passed over"}));
+}
+
+// Lines end as the programs that wrote them end them: LF, CR LF, a bare CR, and CR CR LF
+// (phones and mail programs write that); folded lines go on across each.
+TEST(VCardReader, EveryLineEnd) {
+  for (const char* end : {"\n", "\r\n", "\r", "\r\r\n"}) {
+    const std::string e = end;
+    const std::string text = "BEGIN:VCARD" + e + "VERSION:3.0" + e + "FN:Anna" + e + " Smith" + e +
+                             "EMAIL:a@b.c" + e + "END:VCARD" + e + "BEGIN:VCARD" + e + "FN:Bo" + e +
+                             "END:VCARD" + e;
+    const VCardRead read = ReadVCards(text);
+    SCOPED_TRACE(::testing::PrintToString(e));
+    EXPECT_EQ(read.problem, "");
+    ASSERT_EQ(read.contacts.size(), 2u);
+    EXPECT_EQ(read.contacts[0].formattedName, "AnnaSmith");
+    EXPECT_EQ(read.contacts[0].emails, std::vector<std::string>{"a@b.c"});
+    EXPECT_EQ(read.contacts[1].formattedName, "Bo");
   }
 }
 
