@@ -225,6 +225,14 @@ bool IsPhoneNumber(std::string_view number, int leastDigits) {
 // label word needs six digits, so that a year or a house number stays where it is.
 std::optional<ContactPhone> PhoneOf(std::string_view line) {
   ContactPhone phone;
+  // A label of the user's own follows the number in brackets: "Tel. 555 0100 (Boat)".
+  if (line.ends_with(")")) {
+    const size_t open = line.rfind(" (");
+    if (open != std::string_view::npos && open > 0) {
+      phone.label = std::string(line.substr(open + 2, line.size() - open - 3));
+      line = line.substr(0, open);
+    }
+  }
   std::vector<std::string> places, kinds;
   std::string_view rest = line;
   for (;;) {
@@ -347,6 +355,48 @@ std::string DatedLine(std::string_view line, std::initializer_list<std::string_v
     if (word == known) return DateOf(rest);
   }
   return "";
+}
+
+// How people are related, as phones and the layout rule name it on a BACK line.
+bool IsRelation(const std::string& word) {
+  for (const char* known :
+       {"related", "spouse", "partner", "husband", "wife",        "child",       "son",        "daughter",
+        "mother",  "father", "parent",  "sister",  "brother",     "sibling",     "friend",     "assistant",
+        "manager", "aunt",   "uncle",   "cousin",  "grandmother", "grandfather", "grandparent"}) {
+    if (word == known) return true;
+  }
+  return false;
+}
+
+// "Title: ...", "Role: ...", "Organisation: ...", "Nickname: ...", "IM: ...", "Skype: ...",
+// "Spouse: ...": the line's property set on the contact, or false for none of these.
+bool LabelledLine(std::string_view line, Contact& contact) {
+  const size_t colon = line.find(": ");
+  if (colon == std::string_view::npos || colon == 0 ||
+      line.substr(0, colon).find(' ') != std::string_view::npos)
+    return false;
+  const std::string word = AsciiLower(std::string(line.substr(0, colon)));
+  const std::string value = std::string(TrimSpaces(line.substr(colon + 2)));
+  if (value.empty()) return false;
+  if (word == "title" && contact.title.empty()) {
+    contact.title = value;
+  } else if (word == "role" && contact.role.empty()) {
+    contact.role = value;
+  } else if ((word == "organisation" || word == "organization") && contact.organisation.empty()) {
+    contact.organisation = value;
+  } else if (word == "nickname") {
+    contact.nicknames.push_back(value);
+  } else if (word == "im") {
+    contact.ims.push_back(value);
+  } else if (word == "jabber" || word == "skype" || word == "aim" || word == "icq" || word == "msn" ||
+             word == "yahoo" || word == "twitter" || word == "qq") {
+    contact.ims.emplace_back(line);
+  } else if (IsRelation(word)) {
+    contact.related.push_back({word == "related" ? "" : word, value});
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Name parts that are not given or family names.
@@ -511,6 +561,14 @@ void ReadFront(const Card& card, Contact& contact) {
   if (topIsOrganisation) {
     contact.organisation = top;
     first = 1;
+    // The layout rule puts a title below the organisation: a line without a number
+    // there, above a numbered street or alone below the organisation.
+    const bool aboveStreet = lines.size() > 2 && localityLine > 2 && IsStreetLine(lines[2]);
+    const bool alone = lines.size() == 2 && !hasLocality;
+    if (lines.size() > 1 && !lines[1].empty() && !IsStreetLine(lines[1]) && (aboveStreet || alone)) {
+      contact.title = lines[1];
+      first = 2;
+    }
   }
   if (hasLocality) {
     for (size_t k = first; k < localityLine; ++k) {
@@ -550,6 +608,7 @@ void ReadBack(const Card& card, Contact& contact) {
         whole += lines[++k];
       }
       contact.urls.push_back(whole);
+    } else if (LabelledLine(line, contact)) {
     } else if (std::string date = DatedLine(line, {"birthday", "born", "bday"});
                !date.empty() && contact.birthday.empty()) {
       contact.birthday = date;

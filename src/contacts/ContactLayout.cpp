@@ -14,6 +14,9 @@ namespace norvella {
 
 namespace {
 
+// The lines a 3½ x 1 inch label prints of the FRONT.
+constexpr int kLabelLines = 6;
+
 enum class PostStyle { kLocalityRegionPostcode, kPostcodeLocality, kLocalityThenPostcode };
 
 // How the post of a country writes the locality line; countries not listed (and an
@@ -196,7 +199,23 @@ std::string PhoneLine(const ContactPhone& phone) {
   } else if (Has(phone.types, "home")) {
     line += " home";
   }
-  return line + " " + std::string(TrimWhiteSpace(phone.number));
+  line += " " + std::string(TrimWhiteSpace(phone.number));
+  const std::string label = std::string(TrimWhiteSpace(phone.label));
+  return label.empty() ? line : line + " (" + label + ")";
+}
+
+// "Spouse: Bo" for a relation it names, "Related: Bo" for one it does not.
+std::string RelationLine(const ContactRelation& relation) {
+  std::string how = std::string(TrimWhiteSpace(relation.how));
+  if (how.empty()) how = "related";
+  if (how[0] >= 'a' && how[0] <= 'z') how[0] = static_cast<char>(how[0] - 'a' + 'A');
+  return how + ": " + std::string(TrimWhiteSpace(relation.name));
+}
+
+// How many card lines a text takes, wrapped as the side fills it.
+int LinesOf(std::string_view utf8) {
+  std::vector<std::string> replaced;
+  return static_cast<int>(WrapText(CardTextFromUtf8(utf8, replaced), kLineLength).size());
 }
 
 // A further address on one BACK line, "Work: " or "Home: " before it when it says so.
@@ -276,10 +295,6 @@ LaidOutCard LayOutContact(const Contact& contact) {
 
   SideFiller front(out.card, 1, "FRONT", out.losses);
   const std::string name = NameOf(contact);
-  front.Add(name, replaced);
-  const std::string organisation = std::string(TrimWhiteSpace(contact.organisation));
-  if (!organisation.empty() && AsciiLower(organisation) != AsciiLower(std::string(TrimWhiteSpace(name))))
-    front.Add(organisation, replaced);
   size_t main = 0;
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (contact.addresses[k].preferred) {
@@ -287,9 +302,32 @@ LaidOutCard LayOutContact(const Contact& contact) {
       break;
     }
   }
-  if (!contact.addresses.empty()) {
-    for (const std::string& line : AddressLines(contact.addresses[main])) front.Add(line, replaced);
+  const std::vector<std::string> address =
+      contact.addresses.empty() ? std::vector<std::string>{} : AddressLines(contact.addresses[main]);
+  std::string organisation = std::string(TrimWhiteSpace(contact.organisation));
+  if (AsciiLower(organisation) == AsciiLower(std::string(TrimWhiteSpace(name)))) organisation.clear();
+  const std::string title = JoinedNonEmpty(
+      {std::string(TrimWhiteSpace(contact.title)), std::string(TrimWhiteSpace(contact.role))}, ", ");
+  // A label prints the first six lines: the title stands below the organisation only
+  // where the address still ends within them, and an organisation that would push the
+  // country past them goes to the BACK.
+  int addressLines = 0;
+  for (const std::string& line : address) addressLines += LinesOf(line);
+  const int nameLines = LinesOf(name);
+  const int organisationLines = organisation.empty() ? 0 : LinesOf(organisation);
+  const bool titleOnFront = !title.empty() && !organisation.empty() &&
+                            nameLines + organisationLines + 1 + addressLines <= kLabelLines;
+  const bool organisationOnFront =
+      !organisation.empty() &&
+      (address.empty() || nameLines + organisationLines + addressLines <= kLabelLines);
+  if (!organisation.empty() && !organisationOnFront) {
+    out.losses.push_back("the organisation went to the BACK, so that the address fits a label's " +
+                         std::to_string(kLabelLines) + " lines");
   }
+  front.Add(name, replaced);
+  if (organisationOnFront) front.Add(organisation, replaced);
+  if (titleOnFront) front.Add(title, replaced);
+  for (const std::string& line : address) front.Add(line, replaced);
 
   SideFiller back(out.card, 9, "BACK", out.losses);
   for (const ContactPhone& phone : contact.phones) {
@@ -305,6 +343,25 @@ LaidOutCard LayOutContact(const Contact& contact) {
     back.Add("Birthday " + std::string(TrimWhiteSpace(contact.birthday)), replaced);
   if (!std::string(TrimWhiteSpace(contact.anniversary)).empty())
     back.Add("Anniversary " + std::string(TrimWhiteSpace(contact.anniversary)), replaced);
+  if (!organisation.empty() && !organisationOnFront) back.Add("Organisation: " + organisation, replaced);
+  if (!title.empty() && !titleOnFront) {
+    if (!std::string(TrimWhiteSpace(contact.title)).empty())
+      back.Add("Title: " + std::string(TrimWhiteSpace(contact.title)), replaced);
+    if (!std::string(TrimWhiteSpace(contact.role)).empty())
+      back.Add("Role: " + std::string(TrimWhiteSpace(contact.role)), replaced);
+  }
+  for (const std::string& nickname : contact.nicknames) {
+    if (!std::string(TrimWhiteSpace(nickname)).empty())
+      back.Add("Nickname: " + std::string(TrimWhiteSpace(nickname)), replaced);
+  }
+  for (const std::string& im : contact.ims) {
+    if (std::string(TrimWhiteSpace(im)).empty()) continue;
+    const std::string text = std::string(TrimWhiteSpace(im));
+    back.Add(text.find(": ") != std::string::npos ? text : "IM: " + text, replaced);
+  }
+  for (const ContactRelation& relation : contact.related) {
+    if (!std::string(TrimWhiteSpace(relation.name)).empty()) back.Add(RelationLine(relation), replaced);
+  }
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (k == main) continue;
     const std::string line = AddressOnOneLine(contact.addresses[k]);

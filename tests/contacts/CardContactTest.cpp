@@ -232,8 +232,12 @@ TEST(CardContact, AddressesInMoreCountries) {
       {MakeCard({"A", "Rua Augusta 1", "1100-053 Lisboa", "Portugal"}), "Rua Augusta 1", "Lisboa", "",
        "1100-053", "Portugal"},
       {MakeCard({"A", "Bahnhofstr. 1", "CH-8001 Z\x81rich"}), "Bahnhofstr. 1", "Zürich", "", "CH-8001", ""},
-      {MakeCard({"A", "V\xA0" "clavsk\x82 n\xA0" "m. 1", "110 00 Praha 1", "Czech Republic"}), "Václavské nám. 1",
-       "Praha 1", "", "110 00", "Czech Republic"},
+      {MakeCard({"A",
+                 "V\xA0"
+                 "clavsk\x82 n\xA0"
+                 "m. 1",
+                 "110 00 Praha 1", "Czech Republic"}),
+       "Václavské nám. 1", "Praha 1", "", "110 00", "Czech Republic"},
       {MakeCard({"A", "Hauptstr. 5", "Berlin", "Germany"}), "Hauptstr. 5", "", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -249,6 +253,32 @@ TEST(CardContact, AddressesInMoreCountries) {
     EXPECT_EQ(a.postcode, c.postcode);
     EXPECT_EQ(a.country, c.country);
   }
+}
+
+// What a phone's export put on a card comes back to its properties: the title below the
+// organisation, the labelled BACK lines, a phone's own label.
+TEST(CardContact, LabelledLinesComeBack) {
+  const Contact c = ContactFromCard(
+      MakeCard({"Anna Smith", "ACME Inc.", "Buyer", "1 Main St", "Springfield, IL 62704", "", "", "",
+                "Mobile +1 555 0100 (Boat)", "Nickname: Annie", "IM: xmpp:anna@example.org", "Skype: anna.s",
+                "Spouse: Bo Smith", "Related: Cy", "Organisation: ignored, one is known", "Role: Lead"}));
+  EXPECT_EQ(c.organisation, "ACME Inc.");
+  EXPECT_EQ(c.title, "Buyer");
+  EXPECT_EQ(c.role, "Lead");
+  ASSERT_EQ(c.addresses.size(), 1u);
+  EXPECT_EQ(c.addresses[0].street, std::vector<std::string>{"1 Main St"});
+  ASSERT_EQ(c.phones.size(), 1u);
+  EXPECT_EQ(c.phones[0].number, "+1 555 0100");
+  EXPECT_EQ(c.phones[0].label, "Boat");
+  EXPECT_EQ(c.nicknames, std::vector<std::string>{"Annie"});
+  EXPECT_EQ(c.ims, (std::vector<std::string>{"xmpp:anna@example.org", "Skype: anna.s"}));
+  ASSERT_EQ(c.related.size(), 2u);
+  EXPECT_EQ(c.related[0].how, "spouse");
+  EXPECT_EQ(c.related[0].name, "Bo Smith");
+  EXPECT_EQ(c.related[1].how, "");
+  EXPECT_EQ(c.note, "Organisation: ignored, one is known");
+  // laid out again, title and role share the line below the organisation
+  EXPECT_EQ(LayOutContact(c).card.Line(3), MakeCard({"", "", "Buyer, Lead"}).Line(3));
 }
 
 TEST(CardContact, UidKeepsTheRecordAndFollowsLineOne) {

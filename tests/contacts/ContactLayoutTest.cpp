@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Cp437.h"
+#include "base/Text.h"
 #include "contacts/CardText.h"
 #include "contacts/ContactLayout.h"
 
@@ -144,12 +145,25 @@ TEST(ContactLayout, LongLinesWrapAtSpacesAndFullSidesReport) {
   contact.formattedName = "Anna Smith";
   // 60 characters: wraps after "x" at the last space that fits.
   contact.organisation = word40 + " x yyyyyyyyyyyyyyyyy";
-  contact.addresses = {{.label = std::string(60, 'z') + "\n2\n3\n4\n5\n6"}};
-  const LaidOutCard laid = LayOutContact(contact);
+  contact.addresses = {{.label = std::string(60, 'z') + "\n2"}};
+  LaidOutCard laid = LayOutContact(contact);
   EXPECT_EQ(Front(laid), (Lines_{"Anna Smith", word40 + " x", "yyyyyyyyyyyyyyyyy", std::string(48, 'z'),
-                                 std::string(12, 'z'), "2", "3", "4"}));
-  ASSERT_EQ(laid.losses.size(), 1u);
-  EXPECT_EQ(laid.losses[0], "left out of the FRONT, which was full: \"5\", \"6\"");
+                                 std::string(12, 'z'), "2"}));
+  EXPECT_TRUE(laid.losses.empty());
+
+  // An address that would run past the label's six lines sends the organisation to the
+  // BACK, and what the FRONT still cannot hold is reported.
+  contact.addresses = {{.label = std::string(60, 'z') + "\n2\n3\n4\n5\n6\n7"}};
+  laid = LayOutContact(contact);
+  EXPECT_EQ(Front(laid),
+            (Lines_{"Anna Smith", std::string(48, 'z'), std::string(12, 'z'), "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(std::string(TrimRightSpaces(laid.card.Line(9))), "Organisation:");
+  EXPECT_EQ(std::string(TrimRightSpaces(laid.card.Line(10))), word40 + " x");
+  EXPECT_EQ(std::string(TrimRightSpaces(laid.card.Line(11))), "yyyyyyyyyyyyyyyyy");
+  EXPECT_EQ(laid.losses,
+            (std::vector<std::string>{"the organisation went to the BACK, so that the address fits a "
+                                      "label's 6 lines",
+                                      "left out of the FRONT, which was full: \"7\""}));
 }
 
 TEST(ContactLayout, CharactersOutsideCodePage437) {

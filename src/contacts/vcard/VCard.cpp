@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 
 #include "base/Text.h"
@@ -208,8 +209,16 @@ class CardReader {
   Contact Finish() {
     for (const Property& property : properties_) {
       if (property.name == "VERSION") ReadVersion(property);
+      // Apple's phones name a grouped property's label in a property of its own.
+      if (property.name == "X-ABLABEL" && !property.group.empty())
+        groupLabels_[property.group] = Text(property);
     }
-    for (const Property& property : properties_) Apply(property);
+    for (const Property& property : properties_) {
+      if (!Apply(property) && !IsStructural(property.name) &&
+          std::find(contact_.passedOver.begin(), contact_.passedOver.end(), property.name) ==
+              contact_.passedOver.end())
+        contact_.passedOver.push_back(property.name);
+    }
     AttachLabels();
     return std::move(contact_);
   }
@@ -299,9 +308,55 @@ class CardReader {
     return out;
   }
 
-  void Apply(const Property& property) {
+  // The properties that say nothing of the contact itself: where a card came from, when
+  // and by what it was written, and the labels read with the property they name.
+  static bool IsStructural(const std::string& name) {
+    for (const char* known :
+         {"VERSION", "PRODID", "REV", "UID", "KIND", "X-ABUID", "X-ABSHOWAS", "X-ABLABEL", "NAME", "PROFILE",
+          "SOURCE", "CLIENTPIDMAP", "SORT-STRING", "X-MS-OL-DEFAULT-POSTAL-ADDRESS"}) {
+      if (name == known) return true;
+    }
+    return false;
+  }
+
+  // Apple's own labels, "_$!<Mobile>!$_", as words; a user's own label as it is.
+  std::string GroupLabel(const Property& property) const {
+    if (property.group.empty()) return "";
+    const auto found = groupLabels_.find(property.group);
+    if (found == groupLabels_.end()) return "";
+    std::string label = found->second;
+    if (label.starts_with("_$!<") && label.ends_with(">!$_")) label = label.substr(4, label.size() - 8);
+    return label;
+  }
+
+  // The messaging properties of older vCards, by the service they name.
+  static const char* MessagingService(const std::string& name) {
+    struct Service {
+      const char* property;
+      const char* service;
+    };
+    static constexpr Service kServices[] = {{"X-JABBER", "Jabber"},
+                                            {"X-SKYPE", "Skype"},
+                                            {"X-SKYPE-USERNAME", "Skype"},
+                                            {"X-AIM", "AIM"},
+                                            {"X-ICQ", "ICQ"},
+                                            {"X-MSN", "MSN"},
+                                            {"X-YAHOO", "Yahoo"},
+                                            {"X-GTALK", "Google Talk"},
+                                            {"X-GOOGLE-TALK", "Google Talk"},
+                                            {"X-TWITTER", "Twitter"},
+                                            {"X-QQ", "QQ"}};
+    for (const Service& known : kServices) {
+      if (name == known.property) return known.service;
+    }
+    return nullptr;
+  }
+
+  // Places the property on the contact; false when it has no place there.
+  bool Apply(const Property& property) {
     const std::string& name = property.name;
-    if (IsBinary(property)) return;
+    if (IsBinary(property)) return false;
+    if (ApplyMore(property)) return true;
     if (name == "FN") {
       if (contact_.formattedName.empty()) contact_.formattedName = Text(property);
     } else if (name == "N") {
@@ -331,7 +386,7 @@ class CardReader {
       labels_.push_back({property.group, TypesOf(property, preferred), Text(property)});
     } else if (name == "TEL") {
       bool preferred = false;
-      ContactPhone phone{TypesOf(property, preferred), Text(property)};
+      ContactPhone phone{TypesOf(property, preferred), Text(property), CustomLabel(property)};
       if (phone.number.compare(0, 4, "tel:") == 0) phone.number.erase(0, 4);
       contact_.phones.push_back(std::move(phone));
     } else if (name == "EMAIL") {
@@ -341,17 +396,89 @@ class CardReader {
     } else if (name == "URL") {
       contact_.urls.push_back(Text(property));
     } else if (name == "BDAY") {
-      contact_.birthday = Birthday(Text(property));
+      contact_.birthday = Birthday(Text(property), property);
     } else if (name == "NOTE") {
       if (!contact_.note.empty()) contact_.note += "\n";
       contact_.note += Text(property);
+    } else {
+      return false;
     }
+    return true;
+  }
+
+  // A phone's label of the user's own: not one of the kinds the types already say.
+  std::string CustomLabel(const Property& property) const {
+    const std::string label = GroupLabel(property);
+    const std::string lower = AsciiLower(label);
+    for (const char* standard : {"", "mobile", "iphone", "home", "work", "main", "homefax", "workfax",
+                                 "otherfax", "pager", "other", "cell", "fax"}) {
+      if (lower == standard) return "";
+    }
+    return label;
+  }
+
+  // The properties of titles, nicknames, messaging, relations and anniversaries.
+  bool ApplyMore(const Property& property) {
+    const std::string& name = property.name;
+    if (name == "TITLE") {
+      if (contact_.title.empty()) contact_.title = Text(property);
+    } else if (name == "ROLE") {
+      if (contact_.role.empty()) contact_.role = Text(property);
+    } else if (name == "NICKNAME") {
+      for (const std::vector<std::string>& part : Components(property)) {
+        for (const std::string& nickname : part) {
+          if (!nickname.empty()) contact_.nicknames.push_back(nickname);
+        }
+      }
+    } else if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
+      contact_.anniversary = Birthday(Text(property), property);
+    } else if (name == "X-ABDATE") {
+      const std::string label = GroupLabel(property);
+      if (AsciiLower(label) != "anniversary") return false;
+      contact_.anniversary = Birthday(Text(property), property);
+    } else if (name == "IMPP") {
+      contact_.ims.push_back(Text(property));
+    } else if (const char* service = MessagingService(name)) {
+      contact_.ims.push_back(std::string(service) + ": " + Text(property));
+    } else if (name == "RELATED") {
+      bool preferred = false;
+      const std::vector<std::string> types = TypesOf(property, preferred);
+      contact_.related.push_back({types.empty() ? "" : types.front(), Text(property)});
+    } else if (name == "X-ABRELATEDNAMES") {
+      contact_.related.push_back({GroupLabel(property), Text(property)});
+    } else if (name == "X-ANDROID-CUSTOM") {
+      // "vnd.android.cursor.item/nickname;Bobby;1;;;;;;;;;;;;;" and ".../relation;Anna;14;Aunt;..."
+      const auto parts = Components(property);
+      const std::string kind = Component(parts, 0);
+      const std::string value = Component(parts, 1);
+      if (value.empty()) return true;
+      if (kind == "vnd.android.cursor.item/nickname") {
+        contact_.nicknames.push_back(value);
+      } else if (kind == "vnd.android.cursor.item/relation") {
+        contact_.related.push_back({Component(parts, 3), value});
+      } else {
+        return false;
+      }
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // "19800517" and "1980-05-17T00:00:00Z" as "1980-05-17"; "--0517" as "--05-17".
-  static std::string Birthday(std::string text) {
+  // Apple's phones write a date without a year in the year 1604 (and say so in
+  // X-APPLE-OMIT-YEAR); it is read as a date without a year.
+  static std::string Birthday(std::string text, const Property& property) {
     const size_t time = text.find('T');
     if (time != std::string::npos) text.erase(time);
+    text = Birthday(text);
+    const Parameter* omit = FindParameter(property, "X-APPLE-OMIT-YEAR");
+    const std::string omitted = omit != nullptr && !omit->values.empty() ? omit->values.front() : "1604";
+    if (text.size() == 10 && text.compare(0, 4, omitted) == 0 && text[4] == '-') text = "--" + text.substr(5);
+    return text;
+  }
+
+  static std::string Birthday(std::string text) {
     const bool digits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (text.size() == 8 && digits)
       return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2);
@@ -456,6 +583,7 @@ class CardReader {
   std::vector<Property> properties_;
   std::vector<Label> labels_;
   std::vector<std::string> addressGroups_;
+  std::map<std::string, std::string> groupLabels_;  // group -> its X-ABLabel
   Contact contact_;
 };
 
@@ -644,13 +772,38 @@ std::string WriteVCard(const Contact& contact, VCardVersion version, std::string
     if (v3 && !address.label.empty())
       AppendLine(out, "LABEL" + TypeList(types, version) + ":" + Escaped(address.label));
   }
+  if (!contact.title.empty()) AppendLine(out, "TITLE:" + Escaped(contact.title));
+  if (!contact.role.empty()) AppendLine(out, "ROLE:" + Escaped(contact.role));
+  // A label of the user's own goes with its property in a group, as phones write it.
+  int group = 0;
   for (const ContactPhone& phone : contact.phones) {
-    AppendLine(out, "TEL" + TypeList(phone.types, version) + ":" + Escaped(phone.number));
+    const std::string item = phone.label.empty() ? "" : "item" + std::to_string(++group);
+    AppendLine(out, (item.empty() ? "" : item + ".") + "TEL" + TypeList(phone.types, version) + ":" +
+                        Escaped(phone.number));
+    if (!item.empty()) AppendLine(out, item + ".X-ABLabel:" + Escaped(phone.label));
   }
   for (const std::string& email : contact.emails) {
     AppendLine(out, (v3 ? "EMAIL;TYPE=INTERNET:" : "EMAIL:") + Escaped(email));
   }
   for (const std::string& url : contact.urls) AppendLine(out, "URL:" + Escaped(url));
+  if (!contact.nicknames.empty()) {
+    std::string nicknames;
+    for (const std::string& nickname : contact.nicknames)
+      nicknames += (nicknames.empty() ? "" : ",") + Escaped(nickname);
+    AppendLine(out, "NICKNAME:" + nicknames);
+  }
+  for (const std::string& im : contact.ims) AppendLine(out, "IMPP:" + Escaped(im));
+  for (const ContactRelation& relation : contact.related) {
+    if (!v3) {
+      const std::vector<std::string> how =
+          relation.how.empty() ? std::vector<std::string>{} : std::vector<std::string>{relation.how};
+      AppendLine(out, "RELATED" + TypeList(how, version) + ";VALUE=text:" + Escaped(relation.name));
+      continue;
+    }
+    const std::string item = "item" + std::to_string(++group);
+    AppendLine(out, item + ".X-ABRELATEDNAMES:" + Escaped(relation.name));
+    if (!relation.how.empty()) AppendLine(out, item + ".X-ABLabel:" + Escaped(relation.how));
+  }
   if (!contact.birthday.empty()) AppendLine(out, "BDAY:" + Escaped(contact.birthday));
   if (!contact.anniversary.empty())
     AppendLine(out, (v3 ? "X-ANNIVERSARY:" : "ANNIVERSARY:") + Escaped(contact.anniversary));

@@ -65,6 +65,8 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
       [&](const Contact& contact) {
         ++number;
         LaidOutCard laid = LayOutContact(contact);
+        if (!contact.passedOver.empty())
+          laid.losses.push_back("not on the card: " + JoinedNonEmpty(contact.passedOver, ", "));
         if (!laid.losses.empty()) {
           std::string name =
               contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
