@@ -12,6 +12,7 @@
 
 #include "base/Cp437.h"
 #include "base/Text.h"
+#include "contacts/ContactDates.h"
 
 namespace norvella {
 
@@ -284,75 +285,13 @@ std::optional<std::string> WebAddressOf(std::string_view line) {
   return std::nullopt;
 }
 
-constexpr const char* kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                                   "july",    "august",   "september", "october", "november", "december"};
-
-// 1..12 for a month's English name or its first three letters, else 0.
-int MonthNamed(std::string word) {
-  word = AsciiLower(word);
-  while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.pop_back();
-  for (int m = 0; m < 12; ++m) {
-    const std::string name = kMonths[m];
-    if (word == name || (word.size() == 3 && name.compare(0, 3, word) == 0)) return m + 1;
-  }
-  return 0;
-}
-
-// A date as vCard writes it: "1980-05-17", or "--05-17" without a year.
-std::string IsoDate(int year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return "";
-  char text[32];
-  if (year > 0) {
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  } else {
-    std::snprintf(text, sizeof text, "--%02d-%02d", month, day);
-  }
-  return text;
-}
-
-int Number(std::string_view text) {
-  if (!AllDigits(text) || text.size() > 4) return -1;
-  return std::stoi(std::string(text));
-}
-
-// "1980-05-17", "--05-17", "17 May 1980", "17 May", "May 17, 1980", "17.05.1980": the date
-// as vCard writes it, or "" when the text is none of these.
-std::string DateOf(std::string_view text) {
-  text = TrimSpaces(text);
-  if (text.size() == 10 && AllDigits(text.substr(0, 4)) && text[4] == '-' && AllDigits(text.substr(5, 2)) &&
-      text[7] == '-' && AllDigits(text.substr(8, 2)))
-    return IsoDate(Number(text.substr(0, 4)), Number(text.substr(5, 2)), Number(text.substr(8, 2)));
-  if (text.size() == 7 && text.substr(0, 2) == "--" && AllDigits(text.substr(2, 2)) && text[4] == '-' &&
-      AllDigits(text.substr(5, 2)))
-    return IsoDate(0, Number(text.substr(2, 2)), Number(text.substr(5, 2)));
-  if (text.size() == 10 && text[2] == '.' && text[5] == '.' && AllDigits(text.substr(0, 2)) &&
-      AllDigits(text.substr(3, 2)) && AllDigits(text.substr(6, 4)))
-    return IsoDate(Number(text.substr(6, 4)), Number(text.substr(3, 2)), Number(text.substr(0, 2)));
-  std::vector<std::string> words;
-  for (std::string_view rest = text; !rest.empty();) {
-    const size_t space = rest.find(' ');
-    words.emplace_back(rest.substr(0, space));
-    if (space == std::string_view::npos) break;
-    rest = TrimSpaces(rest.substr(space + 1));
-  }
-  if (words.size() < 2 || words.size() > 3) return "";
-  std::string dayWord = words[0], monthWord = words[1];
-  if (MonthNamed(words[0]) != 0) std::swap(dayWord, monthWord);  // "May 17, 1980"
-  while (!dayWord.empty() && (dayWord.back() == '.' || dayWord.back() == ',')) dayWord.pop_back();
-  const int month = MonthNamed(monthWord);
-  const int day = Number(dayWord);
-  const int year = words.size() == 3 ? Number(words[2]) : 0;
-  if (month == 0 || day < 1 || (words.size() == 3 && year < 1)) return "";
-  return IsoDate(year, month, day);
-}
-
 // "Birthday 1980-05-17", "Birthday 12 May", "Anniversary: 2001-06-30": the date after
 // one of `words`, or "".
 std::string DatedLine(std::string_view line, std::initializer_list<std::string_view> words) {
   std::string_view rest;
   const std::string word = FirstWord(line, rest);
   for (std::string_view known : words) {
-    if (word == known) return DateOf(rest);
+    if (word == known) return VCardDate(rest);
   }
   return "";
 }

@@ -9,6 +9,7 @@
 #include "base/Cp437.h"
 #include "base/Text.h"
 #include "contacts/CardText.h"
+#include "contacts/ContactDates.h"
 
 namespace norvella {
 
@@ -204,6 +205,17 @@ std::string PhoneLine(const ContactPhone& phone) {
   return label.empty() ? line : line + " (" + label + ")";
 }
 
+// A date as the card shows it; one in no form known is kept as written, and an empty
+// placeholder ("0/0/00") is no date at all.
+std::string DateLine(const std::string& date) {
+  const std::string text = std::string(TrimWhiteSpace(date));
+  if (text.empty()) return "";
+  const std::string vcard = VCardDate(text);
+  if (!vcard.empty()) return CardDate(vcard);
+  const bool placeholder = text.find_first_not_of("0/.- ") == std::string::npos;
+  return placeholder ? "" : text;
+}
+
 // "Spouse: Bo" for a relation it names, "Related: Bo" for one it does not.
 std::string RelationLine(const ContactRelation& relation) {
   std::string how = std::string(TrimWhiteSpace(relation.how));
@@ -339,10 +351,11 @@ LaidOutCard LayOutContact(const Contact& contact) {
   for (const std::string& url : contact.urls) {
     if (!std::string(TrimWhiteSpace(url)).empty()) back.Add(std::string(TrimWhiteSpace(url)), replaced);
   }
-  if (!std::string(TrimWhiteSpace(contact.birthday)).empty())
-    back.Add("Birthday " + std::string(TrimWhiteSpace(contact.birthday)), replaced);
-  if (!std::string(TrimWhiteSpace(contact.anniversary)).empty())
-    back.Add("Anniversary " + std::string(TrimWhiteSpace(contact.anniversary)), replaced);
+  for (const auto& [word, date] :
+       {std::pair{"Birthday ", &contact.birthday}, std::pair{"Anniversary ", &contact.anniversary}}) {
+    const std::string text = DateLine(*date);
+    if (!text.empty()) back.Add(word + text, replaced);
+  }
   if (!organisation.empty() && !organisationOnFront) back.Add("Organisation: " + organisation, replaced);
   if (!title.empty() && !titleOnFront) {
     if (!std::string(TrimWhiteSpace(contact.title)).empty())

@@ -87,7 +87,7 @@ TEST(CardContact, LayingItOutAgainGivesTheSameCard) {
   const Card cards[] = {
       MakeCard({"Smith, Anna", "Acme Tools", "1 Main Street", "Chicago, IL 60601", "USA", "", "", "",
                 "Tel. work +1 312 555 0100", "Mobile 555", "anna@example.com", "www.example.com",
-                "Birthday --05-17", "Home: 12 Oak Lane, Springfield", "", "note after a gap"}),
+                "Birthday 17 May", "Home: 12 Oak Lane, Springfield", "", "note after a gap"}),
       MakeCard({"", "", "  indented street 1", "", "10435 Berlin"}),  // blank name, blank lines
       MakeCard({"ACME", "Acme", "1 Road", "Springfield, IL 62704"}),  // FRONT 2 like the name
       MakeCard({"Bo", "", "", "", "", "", "", "", "Tel. 555 0100", "a@b.c d"}),

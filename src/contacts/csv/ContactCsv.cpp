@@ -190,6 +190,9 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
       case Part::kBirthday:
         if (!IsEmptyDate(value)) set(contact.birthday, value);
         break;
+      case Part::kAnniversary:
+        if (!IsEmptyDate(value)) set(contact.anniversary, value);
+        break;
       case Part::kBirthYear:
         year = value;
         break;

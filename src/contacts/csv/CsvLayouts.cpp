@@ -214,7 +214,7 @@ const std::vector<Column>& OutlookColumns() {
       {"Web Page", Part::kUrl, "web page"},
       {"Personal Web Page", Part::kUrl, "personal web page"},
       {"Birthday", Part::kBirthday},
-      {"Anniversary", Part::kNoteLine, "", {}, "Anniversary"},
+      {"Anniversary", Part::kAnniversary},
       {"Notes", Part::kNote},
       {"Account", Part::kNoteLine, "", {}, "Account"},
       {"Assistant's Name", Part::kNoteLine, "", {}, "Assistant"},

@@ -31,6 +31,7 @@ enum class ContactPart {
   kOrganisation,
   kDepartment,
   kBirthday,
+  kAnniversary,
   kBirthYear,
   kBirthMonth,
   kBirthDay,

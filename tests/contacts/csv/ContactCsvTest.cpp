@@ -260,13 +260,13 @@ TEST(ContactCsv, ColumnsLandWhereTheRuleSays) {
         "e 12",
         "10117 Berlin", "Germany", "", "", "", "Fax work +49 30 1234-99", "Tel. work +49 30 1234-0",
         "Tel. home +49 30 555 1234", "Mobile +49 171 5550000", "anna.mueller@beispiel.example",
-        "www.beispiel.example", "Birthday 4/7/1975", "Prefers mornings."}},
+        "www.beispiel.example", "Birthday 1975-04-07", "Prefers mornings."}},
       {"Thunderbird",
        kThunderbirdHeader + "\r\n" +
            "Bob,Smith,Bobby Smith,,bob@example.org,,,,+44 20 7946 0000,,,,,,,,,,1 High St,,London,,"
            "SW1A 2AA,United Kingdom,,,,,,,3,9,,,,,,\r\n",
        {"Bobby Smith", "1 High St", "London", "SW1A 2AA", "United Kingdom", "", "", "",
-        "Tel. home +44 20 7946 0000", "bob@example.org", "Birthday --03-09", "", "", "", "", ""}},
+        "Tel. home +44 20 7946 0000", "bob@example.org", "Birthday 9 March", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
     const CsvCards csv = CheckCsvFile(c.file, false);
@@ -324,6 +324,18 @@ TEST(ContactCsv, RefusedFiles) {
   const CsvCards shorter = CheckCsvFile("First Name,Last Name,Notes\r\nAnna\r\n", false);
   ASSERT_EQ(shorter.checked.cards.size(), 1u) << AllProblems(shorter.checked);
   EXPECT_EQ(Lines(shorter.checked.cards[0])[0], "Anna");
+}
+
+// Outlook's dates, month first, and its empty placeholder: a birthday and no anniversary.
+TEST(ContactCsv, OutlookDates) {
+  const CsvCards csv = CheckCsvFile(
+      "First Name,Last "
+      "Name,Birthday,Anniversary\r\nAnna,Smith,5/12/1956,0/0/00\r\nBo,Berg,0/0/00,6/30/2001\r\n",
+      false);
+  ASSERT_EQ(csv.checked.cards.size(), 2u) << AllProblems(csv.checked);
+  EXPECT_EQ(Lines(csv.checked.cards[0])[8], "Birthday 1956-05-12");
+  EXPECT_EQ(Lines(csv.checked.cards[0])[9], "");
+  EXPECT_EQ(Lines(csv.checked.cards[1])[8], "Anniversary 2001-06-30");
 }
 
 }  // namespace

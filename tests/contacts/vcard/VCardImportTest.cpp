@@ -68,7 +68,7 @@ TEST(VCardImport, EveryPropertyPlacedOrReported) {
   std::vector<std::string> lines;
   for (int n = 1; n <= 16; ++n) lines.emplace_back(TrimRightSpaces(read.cards[0].Line(n)));
   EXPECT_EQ(lines, (std::vector<std::string>{"Anna Smith", "ACME Inc.", "Buyer, Purchasing", "", "", "", "",
-                                             "", "Mobile +1 555 0100 (Boat)", "Birthday --05-12",
+                                             "", "Mobile +1 555 0100 (Boat)", "Birthday 12 May",
                                              "Anniversary 2001-06-30", "Nickname: Annie", "Nickname: Nan",
                                              "IM: xmpp:anna@example.org", "Spouse: Bo Smith", ""}));
   EXPECT_EQ(read.lossLines,
