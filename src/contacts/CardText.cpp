@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/Cp437.h"
+#include "base/Transliteration.h"
 #include "base/Utf8.h"
 
 namespace norvella {
@@ -86,11 +87,13 @@ std::string CodeName(char32_t point) {
 std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& replaced) {
   std::string line;
   line.reserve(utf8.size());
-  char32_t previous = 0;  // the last character taken, while a combining accent may still follow it
+  char32_t previous = 0;   // the last character taken, while a combining accent may still follow it
+  char32_t lastGreek = 0;  // the Greek letter just taken, for the letter pairs written as one
   size_t at = 0;
   while (at < utf8.size()) {
     const size_t start = at;
     const std::optional<char32_t> point = NextCodePoint(utf8, at);
+    if (point && (*point < 0x370 || *point > 0x3FF)) lastGreek = 0;
     if (!point) {
       ++at;
       line += '?';
@@ -114,6 +117,20 @@ std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& re
         previous = 0;
         continue;
       }
+    }
+    if (const std::optional<LatinLetters> latin = LatinFor(*point)) {
+      // Greek writes "ou" as omicron and upsilon.
+      const bool upsilon = *point == 0x3C5 || *point == 0x3CD || *point == 0x3A5 || *point == 0x38E;
+      if (upsilon && (lastGreek == 0x3BF || lastGreek == 0x3CC || lastGreek == 0x39F || lastGreek == 0x38C)) {
+        line += *point == 0x3A5 || *point == 0x38E ? 'U' : 'u';
+      } else {
+        line += latin->letters;
+      }
+      lastGreek = *point;
+      Note(replaced,
+           latin->script == Script::Greek ? "Greek letters by Latin ones" : "Cyrillic letters by Latin ones");
+      previous = 0;
+      continue;
     }
     if (const std::optional<uint8_t> code = UnicodeToCp437(*point)) {
       line += static_cast<char>(*code);

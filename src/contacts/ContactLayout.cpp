@@ -85,6 +85,14 @@ PostStyle StyleOf(std::string_view country) {
                                                "czech republic",
                                                "czechia",
                                                "česko",
+                                               "česká republika",
+                                               "Česká republika",
+                                               "Česko",
+                                               "ceska republika",
+                                               "slovensko",
+                                               "slovenská republika",
+                                               "svk",
+                                               "hun",
                                                "pt",
                                                "prt",
                                                "portugal",
@@ -123,7 +131,9 @@ PostStyle StyleOf(std::string_view country) {
                                                "northern ireland",
                                                "great britain",
                                                "ie",
-                                               "ireland"};
+                                               "irl",
+                                               "ireland",
+                                               "éire"};
   const std::string key = AsciiLower(std::string(TrimWhiteSpace(country)));
   for (const char* name : kPostcodeFirst) {
     if (key == name) return PostStyle::kPostcodeLocality;
@@ -132,6 +142,15 @@ PostStyle StyleOf(std::string_view country) {
     if (key == name) return PostStyle::kLocalityThenPostcode;
   }
   return PostStyle::kLocalityRegionPostcode;
+}
+
+bool UsesRegionAfterTown(std::string_view country) {
+  const std::string key = AsciiLower(std::string(TrimWhiteSpace(country)));
+  for (const char* name :
+       {"it", "ita", "italy", "italia", "br", "bra", "brazil", "brasil", "mx", "mex", "mexico", "méxico"}) {
+    if (key == name) return true;
+  }
+  return false;
 }
 
 // The lines of an address as an envelope shows them: a label as written, else the
@@ -165,7 +184,10 @@ std::vector<std::string> AddressLines(const ContactAddress& address) {
       break;
     }
     case PostStyle::kPostcodeLocality: {
-      const bool regionAdds = !region.empty() && AsciiLower(region) != AsciiLower(locality);
+      // Where the postcode comes first the post does not use the region, but in Italy
+      // (the province), Brazil and Mexico (the state), which write it after the town.
+      const bool regionAdds = !region.empty() && AsciiLower(region) != AsciiLower(locality) &&
+                              UsesRegionAfterTown(address.country);
       const std::string line = JoinedNonEmpty({postcode, locality, regionAdds ? region : ""}, " ");
       if (!line.empty()) lines.push_back(line);
       break;

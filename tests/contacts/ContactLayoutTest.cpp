@@ -126,6 +126,13 @@ TEST(ContactLayout, LocalityLineInTheCountrysOrder) {
         .country = "United Kingdom"},
        {"10 Downing Street", "London", "SW1A 2AA", "United Kingdom"}},
       {{.locality = "Paris", .postcode = "75001", .country = "FR"}, {"75001 Paris", "FR"}},
+      // the region only where the post uses it
+      {{.locality = "Paris", .region = "Ile-de-France", .postcode = "75002", .country = "France"},
+       {"75002 Paris", "France"}},
+      {{.locality = "Warszawa", .region = "mazowieckie", .postcode = "00-549", .country = "Polska"},
+       {"00-549 Warszawa", "Polska"}},
+      {{.locality = "Praha", .region = "Praha", .postcode = "110 00", .country = "Česká republika"},
+       {"110 00 Praha", "Ceská republika"}},  // Č is not on the cards
       // a formatted label wins over the parts, its lines kept as written
       {{.street = {"ignored"}, .locality = "ignored", .label = "c/o Bo\n  Box 7\r\nOslo\n"},
        {"c/o Bo", "  Box 7", "Oslo"}},
@@ -176,7 +183,12 @@ TEST(ContactLayout, CharactersOutsideCodePage437) {
       {"Müller Ñandú", "Müller Ñandú", ""},  // code page 437 has them
       {"Łukasz Wałęsa", "Lukasz Walesa", "replaced \"Ł\" by \"L\", \"ł\" by \"l\", \"ę\" by \"e\""},
       {"Zoe\xCC\x88 M\xC5\x93", "Zoë Moe", "replaced \"œ\" by \"oe\""},  // a decomposed ë composed
-      {"王 Wang", "? Wang", "replaced \"王\" by \"?\""},                 // no nearest letter
+      // Greek and Cyrillic names in Latin letters, not in code page 437's few Greek ones
+      {"Σοφία Παπαδοπούλου", "Sofia Papadopoulou", "replaced Greek letters by Latin ones"},
+      {"Βασίλης", "Vasilis", "replaced Greek letters by Latin ones"},
+      {"Жанна Щербакова", "Zhanna Shcherbakova", "replaced Cyrillic letters by Latin ones"},
+      {"Олександр Їжак", "Oleksandr Yizhak", "replaced Cyrillic letters by Latin ones"},
+      {"王 Wang", "? Wang", "replaced \"王\" by \"?\""},  // no nearest letter
       {"Tab\there\x01", "Tab here?", "replaced U+0001 by \"?\""},
       {"Bad \xFF byte", "Bad ? byte", "replaced a byte that is not UTF-8 by \"?\""},
   };
