@@ -1,17 +1,23 @@
-# The two commands of the README: `make run` and `make test`.
-BUILD   ?= build
-ASAN    ?= build-sanitize
-RELEASE ?= build-release
-CLANG   ?= build-clang
-DEB     ?= build-deb
-JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-CARDS   ?= cards
-PREFIX  ?= /usr/local
-# The tests are configured only for the targets that run them, so that `make run`
-# needs no test packages.
-TESTING ?= OFF
-# Warnings are errors for the tests and CI, not for a user's or a packager's build.
-WERROR  ?= OFF
+# The two commands of the README: `make run` and `make test`. Each kind of build has its
+# own folder under build/ with its own settings, so that going from one target to
+# another rebuilds nothing that has not changed.
+RUN_BUILD  ?= build/run
+TEST_BUILD ?= build/test
+ASAN       ?= build/sanitize
+RELEASE    ?= build/release
+CLANG      ?= build/clang
+BENCH      ?= build/bench
+DEB        ?= build/deb
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+CARDS      ?= cards
+PREFIX     ?= /usr/local
+
+# The product alone for running and installing, as a user or a packager builds it: no
+# tests, warnings not errors. The tests and CI build with warnings as errors; the tests
+# are configured only for the targets that run them, so that `make run` needs no test
+# packages.
+RUN_OPTIONS  = -DBUILD_TESTING=OFF -DNORVELLA_WERROR=OFF
+TEST_OPTIONS = -DBUILD_TESTING=ON -DNORVELLA_WERROR=ON
 
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
@@ -37,37 +43,38 @@ CI_PACKAGES := $(TEST_PACKAGES) clang:/usr/bin/clang++ clang-format:/usr/bin/cla
         deb deb-check deps-run deps-test deps-bench deps-ci deps-deb clean
 
 # One line per step; the configure and build output goes to a log, shown when a step fails.
-RUN_LOG = $(BUILD)/make-run.log
+RUN_LOG = $(RUN_BUILD)/make-run.log
 run: deps-run
-	@mkdir -p $(BUILD) $(CARDS)
-	@echo "Configuring $(BUILD)/"
-	@cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) -DNORVELLA_WERROR=$(WERROR) >$(RUN_LOG) 2>&1 \
+	@mkdir -p $(RUN_BUILD) $(CARDS)
+	@echo "Configuring $(RUN_BUILD)/"
+	@cmake -S . -B $(RUN_BUILD) $(RUN_OPTIONS) >$(RUN_LOG) 2>&1 \
 	  || { tail -n 40 $(RUN_LOG); echo "Configuring failed; the whole log is $(RUN_LOG)"; exit 1; }
-	@echo "Building $(BUILD)/norvella"
-	@cmake --build $(BUILD) -j $(JOBS) >>$(RUN_LOG) 2>&1 \
+	@echo "Building $(RUN_BUILD)/norvella"
+	@cmake --build $(RUN_BUILD) -j $(JOBS) >>$(RUN_LOG) 2>&1 \
 	  || { tail -n 40 $(RUN_LOG); echo "Building failed; the whole log is $(RUN_LOG)"; exit 1; }
 	@echo "Starting norvella on the cards in $(CARDS)/"
-	@$(BUILD)/norvella -C $(CARDS)
+	@$(RUN_BUILD)/norvella -C $(CARDS)
 
-build:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=$(TESTING) -DNORVELLA_WERROR=$(WERROR) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+# The program in $(RUN_BUILD), not started.
+build: deps-run
+	cmake -S . -B $(RUN_BUILD) $(RUN_OPTIONS) >/dev/null
+	cmake --build $(RUN_BUILD) -j $(JOBS)
 
-test: TESTING = ON
-test: WERROR = ON
-test: deps-test build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+test: deps-test
+	cmake -S . -B $(TEST_BUILD) $(TEST_OPTIONS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The program and its manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
-install: deps-run build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(RUN_BUILD) --prefix $(PREFIX)
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/norvella $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
 
 # The same tests built with the address and undefined-behaviour sanitizers.
 test-sanitize: deps-test
-	cmake -S . -B $(ASAN) -DNORVELLA_SANITIZE=ON -DNORVELLA_WERROR=ON >/dev/null
+	cmake -S . -B $(ASAN) $(TEST_OPTIONS) -DNORVELLA_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
@@ -95,13 +102,13 @@ deb-check: deb
 # The optimised build a packager makes, with its tests; the benchmarks are built too (not
 # run), so that they keep compiling as the code changes.
 test-release: deps-test
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DNORVELLA_WERROR=ON -DNORVELLA_BENCH=ON >/dev/null
+	cmake -S . -B $(RELEASE) $(TEST_OPTIONS) -DCMAKE_BUILD_TYPE=Release -DNORVELLA_BENCH=ON >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with clang++, so that the code stays portable between compilers.
 test-clang: deps-ci
-	CXX=clang++ cmake -S . -B $(CLANG) -DNORVELLA_WERROR=ON >/dev/null
+	CXX=clang++ cmake -S . -B $(CLANG) $(TEST_OPTIONS) >/dev/null
 	cmake --build $(CLANG) -j $(JOBS)
 	cd $(CLANG) && ctest --output-on-failure -j $(JOBS)
 
@@ -114,9 +121,9 @@ check-format: deps-ci
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 bench: deps-bench
-	cmake -S . -B $(BUILD) -DNORVELLA_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --build $(BUILD) --target run_bench
+	cmake -S . -B $(BENCH) -DBUILD_TESTING=OFF -DNORVELLA_BENCH=ON >/dev/null
+	cmake --build $(BENCH) -j $(JOBS)
+	cmake --build $(BENCH) --target run_bench
 
 deps-run:
 	@scripts/need-packages $(RUN_PACKAGES)
@@ -130,4 +137,5 @@ deps-deb:
 	@scripts/need-packages $(DEB_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(CLANG) $(DEB)
+	rm -rf $(RUN_BUILD) $(TEST_BUILD) $(ASAN) $(RELEASE) $(CLANG) $(BENCH) $(DEB)
+	-@rmdir build 2>/dev/null || true
