@@ -96,22 +96,25 @@ bench:
 	cmake --build $(BENCH) -j $(JOBS)
 	cmake --build $(BENCH) --target run_bench
 
-# The Debian package, built from the tracked files as they stand in the work tree, in
-# $(DEB)/ so that nothing lands beside the clone; lintian must find no error in it.
+# The Debian package, source and binary, built from the tracked files as they stand in
+# the work tree, in $(DEB)/ so that nothing lands beside the clone; the build runs the
+# unit tests, and lintian must find nothing in it, pedantic notes included.
 deb:
 	$(NEED) deb
 	rm -rf $(DEB) && mkdir -p $(DEB)/norvella
 	git ls-files -z | xargs -0 tar -cf - | tar -xf - -C $(DEB)/norvella
-	cd $(DEB)/norvella && dpkg-buildpackage -us -uc -b >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
-	lintian --fail-on error $(DEB)/norvella_*.changes
+	cd $(DEB)/norvella && dpkg-buildpackage -us -uc -j$(JOBS) >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
+	lintian --info --pedantic --fail-on error,warning,info,pedantic $(DEB)/norvella_*.changes
 	@ls $(DEB)/*.deb
 
-# Installs the package for real (as root), checks what it put in place and that the
-# program runs, then removes it and checks that nothing of it is left.
+# Installs the package for real (as root) and runs its autopkgtest (debian/tests) on this
+# machine, checks what it put in place, then removes it and checks that nothing of it
+# is left.
 deb-check: deb
 	dpkg-deb -c $(DEB)/norvella_*.deb > $(DEB)/contents.txt
 	grep -q ' ./usr/bin/norvella$$' $(DEB)/contents.txt
-	apt-get -o DPkg::Lock::Timeout=300 install -y -qq ./$(DEB)/norvella_*.deb >/dev/null
+	autopkgtest --output-dir $(DEB)/autopkgtest $(DEB)/norvella_*.dsc $(DEB)/norvella_*.deb -- null \
+	  >$(DEB)/autopkgtest.log 2>&1 || { tail -n 40 $(DEB)/autopkgtest.log; exit 1; }
 	norvella --version
 	test -f /usr/share/man/man1/norvella.1.gz
 	ls /usr/share/doc/norvella/README.md*
