@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Cp437.h"
+#include "base/Cp437Glyphs.h"
 
 namespace norvella {
 namespace {
@@ -36,6 +37,23 @@ TEST(Cp437, TypedCharactersMapBackToTheirCodes) {
 
 TEST(Cp437, TextToUtf8) {
   EXPECT_EQ(Cp437TextToUtf8("3\xAB x 1\xC4"), "3½ x 1─");
+}
+
+TEST(Cp437, GlyphNamesAreTheirGlyphs) {
+  struct Case {
+    char code;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {kLightShade, U'░'},       {kSingleVertical, U'│'},   {kSingleHorizontal, U'─'},
+      {kDoubleVertical, U'║'},   {kDoubleHorizontal, U'═'}, {kDoubleTopLeft, U'╔'},
+      {kDoubleTopRight, U'╗'},   {kDoubleBottomLeft, U'╚'}, {kDoubleBottomRight, U'╝'},
+      {kDoubleDownSingle, U'╤'}, {kDoubleUpSingle, U'╧'},   {kTripleBar, U'≡'},
+      {kOneHalf, U'½'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(c.code)), c.glyph) << int(static_cast<uint8_t>(c.code));
+  }
 }
 
 }  // namespace
