@@ -106,6 +106,175 @@ void AddOptionHelp(std::string& out, const OptionSpec& option, size_t indent) {
   Wrap(out, option.help, 26, true);
 }
 
+// The program's own entry of the table (the one without a name), or one that takes
+// neither options nor operands when the table has none.
+const CommandSpec& RootOf(std::span<const CommandSpec> commands) {
+  static const CommandSpec kNoProgram{.name = ""};
+  const CommandSpec* root = &kNoProgram;
+  for (const CommandSpec& command : commands) {
+    if (command.name[0] == '\0') root = &command;
+  }
+  return *root;
+}
+
+enum class WordKind { kEndOfOptions, kLongOption, kShortOptions, kOperand };
+
+WordKind KindOf(const std::string& word, bool optionsEnded) {
+  if (optionsEnded) return WordKind::kOperand;
+  if (word == "--") return WordKind::kEndOfOptions;
+  if (word.size() > 2 && word.starts_with("--")) return WordKind::kLongOption;
+  if (word.size() > 1 && word[0] == '-') return WordKind::kShortOptions;
+  return WordKind::kOperand;
+}
+
+std::string NeedsAValue(const OptionSpec& option, bool asShort) {
+  return "option " + Quoted(Spelling(option, asShort)) + " needs a value";
+}
+
+// One walk over the words. Each step returns false where the parse ends: a refusal, or
+// --help or --version.
+class LineParser {
+ public:
+  LineParser(std::span<const CommandSpec> commands, const std::vector<std::string>& arguments)
+      : commands_(commands), arguments_(arguments), root_(&RootOf(commands)), current_(root_) {}
+
+  CommandLine Parse() {
+    for (at_ = 0; at_ < arguments_.size(); ++at_) {
+      const std::string& word = arguments_[at_];
+      bool goOn = true;
+      switch (KindOf(word, optionsEnded_)) {
+        case WordKind::kEndOfOptions:
+          optionsEnded_ = true;
+          break;
+        case WordKind::kLongOption:
+          goOn = TakeLongOption(word);
+          break;
+        case WordKind::kShortOptions:
+          goOn = TakeShortOptions(word);
+          break;
+        case WordKind::kOperand:
+          goOn = TakeOperand(word);
+          break;
+      }
+      if (!goOn) return line_;
+    }
+    if (OperandCountFits()) line_.command.command = current_;
+    return line_;
+  }
+
+ private:
+  bool Refuse(std::string error) {
+    line_.action = CommandAction::kUsageError;
+    line_.error = std::move(error);
+    return false;
+  }
+
+  // Records an option given to the command, or answers one that every command takes.
+  bool Take(const OptionSpec& option, std::string value) {
+    if (IsCommon(&option)) {
+      if (option.shortName == 'h') line_.action = CommandAction::kHelp;
+      if (option.shortName == 'V') line_.action = CommandAction::kVersion;
+      if (option.shortName == 'C') line_.cardFolder = std::move(value);
+      return line_.action == CommandAction::kRun;
+    }
+    line_.command.options.emplace_back(option.longName, std::move(value));
+    return true;
+  }
+
+  // The next word as the value of an option that needs one and has none in its own word.
+  bool TakeNextWord(const OptionSpec& option, bool asShort, std::string& value) {
+    if (at_ + 1 == arguments_.size()) return Refuse(NeedsAValue(option, asShort));
+    value = arguments_[++at_];
+    return true;
+  }
+
+  // "--name", "--name=value", or "--name value" for an option that needs a value.
+  bool TakeLongOption(const std::string& word) {
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionSpec* option = FindLong(*current_, name);
+    if (option == nullptr) return Refuse("unknown argument " + Quoted(word));
+    std::string value;
+    if (equals != std::string::npos) {
+      if (option->value == OptionValue::kNone) {
+        return Refuse("option " + Quoted(Spelling(*option, false)) + " takes no value");
+      }
+      value = word.substr(equals + 1);
+    } else if (option->value == OptionValue::kRequired && !TakeNextWord(*option, false, value)) {
+      return false;
+    }
+    if (option->value == OptionValue::kRequired && value.empty()) return Refuse(NeedsAValue(*option, false));
+    return Take(*option, std::move(value));
+  }
+
+  // "-ab" as -a -b; an option with a value takes the rest of the word ("-Cdir"), or the
+  // next word when that rest is empty and it needs one.
+  bool TakeShortOptions(const std::string& word) {
+    for (size_t at = 1; at < word.size(); ++at) {
+      const OptionSpec* option = FindShort(*current_, word[at]);
+      if (option == nullptr) return Refuse("unknown argument " + Quoted(word));
+      std::string value;
+      if (option->value != OptionValue::kNone) {
+        value = word.substr(at + 1);
+        const bool needsNext = value.empty() && option->value == OptionValue::kRequired;
+        if (needsNext && !TakeNextWord(*option, true, value)) return false;
+        if (value.empty() && option->value == OptionValue::kRequired) {
+          return Refuse(NeedsAValue(*option, true));
+        }
+        at = word.size();
+      }
+      if (!Take(*option, std::move(value))) return false;
+    }
+    return true;
+  }
+
+  // The first operand names the subcommand, unless the program itself takes operands and
+  // no subcommand has that name; after the options have ended it is always an operand.
+  bool TakeOperand(const std::string& word) {
+    if (commandNamed_ || !line_.command.operands.empty()) {
+      line_.command.operands.push_back(word);
+      return true;
+    }
+    const CommandSpec* named = nullptr;
+    for (const CommandSpec& command : commands_) {
+      if (command.name[0] != '\0' && word == command.name) named = &command;
+    }
+    if (named != nullptr && !optionsEnded_) {
+      // An option of a subcommand given before its name is one the program does not take.
+      if (!line_.command.options.empty()) {
+        return Refuse("unknown argument " + Quoted("--" + line_.command.options.front().first));
+      }
+      current_ = named;
+      commandNamed_ = true;
+    } else if (root_->maxOperands != 0) {
+      line_.command.operands.push_back(word);
+    } else {
+      return Refuse("unknown argument " + Quoted(word));
+    }
+    return true;
+  }
+
+  bool OperandCountFits() {
+    const int given = static_cast<int>(line_.command.operands.size());
+    if (current_->maxOperands >= 0 && given > current_->maxOperands) {
+      return Refuse("unknown argument " + Quoted(line_.command.operands[current_->maxOperands]));
+    }
+    if (given < current_->minOperands) {
+      return Refuse(std::string(current_->name) + " needs an argument: norvella " + current_->synopsis);
+    }
+    return true;
+  }
+
+  std::span<const CommandSpec> commands_;
+  const std::vector<std::string>& arguments_;
+  const CommandSpec* root_;
+  const CommandSpec* current_;  // whose options apply: the program's until a subcommand is named
+  size_t at_ = 0;               // the word being read
+  bool commandNamed_ = false;
+  bool optionsEnded_ = false;
+  CommandLine line_;
+};
+
 }  // namespace
 
 bool ParsedCommand::Has(const std::string& longName) const {
@@ -122,107 +291,7 @@ std::optional<std::string> ParsedCommand::Value(const std::string& longName) con
 
 CommandLine ParseCommandLine(std::span<const CommandSpec> commands,
                              const std::vector<std::string>& arguments) {
-  CommandLine line;
-  static const CommandSpec kNoProgram{.name = ""};
-  const CommandSpec* root = &kNoProgram;
-  for (const CommandSpec& command : commands) {
-    if (command.name[0] == '\0') root = &command;
-  }
-  const CommandSpec* current = root;
-  bool commandNamed = false;
-  bool optionsEnded = false;
-  auto refuse = [&line](std::string error) {
-    line.action = CommandAction::kUsageError;
-    line.error = std::move(error);
-    return line;
-  };
-  // Records an option; false when it ends the parse (help, version).
-  auto take = [&](const OptionSpec& option, std::string value) {
-    if (IsCommon(&option)) {
-      if (option.shortName == 'h') line.action = CommandAction::kHelp;
-      if (option.shortName == 'V') line.action = CommandAction::kVersion;
-      if (option.shortName == 'C') line.cardFolder = std::move(value);
-      return line.action == CommandAction::kRun;
-    }
-    line.command.options.emplace_back(option.longName, std::move(value));
-    return true;
-  };
-
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (!optionsEnded && word == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && word.size() > 2 && word.starts_with("--")) {
-      const size_t equals = word.find('=');
-      const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const OptionSpec* option = FindLong(*current, name);
-      if (option == nullptr) return refuse("unknown argument " + Quoted(word));
-      std::string value;
-      if (equals != std::string::npos) {
-        if (option->value == OptionValue::kNone) {
-          return refuse("option " + Quoted(Spelling(*option, false)) + " takes no value");
-        }
-        value = word.substr(equals + 1);
-      } else if (option->value == OptionValue::kRequired) {
-        if (i + 1 == arguments.size())
-          return refuse("option " + Quoted(Spelling(*option, false)) + " needs a value");
-        value = arguments[++i];
-      }
-      if (option->value == OptionValue::kRequired && value.empty()) {
-        return refuse("option " + Quoted(Spelling(*option, false)) + " needs a value");
-      }
-      if (!take(*option, std::move(value))) return line;
-    } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-      for (size_t at = 1; at < word.size(); ++at) {
-        const OptionSpec* option = FindShort(*current, word[at]);
-        if (option == nullptr) return refuse("unknown argument " + Quoted(word));
-        std::string value;
-        if (option->value != OptionValue::kNone) {
-          value = word.substr(at + 1);
-          if (value.empty() && option->value == OptionValue::kRequired) {
-            if (i + 1 == arguments.size())
-              return refuse("option " + Quoted(Spelling(*option, true)) + " needs a value");
-            value = arguments[++i];
-          }
-          if (value.empty() && option->value == OptionValue::kRequired) {
-            return refuse("option " + Quoted(Spelling(*option, true)) + " needs a value");
-          }
-          at = word.size();
-        }
-        if (!take(*option, std::move(value))) return line;
-      }
-    } else if (!commandNamed && line.command.operands.empty()) {
-      // The first operand names the subcommand, unless the program itself takes operands
-      // and no subcommand has that name.
-      const CommandSpec* named = nullptr;
-      for (const CommandSpec& command : commands) {
-        if (command.name[0] != '\0' && word == command.name) named = &command;
-      }
-      if (named != nullptr && !optionsEnded) {
-        if (!line.command.options.empty()) {
-          return refuse("unknown argument " + Quoted("--" + line.command.options.front().first));
-        }
-        current = named;
-        commandNamed = true;
-      } else if (root->maxOperands != 0) {
-        line.command.operands.push_back(word);
-      } else {
-        return refuse("unknown argument " + Quoted(word));
-      }
-    } else {
-      line.command.operands.push_back(word);
-    }
-  }
-
-  const int given = static_cast<int>(line.command.operands.size());
-  if (current->maxOperands >= 0 && given > current->maxOperands) {
-    return refuse("unknown argument " + Quoted(line.command.operands[current->maxOperands]));
-  }
-  if (given < current->minOperands) {
-    return refuse(std::string(current->name) + " needs an argument: norvella " + current->synopsis);
-  }
-  line.command.command = current;
-  return line;
+  return LineParser(commands, arguments).Parse();
 }
 
 std::string AnchoredPath(const std::string& path, const std::string& startFolder) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/Cp437Glyphs.h"
 #include "reports/PrinterCodes.h"
 #include "reports/ReportOrder.h"
 
@@ -20,9 +21,9 @@ struct LabelSize {
 };
 
 const LabelSize& SizeFor(const std::string& printChoice) {
-  static const LabelSize oneInch{std::string(kCancelDoubleWidth) + "3" + kHalf + " by 1 labels", 3, 6, 0};
+  static const LabelSize oneInch{std::string(kCancelDoubleWidth) + "3" + kOneHalf + " by 1 labels", 3, 6, 0};
   static const LabelSize oneAndHalfInch{
-      std::string(kCancelDoubleWidth) + "3" + kHalf + " by 1" + kHalf + " labels", 6, 7, 2};
+      std::string(kCancelDoubleWidth) + "3" + kOneHalf + " by 1" + kOneHalf + " labels", 6, 7, 2};
   return printChoice == "2" ? oneAndHalfInch : oneInch;
 }
 

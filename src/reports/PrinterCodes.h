@@ -1,6 +1,6 @@
-// The printer control codes the reports send as raw bytes inside their text, and the
-// code page 437 "½" of the label sizes. Each is a text so that it joins the line it
-// belongs to; a code at the start of a line goes out just before the line's text.
+// The printer control codes the reports send as raw bytes inside their text. Each is a
+// text so that it joins the line it belongs to; a code at the start of a line goes out
+// just before the line's text.
 #pragma once
 
 namespace norvella {
@@ -16,6 +16,5 @@ constexpr char kCancelDoubleWidth[] = "\x14";
 constexpr char kCondensedOn[] = "\x0f";
 constexpr char kCondensedOff[] = "\x12";
 constexpr char kFormFeed[] = "\x0c";
-constexpr char kHalf[] = "\xab";  // code page 437 171
 
 }  // namespace norvella

@@ -1,21 +1,24 @@
 #include "screens/CardDisplay.h"
 
+#include <string>
 #include <string_view>
+
+#include "base/Cp437Glyphs.h"
 
 namespace norvella {
 
 namespace {
 
+// A side's name between the bars of its header.
+std::string SideHeader(std::string_view name) {
+  return std::string{kSingleHorizontal, kDoubleHorizontal, kTripleBar} + std::string(name) +
+         std::string{kTripleBar, kDoubleHorizontal, kSingleHorizontal};
+}
+
 // The BACK header is one character shorter: drawn after the FRONT it leaves the
 // FRONT's last "─" standing at column 45.
-constexpr std::string_view kFrontHeader =
-    "\xC4\xCD\xF0"
-    "FRONT"
-    "\xF0\xCD\xC4";
-constexpr std::string_view kBackHeader =
-    "\xC4\xCD\xF0"
-    "BACK"
-    "\xF0\xCD\xC4";
+const std::string kFrontHeader = SideHeader("FRONT");
+const std::string kBackHeader = SideHeader("BACK");
 
 void DrawSide(Program& p, std::string_view header, int firstLine) {
   Console& c = p.console;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/Cp437Glyphs.h"
 #include "screens/CardForm.h"
 #include "screens/Clock.h"
 #include "screens/KeyChoice.h"
@@ -13,22 +14,24 @@ namespace norvella {
 
 namespace {
 
-constexpr char kShade = static_cast<char>(176);
-constexpr char kRule = static_cast<char>(196);
-
 // The card frame, rows 7-17 from column 13, in code page 437.
 const std::string& FrameLine(int row) {
   static const std::array<std::string, 11> lines = [] {
-    const std::string bar(50, static_cast<char>(205));
+    const std::string bar(50, kDoubleHorizontal);
     std::array<std::string, 11> l;
-    l[0] = "\xC9\xCD\xD1" + bar + "\xD1\xCD\xBB";
-    l[1] = "\xBA \xB3" + std::string(19, ' ') + "\xC4\xCD\xF0" + "FRONT" + "\xF0\xCD\xC4" +
-           std::string(20, ' ') + "\xB3 \xBA";
+    l[0] = std::string{kDoubleTopLeft, kDoubleHorizontal, kDoubleDownSingle} + bar +
+           std::string{kDoubleDownSingle, kDoubleHorizontal, kDoubleTopRight};
+    l[1] = std::string{kDoubleVertical, ' ', kSingleVertical} + std::string(19, ' ') +
+           std::string{kSingleHorizontal, kDoubleHorizontal, kTripleBar} + "FRONT" +
+           std::string{kTripleBar, kDoubleHorizontal, kSingleHorizontal} + std::string(20, ' ') +
+           std::string{kSingleVertical, ' ', kDoubleVertical};
     for (int n = 1; n <= 8; ++n) {
       const char digit = static_cast<char>('0' + n);
-      l[1 + n] = std::string("\xBA") + digit + "\xB3" + std::string(50, ' ') + "\xB3" + digit + "\xBA";
+      l[1 + n] = std::string{kDoubleVertical, digit, kSingleVertical} + std::string(50, ' ') +
+                 std::string{kSingleVertical, digit, kDoubleVertical};
     }
-    l[10] = "\xC8\xCD\xCF" + bar + "\xCF\xCD\xBC";
+    l[10] = std::string{kDoubleBottomLeft, kDoubleHorizontal, kDoubleUpSingle} + bar +
+            std::string{kDoubleUpSingle, kDoubleHorizontal, kDoubleBottomRight};
     return l;
   }();
   return lines[row - 7];
@@ -66,7 +69,7 @@ void StartUp(Program& p) {
   c.ClearScreen();
   c.ArmTick([&p] { ShowClock(p); });
   SetColours(p, Colour::LightGrey, Colour::Black);
-  const std::string shade(80, kShade);
+  const std::string shade(80, kLightShade);
   for (int row = 1; row <= 25; ++row) {
     c.PositionCursor({.row = row, .column = 1});
     c.WriteText(shade, false);
@@ -96,7 +99,7 @@ char MainMenu(Program& p) {
   static const std::string titleBar = Padded(Padded("Olmark Data Crafts", 32) + "N O R V E L L A", 80);
   c.WriteText(titleBar, true);
   SetColours(p, Colour::White, Colour::Black);
-  const std::string rule(80, kRule);
+  const std::string rule(80, kSingleHorizontal);
   c.PositionCursor({.row = 24, .column = 1});
   c.WriteText(rule, false);
   c.PositionCursor({.row = 2, .column = 1});

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "base/Cp437Glyphs.h"
 #include "reports/Directory.h"
 #include "reports/Labels.h"
-#include "reports/PrinterCodes.h"
 #include "reports/ReportOrder.h"
 #include "screens/KeyChoice.h"
 #include "screens/StatusBar.h"
@@ -19,7 +19,7 @@ namespace {
 
 const std::string& PrintKeys() {
   static const std::string keys =
-      std::string("D)irectory   1) 3") + kHalf + " x 1   2) 3" + kHalf + " x 1" + kHalf;
+      std::string("D)irectory   1) 3") + kOneHalf + " x 1   2) 3" + kOneHalf + " x 1" + kOneHalf;
   return keys;
 }
 

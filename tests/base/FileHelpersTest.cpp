@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "base/AtomicReplace.h"
 #include "base/Ending.h"
@@ -18,6 +21,7 @@
 #include "base/FileDescriptor.h"
 #include "base/RegularFiles.h"
 #include "base/VisibleText.h"
+#include "support/ProcessState.h"
 #include "support/TestProgram.h"
 
 namespace norvella::testing {
@@ -176,12 +180,19 @@ TEST(FileCalls, ABlockingOpenEndsOnTheEndingSignal) {
     }
     ::_exit(2);
   }
-  ::usleep(100 * 1000);
-  ::kill(child, SIGHUP);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 42);
+  // The hang-up goes only once the open sleeps: sooner, the handler could note it before
+  // the open and leave the open waiting for a writer that never comes.
+  const bool asleep = WaitUntilAsleepIn(child, SYS_openat, std::chrono::seconds(10));
+  if (asleep) ::kill(child, SIGHUP);
+  const std::optional<int> status = asleep ? WaitForExit(child, std::chrono::seconds(10)) : std::nullopt;
+  if (!status) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(asleep) << "the child never slept in the open of the FIFO";
+  ASSERT_TRUE(status.has_value()) << "the hang-up did not end the open's retry";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 42);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -19,7 +20,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,6 +30,7 @@
 #include "console/Keys.h"
 #include "console/Screen.h"
 #include "console/terminal/TerminalFace.h"
+#include "support/ProcessState.h"
 
 namespace norvella {
 namespace {
@@ -193,18 +194,7 @@ class PtyChild {
     return -1;
   }
 
-  // The child's state letter from /proc: 'R' running, 'S' asleep in a blocking call.
-  char State() const {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
-    FILE* file = std::fopen(path, "r");
-    if (!file) return '?';
-    char text[512] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    const char* close = std::strrchr(text, ')');
-    return close && close + 2 < text + n ? close[2] : '?';
-  }
+  pid_t pid() const { return pid_; }
 
   VirtualTerminal terminal;
   std::vector<std::string> reports;
@@ -331,7 +321,9 @@ TEST(TerminalFace, EscWaitsForTheRestOfASequenceOnlyAsLongAsEscDelaySays) {
     PtyChild child(25, 80, "xterm-256color", KeyLoop, "1000");
     ASSERT_TRUE(child.PumpUntilReported("ready"));
     child.Type("\x1b");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The rest of the sequence comes 200 ms later, well past the usual wait: the ESC is
+    // held all that time.
+    EXPECT_FALSE(child.PumpUntilReported("K 1b", 200));
     child.Type("[A");
     ASSERT_TRUE(child.PumpUntilReported("K 00 48"));
     EXPECT_FALSE(child.Reported("K 1b"));
@@ -483,8 +475,8 @@ TEST(TerminalFace, AnEndingSignalEndsAWriteTheTerminalKeepsWaiting) {
   });
   ASSERT_TRUE(child.PumpUntilReported("ready"));
   // Nothing reads the terminal from here on: its buffer fills and the write waits.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(child.State(), 'S');
+  ASSERT_TRUE(testing::WaitUntilAsleepIn(child.pid(), SYS_write, std::chrono::seconds(5)))
+      << "the child never waited in a write to the terminal";
   const auto sent = Clock::now();
   child.Signal(SIGTERM);
   const int status = child.WaitWithoutReading(3000);

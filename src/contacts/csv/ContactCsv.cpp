@@ -94,184 +94,222 @@ bool IsAddressPart(Part part) {
          part == Part::kCountry || part == Part::kFormattedAddress;
 }
 
-}  // namespace
-
-Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields) {
+// What a row gives on the way to its contact: the parts a contact has once, the pieces
+// that are joined once the row is read (department, birthday, note lines), the entries.
+struct RowParts {
   Contact contact;
   std::string department, year, month, day;
   std::vector<std::string> noteLines;
   std::vector<Entry> entries;
-  auto entryOf = [&](const ColumnMeaning& column) -> Entry& {
-    for (Entry& entry : entries) {
-      if (entry.group == column.group) return entry;
-    }
-    Entry& entry = entries.emplace_back();
-    entry.group = column.group;
-    entry.types = column.types;
-    entry.caption = column.caption;
-    return entry;
-  };
-  auto set = [](std::string& part, const std::string& value) {
-    if (part.empty()) part = value;
-  };
+};
 
+// The entry of the column's group, begun by the group's first column.
+Entry& EntryOf(std::vector<Entry>& entries, const ColumnMeaning& column) {
+  for (Entry& entry : entries) {
+    if (entry.group == column.group) return entry;
+  }
+  Entry& entry = entries.emplace_back();
+  entry.group = column.group;
+  entry.types = column.types;
+  entry.caption = column.caption;
+  return entry;
+}
+
+// A part a contact has once takes the first column that gives it.
+void SetOnce(std::string& part, const std::string& value) {
+  if (part.empty()) part = value;
+}
+
+// One column of an address; `field` as it stands in the row, for a formatted address
+// whose lines are split only once the row is read.
+void AddAddressPart(Entry& entry, Part part, const std::string& value, const std::string& field) {
+  entry.kind = Part::kStreet;
+  ContactAddress& address = entry.address;
+  switch (part) {
+    case Part::kStreet:
+    case Part::kExtended:
+      for (const std::string& line : Lines(value)) address.street.push_back(line);
+      break;
+    case Part::kPoBox: {
+      const std::vector<std::string> words = TypesOfLabel(value);
+      const bool named = std::find(words.begin(), words.end(), "box") != words.end();
+      address.street.push_back(named ? value : "PO Box " + value);
+      break;
+    }
+    case Part::kLocality:
+      address.locality = value;
+      break;
+    case Part::kRegion:
+      address.region = value;
+      break;
+    case Part::kPostcode:
+      address.postcode = value;
+      break;
+    case Part::kCountry:
+      address.country = value;
+      break;
+    default:
+      entry.formatted = field;
+      break;
+  }
+}
+
+// One column of an entry: its label, a part of its address, or its values.
+void AddToEntry(Entry& entry, Part part, const std::string& value, const std::string& field) {
+  if (part == Part::kLabel) {
+    entry.label = value;
+  } else if (IsAddressPart(part)) {
+    AddAddressPart(entry, part, value, field);
+  } else {
+    entry.kind = part;
+    for (std::string& one : Values(value)) entry.values.push_back(std::move(one));
+  }
+}
+
+// One column of a part the contact has once, or of a piece joined later.
+void AddSinglePart(RowParts& row, const ColumnMeaning& column, const std::string& value) {
+  Contact& contact = row.contact;
+  switch (column.part) {
+    case Part::kFormattedName:
+      SetOnce(contact.formattedName, value);
+      break;
+    case Part::kGiven:
+      SetOnce(contact.given, value);
+      break;
+    case Part::kAdditional:
+      SetOnce(contact.additional, value);
+      break;
+    case Part::kFamily:
+      SetOnce(contact.family, value);
+      break;
+    case Part::kPrefix:
+      SetOnce(contact.prefixes, value);
+      break;
+    case Part::kSuffix:
+      SetOnce(contact.suffixes, value);
+      break;
+    case Part::kOrganisation:
+      SetOnce(contact.organisation, value);
+      break;
+    case Part::kDepartment:
+      SetOnce(row.department, value);
+      break;
+    case Part::kBirthday:
+      if (!IsEmptyDate(value)) SetOnce(contact.birthday, value);
+      break;
+    case Part::kAnniversary:
+      if (!IsEmptyDate(value)) SetOnce(contact.anniversary, value);
+      break;
+    case Part::kBirthYear:
+      row.year = value;
+      break;
+    case Part::kBirthMonth:
+      row.month = value;
+      break;
+    case Part::kBirthDay:
+      row.day = value;
+      break;
+    case Part::kNote:
+      SetOnce(contact.note, value);
+      break;
+    case Part::kNoteLine:
+      for (const std::string& line : Lines(value)) row.noteLines.push_back(column.caption + ": " + line);
+      break;
+    default:
+      break;
+  }
+}
+
+// The name from its parts when no column gave it whole, the department after the
+// organisation, the birthday from its year, month and day when no column gave it whole.
+void JoinPieces(RowParts& row) {
+  Contact& contact = row.contact;
+  if (contact.formattedName.empty()) {
+    contact.formattedName = JoinedNonEmpty(
+        {contact.prefixes, contact.given, contact.additional, contact.family, contact.suffixes}, " ");
+  }
+  if (!row.department.empty()) {
+    contact.organisation =
+        contact.organisation.empty() ? row.department : contact.organisation + ", " + row.department;
+  }
+  if (contact.birthday.empty() && !row.month.empty() && !row.day.empty()) {
+    contact.birthday =
+        (row.year.empty() ? "-" : row.year) + "-" + TwoDigits(row.month) + "-" + TwoDigits(row.day);
+  }
+}
+
+// An address entry as the contact's address, unless it holds nothing.
+void AddAddress(Contact& contact, const Entry& entry, const std::vector<std::string>& types, bool preferred) {
+  ContactAddress address = entry.address;
+  const bool parts = !address.street.empty() || !address.locality.empty() || !address.region.empty() ||
+                     !address.postcode.empty() || !address.country.empty();
+  if (!parts) address.label = JoinedNonEmpty(Lines(entry.formatted), "\n");
+  if (!parts && address.label.empty()) return;
+  address.types = types;
+  address.preferred = preferred;
+  contact.addresses.push_back(std::move(address));
+}
+
+// A finished entry added to the contact as its kind says, the types of its label after
+// those of its columns; a preferred phone or e-mail address goes first.
+void AddEntry(RowParts& row, const Entry& entry) {
+  Contact& contact = row.contact;
+  const bool preferred = entry.label.starts_with("*");
+  std::vector<std::string> types = entry.types;
+  if (entry.kind != Part::kNoteLine) {
+    for (std::string& type : TypesOfLabel(entry.label)) types.push_back(std::move(type));
+  }
+  switch (entry.kind) {
+    case Part::kPhone:
+      for (const std::string& number : entry.values) {
+        contact.phones.insert(preferred ? contact.phones.begin() : contact.phones.end(),
+                              ContactPhone{.types = types, .number = number});
+      }
+      break;
+    case Part::kEmail:
+      for (const std::string& email : entry.values) {
+        contact.emails.insert(preferred ? contact.emails.begin() : contact.emails.end(), email);
+      }
+      break;
+    case Part::kUrl:
+      for (const std::string& url : entry.values) contact.urls.push_back(url);
+      break;
+    case Part::kNoteLine: {
+      std::string caption = std::string(TrimWhiteSpace(preferred ? entry.label.substr(1) : entry.label));
+      if (caption.empty()) caption = entry.caption;
+      for (const std::string& value : entry.values) row.noteLines.push_back(caption + ": " + value);
+      break;
+    }
+    case Part::kStreet:
+      AddAddress(contact, entry, types, preferred);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields) {
+  RowParts row;
   const size_t count = std::min(columns.size(), fields.size());
   for (size_t k = 0; k < count; ++k) {
     const ColumnMeaning& column = columns[k];
     const std::string value = std::string(TrimWhiteSpace(fields[k]));
     if (value.empty() || column.part == Part::kNothing) continue;
-    if (!column.group.empty()) {
-      Entry& entry = entryOf(column);
-      if (column.part == Part::kLabel) {
-        entry.label = value;
-      } else if (IsAddressPart(column.part)) {
-        entry.kind = Part::kStreet;
-        ContactAddress& address = entry.address;
-        switch (column.part) {
-          case Part::kStreet:
-            for (const std::string& line : Lines(value)) address.street.push_back(line);
-            break;
-          case Part::kExtended:
-            for (const std::string& line : Lines(value)) address.street.push_back(line);
-            break;
-          case Part::kPoBox: {
-            const std::vector<std::string> words = TypesOfLabel(value);
-            const bool named = std::find(words.begin(), words.end(), "box") != words.end();
-            address.street.push_back(named ? value : "PO Box " + value);
-            break;
-          }
-          case Part::kLocality:
-            address.locality = value;
-            break;
-          case Part::kRegion:
-            address.region = value;
-            break;
-          case Part::kPostcode:
-            address.postcode = value;
-            break;
-          case Part::kCountry:
-            address.country = value;
-            break;
-          default:
-            entry.formatted = fields[k];
-            break;
-        }
-      } else {
-        entry.kind = column.part;
-        for (std::string& one : Values(value)) entry.values.push_back(std::move(one));
-      }
-      continue;
-    }
-    switch (column.part) {
-      case Part::kFormattedName:
-        set(contact.formattedName, value);
-        break;
-      case Part::kGiven:
-        set(contact.given, value);
-        break;
-      case Part::kAdditional:
-        set(contact.additional, value);
-        break;
-      case Part::kFamily:
-        set(contact.family, value);
-        break;
-      case Part::kPrefix:
-        set(contact.prefixes, value);
-        break;
-      case Part::kSuffix:
-        set(contact.suffixes, value);
-        break;
-      case Part::kOrganisation:
-        set(contact.organisation, value);
-        break;
-      case Part::kDepartment:
-        set(department, value);
-        break;
-      case Part::kBirthday:
-        if (!IsEmptyDate(value)) set(contact.birthday, value);
-        break;
-      case Part::kAnniversary:
-        if (!IsEmptyDate(value)) set(contact.anniversary, value);
-        break;
-      case Part::kBirthYear:
-        year = value;
-        break;
-      case Part::kBirthMonth:
-        month = value;
-        break;
-      case Part::kBirthDay:
-        day = value;
-        break;
-      case Part::kNote:
-        set(contact.note, value);
-        break;
-      case Part::kNoteLine:
-        for (const std::string& line : Lines(value)) noteLines.push_back(column.caption + ": " + line);
-        break;
-      default:
-        break;
+    if (column.group.empty()) {
+      AddSinglePart(row, column, value);
+    } else {
+      AddToEntry(EntryOf(row.entries, column), column.part, value, fields[k]);
     }
   }
-
-  if (contact.formattedName.empty()) {
-    contact.formattedName = JoinedNonEmpty(
-        {contact.prefixes, contact.given, contact.additional, contact.family, contact.suffixes}, " ");
+  JoinPieces(row);
+  for (const Entry& entry : row.entries) AddEntry(row, entry);
+  // The note lines of single columns and of entries follow the note itself.
+  if (!row.noteLines.empty()) {
+    row.contact.note = JoinedNonEmpty({row.contact.note, JoinedNonEmpty(row.noteLines, "\n")}, "\n");
   }
-  if (!department.empty()) {
-    contact.organisation =
-        contact.organisation.empty() ? department : contact.organisation + ", " + department;
-  }
-  if (contact.birthday.empty() && !month.empty() && !day.empty()) {
-    contact.birthday = (year.empty() ? "-" : year) + "-" + TwoDigits(month) + "-" + TwoDigits(day);
-  }
-
-  for (Entry& entry : entries) {
-    const bool preferred = entry.label.starts_with("*");
-    std::vector<std::string> types = entry.types;
-    if (entry.kind != Part::kNoteLine) {
-      for (std::string& type : TypesOfLabel(entry.label)) types.push_back(std::move(type));
-    }
-    switch (entry.kind) {
-      case Part::kPhone:
-        for (const std::string& number : entry.values) {
-          contact.phones.insert(preferred ? contact.phones.begin() : contact.phones.end(),
-                                ContactPhone{.types = types, .number = number});
-        }
-        break;
-      case Part::kEmail:
-        for (const std::string& email : entry.values) {
-          contact.emails.insert(preferred ? contact.emails.begin() : contact.emails.end(), email);
-        }
-        break;
-      case Part::kUrl:
-        for (const std::string& url : entry.values) contact.urls.push_back(url);
-        break;
-      case Part::kNoteLine: {
-        std::string caption =
-            std::string(TrimWhiteSpace(entry.label.starts_with("*") ? entry.label.substr(1) : entry.label));
-        if (caption.empty()) caption = entry.caption;
-        for (const std::string& value : entry.values) noteLines.push_back(caption + ": " + value);
-        break;
-      }
-      case Part::kStreet: {
-        ContactAddress address = entry.address;
-        const bool parts = !address.street.empty() || !address.locality.empty() || !address.region.empty() ||
-                           !address.postcode.empty() || !address.country.empty();
-        if (!parts) address.label = JoinedNonEmpty(Lines(entry.formatted), "\n");
-        if (!parts && address.label.empty()) break;
-        address.types = types;
-        address.preferred = preferred;
-        contact.addresses.push_back(std::move(address));
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  if (!noteLines.empty()) {
-    contact.note = JoinedNonEmpty({contact.note, JoinedNonEmpty(noteLines, "\n")}, "\n");
-  }
-  return contact;
+  return std::move(row.contact);
 }
 
 ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {

@@ -1,11 +1,13 @@
 // A print server that takes the connection and never answers: the job is given up
 // after its patience, and the ending signal ends the wait within about a second.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -33,6 +35,20 @@ class SilentServer {
     }
   }
   ~SilentServer() { ::close(fd_); }
+
+  // Waits until a client has connected (its connection waits to be accepted); false
+  // after `timeout`.
+  bool WaitForClient(std::chrono::milliseconds timeout) const {
+    pollfd pending{fd_, POLLIN, 0};
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      const int ready = ::poll(&pending, 1, static_cast<int>(left));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return false;
+    }
+  }
 
  private:
   int fd_;
@@ -62,8 +78,10 @@ TEST_F(SilentServerCase, IsGivenUpAfterThePatience) {
 }
 
 TEST_F(SilentServerCase, TheEndingSignalEndsTheWait) {
-  std::thread signaller([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The signal comes once the submission waits on the server: its connection is there.
+  bool connected = false;
+  std::thread signaller([&] {
+    connected = server.WaitForClient(std::chrono::seconds(10));
     NoteEndingSignal(SIGTERM);
   });
   const auto start = Clock::now();
@@ -75,10 +93,12 @@ TEST_F(SilentServerCase, TheEndingSignalEndsTheWait) {
   } catch (const Failure& failure) {
     ADD_FAILURE() << failure.what();
   }
+  const auto waited = Clock::now() - start;
   signaller.join();
   ForgetEndingSignal();
+  EXPECT_TRUE(connected) << "the submission never reached the server";
   EXPECT_EQ(ended, SIGTERM);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
 }  // namespace
