@@ -271,8 +271,8 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   return contact;
 }
 
-ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
-  ContactCards out;
+ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
+  ContactRowCards out;
   auto problem = [&](std::string text) {
     if (out.problemCount++ < kShownProblems) out.problems.push_back(std::move(text));
   };

@@ -19,7 +19,7 @@ namespace norvella {
 // Fields past the header's columns are not looked at.
 Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields);
 
-struct ContactCards {
+struct ContactRowCards {
   std::vector<Card> cards;            // in row order; rows without anything for a card are skipped
   std::vector<std::string> losses;    // one per card that lost text: "row 3, Anna Berg: left out ..."
   std::vector<std::string> problems;  // rows that cannot be read, the first kShownProblems of them
@@ -30,6 +30,6 @@ struct ContactCards {
 // Every row after the header of the CSV text, its fields separated by `separator`, in
 // `layout`. The rows are read one at a time, so that a large file is never held as a
 // table of fields beside its cards.
-ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
+ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
 
 }  // namespace norvella

@@ -72,7 +72,8 @@ CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
   out.layout = recognised.layout;
   const std::optional<std::string> converted = Utf8FromWindows1252(text);
   out.fromWindows1252 = converted.has_value();
-  ContactCards contacts = CardsFromContactRows(converted ? *converted : text, separator, *recognised.layout);
+  ContactRowCards contacts =
+      CardsFromContactRows(converted ? *converted : text, separator, *recognised.layout);
   out.checked.problems = std::move(contacts.problems);
   out.checked.problemCount = contacts.problemCount;
   out.emptyRows = contacts.emptyRows;
