@@ -191,6 +191,7 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
 // The cards read from vCard, their losses told, added unless a problem or --strict
 // refuses them.
 int AddContactCards(const ContactCards& read, bool strict) {
+  for (const std::string& entry : read.passedOver) Say(entry);
   if (!read.problem.empty()) {
     Say(read.problem);
     Say("nothing was imported");

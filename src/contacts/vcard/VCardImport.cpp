@@ -1,7 +1,7 @@
 #include "contacts/vcard/VCardImport.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +9,8 @@
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
+#include "base/RegularFiles.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/ContactLayout.h"
@@ -105,9 +107,15 @@ ContactCards CardsFromVCardFolder(const std::string& folder) {
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
     const std::string path = prefix + name;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    AddContacts(ReadWholeFile(path, kLongestFile), path, out);
+    FileDescriptor file;
+    try {
+      file = OpenRegularFile(path, O_RDONLY);
+    } catch (const Failure& failure) {
+      out.passedOver.push_back(VisibleText(failure.what()) + "; passed over");
+      continue;
+    }
+    if (!file) throw Failure(SystemMessage(path, errno));
+    AddContacts(ReadAllFrom(file.get(), path, kLongestFile), path, out);
     if (!out.problem.empty()) {
       out.cards.clear();
       return out;
