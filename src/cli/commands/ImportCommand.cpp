@@ -173,11 +173,19 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
     from = (layout.starts_with("O") ? " from an " : " from a ") + layout + " CSV";
     if (csv.fromWindows1252) from += " (read as Windows-1252, as it is not UTF-8)";
     for (const std::string& loss : csv.losses) Say(name + ": " + loss);
+    for (const std::string& row : csv.shortRows) Say(name + ": " + row);
+    if (csv.shortRowCount > static_cast<int64_t>(csv.shortRows.size())) {
+      const int64_t more = csv.shortRowCount - static_cast<int64_t>(csv.shortRows.size());
+      Say(name + ": and " + Plural(more, "more row", "more rows") + " shorter than the header");
+    }
   }
   std::string notes;
   if (!csv.losses.empty()) {
     notes +=
         "; " + Plural(static_cast<int64_t>(csv.losses.size()), "card", "cards") + " lost text (listed above)";
+  }
+  if (csv.shortRowCount > 0) {
+    notes += "; " + Plural(csv.shortRowCount, "row", "rows") + " shorter than the header (listed above)";
   }
   if (csv.emptyRows > 0) {
     notes += "; " + Plural(csv.emptyRows, "row", "rows") + " without anything for a card left out";

@@ -300,6 +300,13 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
         break;
       }
     }
+    if (row.fields.size() < columns.size()) {
+      if (out.shortRowCount++ < kShownProblems) {
+        out.shortRows.push_back(rowName + " has " + std::to_string(row.fields.size()) +
+                                (row.fields.size() == 1 ? " field" : " fields") + " and the header " +
+                                std::to_string(columns.size()) + "; the missing fields are taken as empty");
+      }
+    }
     const Contact contact = ContactFromRow(columns, row.fields);
     LaidOutCard laid = LayOutContact(contact);
     if (laid.card == Card()) {

@@ -24,6 +24,11 @@ struct ContactRowCards {
   std::vector<std::string> losses;    // one per card that lost text: "row 3, Anna Berg: left out ..."
   std::vector<std::string> problems;  // rows that cannot be read, the first kShownProblems of them
   int64_t problemCount = 0;
+  // Rows with fewer fields than the header, padded with empty fields (a spreadsheet
+  // leaves off empty fields at a row's end, but a lost separator shifts what follows):
+  // "row 4 has 2 fields and the header 5 ...", the first kShownProblems of them.
+  std::vector<std::string> shortRows;
+  int64_t shortRowCount = 0;
   int64_t emptyRows = 0;  // rows that held nothing a card shows
 };
 

@@ -77,6 +77,8 @@ CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
   out.checked.problems = std::move(contacts.problems);
   out.checked.problemCount = contacts.problemCount;
   out.emptyRows = contacts.emptyRows;
+  out.shortRows = std::move(contacts.shortRows);
+  out.shortRowCount = contacts.shortRowCount;
   if (strict && !contacts.losses.empty()) {
     for (const std::string& loss : contacts.losses) AddProblem(out.checked, loss);
   }

@@ -317,10 +317,30 @@ TEST(ContactCsv, RefusedFiles) {
     EXPECT_TRUE(csv.checked.cards.empty()) << c.what;
     EXPECT_EQ(AllProblems(csv.checked), c.problem) << c.what;
   }
-  // Fewer fields than the header are the empty fields a spreadsheet leaves off.
-  const CsvCards shorter = CheckCsvFile("First Name,Last Name,Notes\r\nAnna\r\n", false);
-  ASSERT_EQ(shorter.checked.cards.size(), 1u) << AllProblems(shorter.checked);
-  EXPECT_EQ(Lines(shorter.checked.cards[0])[0], "Anna");
+}
+
+// Fewer fields than the header may be the empty fields a spreadsheet leaves off, or a
+// lost separator that shifts every field after it: the row is padded and named.
+TEST(ContactCsv, RowsShorterThanTheHeaderAreNamed) {
+  const CsvCards csv = CheckCsvFile(
+      "First Name,Last Name,E-mail 1 - Value,Notes\r\nAnna\r\nBo,Lind,bo@example.com,hi\r\n"
+      "Cy Dahl,cy@example.com,met at work\r\n",
+      false);
+  ASSERT_EQ(csv.checked.cards.size(), 3u) << AllProblems(csv.checked);
+  EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Anna");
+  EXPECT_EQ(csv.shortRowCount, 2);
+  EXPECT_EQ(csv.shortRows,
+            (std::vector<std::string>{
+                "row 2 has 1 field and the header 4; the missing fields are taken as empty",
+                "row 4 has 3 fields and the header 4; the missing fields are taken as empty"}));
+  // Many are counted, a few named.
+  std::string many = "First Name,Last Name\r\n";
+  for (int k = 0; k < 30; ++k) many += "Person " + std::to_string(k) + "\r\n";
+  const CsvCards counted = CheckCsvFile(many, false);
+  EXPECT_EQ(counted.checked.cards.size(), 30u);
+  EXPECT_EQ(counted.shortRowCount, 30);
+  EXPECT_EQ(counted.shortRows.size(), static_cast<size_t>(kShownProblems));
+  EXPECT_EQ(CheckCsvFile("First Name,Last Name\r\nAnna,Berg\r\n", false).shortRowCount, 0);
 }
 
 }  // namespace
