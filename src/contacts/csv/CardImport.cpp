@@ -156,10 +156,10 @@ CheckedCards CheckCardRows(CsvReader& reader, const std::function<void(const Car
       if (name.empty()) {
         problems.Add(column + "the column has no name (the columns are " + std::string(kColumnList) + ")");
       } else if (!line) {
-        problems.Add(column + "unknown column \"" + VisibleText(name) + "\" (the columns are " +
+        problems.Add(column + "unknown column \"" + VisibleExcerpt(name) + "\" (the columns are " +
                      std::string(kColumnList) + ")");
       } else if (!seen.insert(*line).second) {
-        problems.Add(column + "the column \"" + VisibleText(name) + "\" is named twice");
+        problems.Add(column + "the column \"" + VisibleExcerpt(name) + "\" is named twice");
       }
       lineOf.push_back(line.value_or(0));
     }
@@ -168,7 +168,7 @@ CheckedCards CheckCardRows(CsvReader& reader, const std::function<void(const Car
   auto columnName = [&](size_t k) {
     if (!header || k >= header->fields.size()) return "column " + std::to_string(k + 1);
     const std::string_view name = TrimSpaces(header->fields[k]);
-    return name.empty() ? "column " + std::to_string(k + 1) : "column " + VisibleText(name);
+    return name.empty() ? "column " + std::to_string(k + 1) : "column " + VisibleExcerpt(name);
   };
   if (problems.Any()) return out;
 

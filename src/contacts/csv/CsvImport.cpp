@@ -63,7 +63,7 @@ CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
   if (!recognised.layout) {
     const size_t k = recognised.firstUnknown;
     AddProblem(out.checked, "row 1, column " + std::to_string(k + 1) + ": unknown column \"" +
-                                VisibleText(TrimSpaces(names[k])) +
+                                VisibleExcerpt(TrimSpaces(names[k])) +
                                 "\"; import knows the header rows of its own CSV (record, front1 to front8 "
                                 "and back1 to back8) and of the contact exports of " +
                                 CsvLayoutNames());

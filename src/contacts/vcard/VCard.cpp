@@ -217,7 +217,7 @@ class CardReader {
  private:
   [[noreturn]] void Fail(const Property& property, const std::string& why) const {
     throw ReadProblem{"card " + std::to_string(cardNumber_) + " (line " + std::to_string(property.line) +
-                      "), property " + VisibleText(property.name) + ": " + why};
+                      "), property " + VisibleExcerpt(property.name) + ": " + why};
   }
 
   void ReadVersion(const Property& property) {
@@ -229,7 +229,7 @@ class CardReader {
     } else if (value == "4.0") {
       version_ = Version::k40;
     } else {
-      Fail(property, "unknown version \"" + VisibleText(value) + "\" (2.1, 3.0 and 4.0 are read)");
+      Fail(property, "unknown version \"" + VisibleExcerpt(value) + "\" (2.1, 3.0 and 4.0 are read)");
     }
   }
 
@@ -249,7 +249,7 @@ class CardReader {
       if (AsciiUpper(name) != "UTF-8") {
         const std::optional<std::string> converted = FromCharset(value, name);
         if (!converted)
-          Fail(property, "the text is not in the charset \"" + VisibleText(name) + "\", or it is unknown");
+          Fail(property, "the text is not in the charset \"" + VisibleExcerpt(name) + "\", or it is unknown");
         value = *converted;
       }
     }
@@ -523,7 +523,7 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take) {
         take(card->Finish());
         card.reset();
       } else if (!card) {
-        throw ReadProblem{where() + ": property " + VisibleText(property->name) +
+        throw ReadProblem{where() + ": property " + VisibleExcerpt(property->name) +
                           " outside a card (no BEGIN:VCARD)"};
       } else {
         card->Take(std::move(*property));

@@ -59,7 +59,7 @@ void AddContacts(std::string_view text, const std::string& sourceName, ContactCa
       std::string name =
           contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
       out.lossLines.push_back(VisibleText(sourceName) + ": card " + std::to_string(number) + ", " +
-                              VisibleText(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
+                              VisibleExcerpt(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
     }
     out.cards.push_back(laid.card);
   });

@@ -106,6 +106,10 @@ TEST(CardImport, ProblemsNameRowAndColumn) {
       {"front1,back1,\r\n", {"row 1, column 3: the column has no name"}},
       // Names from the file reach the terminal only with their controls made visible.
       {"front1,\x1b]0;owned\x07\r\n", {"row 1, column 2: unknown column \"\\x1B]0;owned\\x07\""}},
+      // and cut to a hundred characters, however long the file made them.
+      {"front1," + std::string(100000, 'w') + "\r\n",
+       {"row 1, column 2: unknown column \"" + std::string(100, 'w') +
+        "\xE2\x80\xA6\" (the columns are record, front1 to front8 and back1 to back8)"}},
       // A line 1 that is the deleted mark would be lost among the deleted cards.
       {"back1,front1\r\nx,Deleted Scenes\r\ny,Deleted   \r\nz,deleted\r\n",
        {"row 3, column front1: the line is \"Deleted\" alone, the mark of a deleted card"}},

@@ -297,7 +297,7 @@ TEST(ContactCsv, RefusedFiles) {
   struct Case {
     const char* what;
     std::string file;
-    const char* problem;
+    std::string problem;
   };
   const Case cases[] = {
       {"an unknown header", "First Name,Shoe \x1B[31mSize\r\nAnna,9\r\n",
@@ -311,6 +311,11 @@ TEST(ContactCsv, RefusedFiles) {
       {"our own header stays strict", "front1,First Name\r\nAnna,Berg\r\n",
        "row 1, column 2: unknown column \"First Name\" (the columns are record, front1 to front8 and back1 "
        "to back8)\n"},
+      {"a long unknown column, cut in the message", "First Name," + std::string(1000, 'Q') + "\r\nAnna,9\r\n",
+       "row 1, column 2: unknown column \"" + std::string(100, 'Q') +
+           "\xE2\x80\xA6\"; import knows the header rows of its own CSV (record, front1 to front8 and back1 "
+           "to "
+           "back8) and of the contact exports of Google Contacts, Outlook and Thunderbird\n"},
   };
   for (const Case& c : cases) {
     const CsvCards csv = CheckCsvFile(c.file, false);

@@ -1,4 +1,5 @@
-// vCard folders as cards: what a folder passes over is named.
+// vCard text and folders as cards: what a folder passes over is named, and the messages
+// quote a file's text only in short.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 
 namespace norvella::testing {
 namespace {
+
+const std::string kEllipsis = "\xE2\x80\xA6";
 
 std::string OneCard(const std::string& lines) {
   return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Berg\r\n" + lines + "TEL:+46 8 123\r\nEND:VCARD\r\n";
@@ -35,6 +38,38 @@ TEST(VCardImport, AFolderNamesWhatItPassesOver) {
                 dir + "/4.vcf: not a regular file (a character device); passed over",
                 dir + "/5.vcf: not a regular file (a folder); passed over",
             }));
+}
+
+// A problem quotes the file's text in short, and a loss line names its contact and what
+// was left out each in short.
+TEST(VCardImport, MessagesQuoteTheFileInShort) {
+  const struct {
+    std::string text;
+    std::string problem;
+  } problems[] = {
+      {OneCard("VERSION:" + std::string(5000, '9') + "\r\n"),
+       "a.vcf: card 1 (line 4), property VERSION: unknown version \"" + std::string(100, '9') + kEllipsis +
+           "\" (2.1, 3.0 and 4.0 are read)"},
+      {std::string(5000, 'P') + ":x\r\n",
+       "a.vcf: line 1: property " + std::string(100, 'P') + kEllipsis + " outside a card (no BEGIN:VCARD)"},
+  };
+  for (const auto& c : problems) EXPECT_EQ(CardsFromVCardText(c.text, "a.vcf").problem, c.problem);
+
+  const std::string name(300, 'N');
+  std::string notes;
+  for (int k = 0; k < 30; ++k) notes += std::string(200, static_cast<char>('a' + k % 26)) + "\\n";
+  const ContactCards read = CardsFromVCardText(
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nNOTE:" + notes + "\r\nEND:VCARD\r\n", "a.vcf");
+  ASSERT_EQ(read.lossLines.size(), 1u);
+  const std::string& line = read.lossLines[0];
+  EXPECT_EQ(line.rfind("a.vcf: card 1, " + std::string(100, 'N') + kEllipsis + ": left out of the BACK", 0),
+            0u)
+      << line;
+  // The third note line, wrapped for its side, is cut at a hundred characters.
+  const std::string wrapped(48, 'c');
+  EXPECT_NE(line.find("\"" + wrapped + " " + wrapped + " cc" + kEllipsis + "\""), std::string::npos) << line;
+  EXPECT_NE(line.find(" and "), std::string::npos) << line;
+  EXPECT_LT(line.size(), 2000u);
 }
 
 }  // namespace
