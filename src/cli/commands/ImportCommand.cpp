@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/Ending.h"
 #include "base/Failure.h"
@@ -86,10 +87,10 @@ class ImportSource {
     return head;
   }
 
-  // The rest of the source after `head`.
+  // The rest of the source after `head`, read into it.
   std::string ReadRest(std::string head) {
     try {
-      head += ReadAllFrom(fd(), name_, kLongestImport - head.size());
+      AppendAllFrom(fd(), name_, kLongestImport, head);
     } catch (const Failure& failure) {
       throw Failure(VisibleText(failure.what()));
     }
@@ -152,9 +153,9 @@ CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char sepa
 }
 
 // Another program's contact CSV, read whole, checked, then added all at once.
-CsvImported ImportContactCsv(const std::string& text, bool strict) {
+CsvImported ImportContactCsv(std::string text, bool strict) {
   CsvImported result;
-  result.csv = CheckCsvFile(text, strict);
+  result.csv = CheckCsvFile(std::move(text), strict);
   if (result.csv.checked.problemCount > 0) return result;
   std::string note;
   result.added = AddCards(result.csv.checked.cards, kCardFileName, kFreeSlotFileName, &note);
@@ -241,10 +242,10 @@ int ImportCommand(const std::string& source, bool strict) {
     if (!IsVCardSource(source, head) && IsOwnCsvInUtf8(head, whole, separator)) {
       result = ImportOwnCsv(input, head, separator);
     } else {
-      const std::string text = input.ReadRest(std::move(head));
+      std::string text = input.ReadRest(std::move(head));
       if (IsVCardSource(source, text))
         return AddContactCards(CardsFromVCardText(text, input.vcardName()), strict);
-      result = ImportContactCsv(text, strict);
+      result = ImportContactCsv(std::move(text), strict);
     }
     if (result.csv.checked.problemCount > 0) return Refused(input.name(), result.csv.checked);
     ReportCsvImport(input.name(), result);
@@ -252,6 +253,10 @@ int ImportCommand(const std::string& source, bool strict) {
   } catch (const Failure& failure) {
     Say(failure.what());
     Say("nothing was imported");
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The unwinding freed what was read, and the adder's journal put the files back.
+    Say("out of memory; nothing was imported");
     return 1;
   }
 }

@@ -279,7 +279,9 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
   CsvReader reader(text, separator);
   CsvRow row;
   std::vector<ColumnMeaning> columns;
+  std::vector<std::string> names;
   if (reader.Next(row)) {
+    names = row.fields;
     for (const std::string& name : row.fields)
       columns.push_back(ColumnOf(layout, name).value_or(ColumnMeaning{}));
   }
@@ -327,7 +329,12 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
     const CsvFault& fault = *reader.fault();
     std::string name = "row " + std::to_string(fault.row);
     if (fault.line != fault.row) name += " (line " + std::to_string(fault.line) + ")";
-    problem(name + ", column " + std::to_string(fault.field) + ": " + fault.what);
+    std::string column = "column " + std::to_string(fault.field);
+    // A field too long to read is named by its header too, as no text of it is shown.
+    if (fault.fieldTooLong && fault.row > 1 && static_cast<size_t>(fault.field) <= names.size()) {
+      column += " (" + VisibleExcerpt(TrimWhiteSpace(names[static_cast<size_t>(fault.field) - 1])) + ")";
+    }
+    problem(name + ", " + column + ": " + fault.what);
   }
   if (out.problemCount > 0) out.cards.clear();
   return out;

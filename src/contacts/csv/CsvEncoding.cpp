@@ -47,11 +47,12 @@ std::optional<std::string> FromUtf16(std::string_view bytes, bool little, std::s
 
 }  // namespace
 
-std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& problem) {
-  if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
-  if (bytes.starts_with(kUtf16LittleMark)) return FromUtf16(bytes.substr(2), true, problem);
-  if (bytes.starts_with(kUtf16BigMark)) return FromUtf16(bytes.substr(2), false, problem);
-  return std::string(bytes);
+std::optional<std::string> CsvTextAsUtf8(std::string bytes, std::string& problem) {
+  const std::string_view view = bytes;
+  if (view.starts_with(kUtf16LittleMark)) return FromUtf16(view.substr(2), true, problem);
+  if (view.starts_with(kUtf16BigMark)) return FromUtf16(view.substr(2), false, problem);
+  if (view.starts_with(kUtf8Mark)) bytes.erase(0, kUtf8Mark.size());
+  return bytes;
 }
 
 std::optional<std::string> Utf8FromWindows1252(std::string_view text) {

@@ -41,10 +41,10 @@ bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator) {
   return IsOwnHeader(header.rows.empty() ? std::vector<std::string>{} : header.rows[0].fields);
 }
 
-CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
+CsvCards CheckCsvFile(std::string bytes, bool strict) {
   CsvCards out;
   std::string problem;
-  const std::optional<std::string> decoded = CsvTextAsUtf8(bytes, problem);
+  const std::optional<std::string> decoded = CsvTextAsUtf8(std::move(bytes), problem);
   if (!decoded) {
     AddProblem(out.checked, problem);
     return out;

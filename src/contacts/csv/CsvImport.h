@@ -26,7 +26,8 @@ struct CsvCards {
 };
 
 // With `strict`, a card that would lose text is a problem, and nothing is imported.
-CsvCards CheckCsvFile(std::string_view bytes, bool strict);
+// The bytes are taken over, so that a large file is held once.
+CsvCards CheckCsvFile(std::string bytes, bool strict);
 
 // Whether a CSV text that begins with `head` is our own layout in UTF-8, which import
 // checks and adds as it reads; gives its separator. `whole` says that `head` is the whole

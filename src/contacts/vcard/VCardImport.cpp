@@ -52,9 +52,11 @@ bool NameOrder(const std::string& a, const std::string& b) {
 
 void AddContacts(std::string_view text, const std::string& sourceName, ContactCards& out) {
   int64_t number = 0;
-  const std::string problem = ReadVCardsEach(text, [&](const Contact& contact) {
+  const std::string problem = ReadVCardsEach(text, [&](const Contact& contact,
+                                                       const std::vector<std::string>& leftOut) {
     ++number;
     LaidOutCard laid = LayOutContact(contact);
+    laid.losses.insert(laid.losses.begin(), leftOut.begin(), leftOut.end());
     if (!laid.losses.empty()) {
       std::string name =
           contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;

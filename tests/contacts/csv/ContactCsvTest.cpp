@@ -311,11 +311,17 @@ TEST(ContactCsv, RefusedFiles) {
       {"our own header stays strict", "front1,First Name\r\nAnna,Berg\r\n",
        "row 1, column 2: unknown column \"First Name\" (the columns are record, front1 to front8 and back1 "
        "to back8)\n"},
+      {"an endless header, cut in the message", "First Name," + std::string(5u << 20, 'Q'),
+       "row 1, column 2: the field is longer than 1048576 bytes\n"},
       {"a long unknown column, cut in the message", "First Name," + std::string(1000, 'Q') + "\r\nAnna,9\r\n",
        "row 1, column 2: unknown column \"" + std::string(100, 'Q') +
            "\xE2\x80\xA6\"; import knows the header rows of its own CSV (record, front1 to front8 and back1 "
            "to "
            "back8) and of the contact exports of Google Contacts, Outlook and Thunderbird\n"},
+      {"a field over the limit, named by row and column",
+       "First Name,Last Name,Notes\r\nAnna,Berg,hi\r\nBo,Lind,\"" + std::string(5u << 20, 'n') +
+           "\"\r\nCy,Dahl,\r\n",
+       "row 3, column 3 (Notes): the field is longer than 1048576 bytes\n"},
   };
   for (const Case& c : cases) {
     const CsvCards csv = CheckCsvFile(c.file, false);

@@ -1,9 +1,11 @@
-// vCard text and folders as cards: what a folder passes over is named, and the messages
+// vCard text and folders as cards: what a folder passes over is named, values too long
+// for any card are refused or (a picture) passed over with a word, and the messages
 // quote a file's text only in short.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "contacts/vcard/VCard.h"
 #include "contacts/vcard/VCardImport.h"
 #include "storage/StorageTestSupport.h"
 
@@ -38,6 +40,43 @@ TEST(VCardImport, AFolderNamesWhatItPassesOver) {
                 dir + "/4.vcf: not a regular file (a character device); passed over",
                 dir + "/5.vcf: not a regular file (a folder); passed over",
             }));
+}
+
+// Past kLongestVCardProperty a picture is passed over with a word and the rest of its
+// contact kept; any other property refuses the file, naming its card and line.
+TEST(VCardImport, PropertiesLongerThanAnyCardHolds) {
+  std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(74, 'A') + "\r\n";
+  size_t photoBytes = 27 + 74;  // unfolded, without line ends
+  while (photo.size() < (5u << 20)) {
+    photo += " " + std::string(74, 'A') + "\r\n";
+    photoBytes += 74;
+  }
+  const ContactCards pictured = CardsFromVCardText(OneCard(photo), "a.vcf");
+  EXPECT_EQ(pictured.problem, "");
+  ASSERT_EQ(pictured.cards.size(), 1u);
+  EXPECT_EQ(pictured.cards[0].Line(9).substr(0, 14), "Tel. +46 8 123");
+  EXPECT_EQ(pictured.lossLines,
+            (std::vector<std::string>{"a.vcf: card 1, Anna Berg: PHOTO of " + std::to_string(photoBytes) +
+                                      " bytes passed over (longer than 1048576 bytes)"}));
+
+  struct Case {
+    std::string text;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {OneCard("NOTE:" + std::string(10u << 20, 'n') + "\r\n"),
+       "a.vcf: card 1 (line 4): property NOTE: longer than 1048576 bytes"},
+      {OneCard("NOTE:" + std::string((1u << 20) - 5, 'n') + "\r\n " + std::string(100, 'n') + "\r\n"),
+       "a.vcf: card 1 (line 4): property NOTE: longer than 1048576 bytes"},
+      {OneCard("X-" + std::string(2u << 20, 'Z') + "\r\n"), "a.vcf: card 1 (line 4): property X-" +
+                                                                std::string(98, 'Z') + kEllipsis +
+                                                                ": longer than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    const ContactCards read = CardsFromVCardText(c.text, "a.vcf");
+    EXPECT_TRUE(read.cards.empty());
+    EXPECT_EQ(read.problem, c.problem);
+  }
 }
 
 // A problem quotes the file's text in short, and a loss line names its contact and what
