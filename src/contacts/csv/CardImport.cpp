@@ -97,7 +97,12 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
     if (!point) {
       char byte[8];
       std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(field[start]));
-      problem = "the text is not UTF-8 (byte " + std::string(byte) + " after \"" + Cp437TextToUtf8(line) +
+      // The text just before the byte finds it; a field's first megabyte would not.
+      const std::string before =
+          line.size() > kLongestQuote
+              ? "\xE2\x80\xA6" + Cp437TextToUtf8(line.substr(line.size() - kLongestQuote))
+              : Cp437TextToUtf8(line);
+      problem = "the text is not UTF-8 (byte " + std::string(byte) + " after \"" + before +
                 "\"); save the file as UTF-8";
       return std::nullopt;
     }
