@@ -1,4 +1,4 @@
-// Inputs of any size through the real binary: under a memory limit an import ends with
+// Inputs of any size through the real binary: under a memory limit a command ends with
 // a message, never by abort; a field or property too long for any card is named or (a
 // picture) passed over; a vCard folder whose record is a FIFO is refused at once.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ std::string Repeated(const std::string& piece, size_t bytes) {
   return out;
 }
 
-TEST(BoundedInputsE2E, ImportsUnderAMemoryLimitEndWithAMessage) {
+TEST(BoundedInputsE2E, CommandsUnderAMemoryLimitEndWithAMessage) {
   Folder folder;
   // A program built with the address sanitizer cannot start under such a limit at all.
   if (RunIn(folder.path(), kMemoryLimit + " && \"$NORVELLA\" --version").status != 0) {
@@ -72,6 +72,15 @@ TEST(BoundedInputsE2E, ImportsUnderAMemoryLimitEndWithAMessage) {
   const Outcome query =
       RunIn(folder.path(), "\"$NORVELLA\" import photo.vcf >/dev/null 2>&1; \"$NORVELLA\" find 123");
   EXPECT_NE(query.out.find("Tel. +46 8 123"), std::string::npos) << query.out;
+
+  // Any other command ends with the same word: a vCard folder of 300,000 cards is made
+  // in memory before it is written.
+  std::filesystem::remove(folder.File("vant.m"));
+  WriteFile(folder.File("vant.m"), "");
+  ASSERT_EQ(::truncate(folder.File("vant.m").c_str(), 768 * 300000), 0);
+  const Outcome exported = RunIn(folder.path(), kMemoryLimit + " && \"$NORVELLA\" export --vdir vdir");
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "norvella: out of memory\n");
 }
 
 // A FIFO in place of the folder's record of our files is refused, not waited on; the
