@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/Ending.h"
@@ -72,8 +73,16 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
   }
 }
 
-std::string ReadAllFrom(int fd, const std::string& name, size_t limit) {
-  std::string text;
+void AppendAllFrom(int fd, const std::string& name, size_t limit, std::string& text) {
+  // A regular file's length is known: one allocation then, not a doubling that holds
+  // the old copy beside the new one.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const size_t rest =
+        static_cast<size_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
+    if (rest <= limit - std::min(limit, text.size())) text.reserve(text.size() + rest + 1);
+  }
   char chunk[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -83,11 +92,16 @@ std::string ReadAllFrom(int fd, const std::string& name, size_t limit) {
       continue;
     }
     if (got == 0) break;
-    if (static_cast<size_t>(got) > limit - text.size()) {
+    if (text.size() > limit || static_cast<size_t>(got) > limit - text.size()) {
       throw Failure(name + ": longer than " + std::to_string(limit) + " bytes");
     }
     text.append(chunk, static_cast<size_t>(got));
   }
+}
+
+std::string ReadAllFrom(int fd, const std::string& name, size_t limit) {
+  std::string text;
+  AppendAllFrom(fd, name, limit, text);
   return text;
 }
 

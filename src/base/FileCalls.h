@@ -28,6 +28,8 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name);
 // Everything the descriptor yields until its end, at most `limit` bytes: a source that
 // has more throws Failure "name: longer than LIMIT bytes" without reading further.
 std::string ReadAllFrom(int fd, const std::string& name, size_t limit);
+// The same, appended to `text`, which with what it already holds may not pass `limit`.
+void AppendAllFrom(int fd, const std::string& name, size_t limit, std::string& text);
 
 // The whole file at `path`, at most `limit` bytes, as ReadAllFrom reads it.
 std::string ReadWholeFile(const std::string& path, size_t limit);

@@ -41,4 +41,17 @@ std::string VisibleText(std::string_view text) {
   return out;
 }
 
+std::string ShortenedText(std::string_view text, size_t longest) {
+  size_t at = 0;
+  for (size_t count = 0; count < longest && at < text.size(); ++count) {
+    if (!NextCodePoint(text, at)) ++at;
+  }
+  if (at >= text.size()) return std::string(text);
+  return std::string(text.substr(0, at)) + "\xE2\x80\xA6";
+}
+
+std::string VisibleExcerpt(std::string_view text) {
+  return VisibleText(ShortenedText(text));
+}
+
 }  // namespace norvella

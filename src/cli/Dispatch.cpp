@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "base/Failure.h"
 #include "base/VisibleText.h"
@@ -45,7 +46,14 @@ int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std:
     std::fprintf(stderr, "norvella: %s\n", failure.what());
     return line.command.command->failureStatus;
   }
-  return line.command.command->run(line.command);
+  try {
+    return line.command.command->run(line.command);
+  } catch (const std::bad_alloc&) {
+    // A command that can say what it kept catches this itself; the card file is changed
+    // only under its journal, which the unwinding rolled back.
+    std::fputs("norvella: out of memory\n", stderr);
+    return line.command.command->failureStatus;
+  }
 }
 
 }  // namespace norvella

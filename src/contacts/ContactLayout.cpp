@@ -8,6 +8,7 @@
 
 #include "base/Cp437.h"
 #include "base/Text.h"
+#include "base/VisibleText.h"
 #include "contacts/CardText.h"
 #include "contacts/ContactDates.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 // The lines a 3½ x 1 inch label prints of the FRONT.
 constexpr int kLabelLines = 6;
+
+// The items a loss line quotes, each cut to kLongestQuote characters; the rest are counted.
+constexpr size_t kQuotedPieces = 10;
 
 enum class PostStyle { kLocalityRegionPostcode, kPostcodeLocality, kLocalityThenPostcode };
 
@@ -276,15 +280,19 @@ class SideFiller {
     if (k < lines.size()) {
       std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
       std::string shown = Cp437TextToUtf8(JoinedNonEmpty(rest, " "));
-      if (!shown.empty()) leftOut_.push_back("\"" + shown + "\"");
+      if (!shown.empty()) leftOut_.push_back("\"" + ShortenedText(shown) + "\"");
     }
   }
 
   // One line reporting everything this side could not hold.
   void Report() {
     if (leftOut_.empty()) return;
-    losses_.push_back(std::string("left out of the ") + sideName_ +
-                      ", which was full: " + JoinedNonEmpty(leftOut_, ", "));
+    const std::vector<std::string> shown(
+        leftOut_.begin(), leftOut_.begin() + static_cast<long>(std::min(leftOut_.size(), kQuotedPieces)));
+    std::string quoted = JoinedNonEmpty(shown, ", ");
+    if (leftOut_.size() > kQuotedPieces)
+      quoted += " and " + std::to_string(leftOut_.size() - kQuotedPieces) + " more";
+    losses_.push_back(std::string("left out of the ") + sideName_ + ", which was full: " + quoted);
   }
 
  private:

@@ -50,5 +50,24 @@ TEST(ContactCsvE2E, AnOutlookFileComesInWithItsLosses) {
   EXPECT_EQ(query.out, "NORVELLA: 1 address found\njan@example.pl\tJan Kowalski\t\n");
 }
 
+// A row with fewer fields than the header is padded, and named with its row, since a
+// lost separator would have shifted every field after it.
+TEST(ContactCsvE2E, RowsShorterThanTheHeaderAreNamed) {
+  Folder folder;
+  WriteFile(folder.File("google.csv"),
+            "First Name,Last Name,E-mail 1 - Value,Notes\r\nAnna\r\nCy Dahl,cy@example.com,met at work\r\n"
+            "Bo,Lind,bo@example.com,hi\r\n");
+  const Outcome imported = RunIn(folder.path(), "\"$NORVELLA\" import google.csv");
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(
+      imported.out,
+      "3 cards imported from a Google Contacts CSV: 0 into freed records, 3 added at the end; 2 rows shorter "
+      "than the header (listed above)\n");
+  EXPECT_EQ(
+      imported.err,
+      "norvella: google.csv: row 2 has 1 field and the header 4; the missing fields are taken as empty\n"
+      "norvella: google.csv: row 3 has 3 fields and the header 4; the missing fields are taken as empty\n");
+}
+
 }  // namespace
 }  // namespace norvella::e2e

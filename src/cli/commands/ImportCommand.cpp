@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/Ending.h"
 #include "base/Failure.h"
@@ -86,10 +87,10 @@ class ImportSource {
     return head;
   }
 
-  // The rest of the source after `head`.
+  // The rest of the source after `head`, read into it.
   std::string ReadRest(std::string head) {
     try {
-      head += ReadAllFrom(fd(), name_, kLongestImport - head.size());
+      AppendAllFrom(fd(), name_, kLongestImport, head);
     } catch (const Failure& failure) {
       throw Failure(VisibleText(failure.what()));
     }
@@ -152,9 +153,9 @@ CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char sepa
 }
 
 // Another program's contact CSV, read whole, checked, then added all at once.
-CsvImported ImportContactCsv(const std::string& text, bool strict) {
+CsvImported ImportContactCsv(std::string text, bool strict) {
   CsvImported result;
-  result.csv = CheckCsvFile(text, strict);
+  result.csv = CheckCsvFile(std::move(text), strict);
   if (result.csv.checked.problemCount > 0) return result;
   std::string note;
   result.added = AddCards(result.csv.checked.cards, kCardFileName, kFreeSlotFileName, &note);
@@ -173,11 +174,19 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
     from = (layout.starts_with("O") ? " from an " : " from a ") + layout + " CSV";
     if (csv.fromWindows1252) from += " (read as Windows-1252, as it is not UTF-8)";
     for (const std::string& loss : csv.losses) Say(name + ": " + loss);
+    for (const std::string& row : csv.shortRows) Say(name + ": " + row);
+    if (csv.shortRowCount > static_cast<int64_t>(csv.shortRows.size())) {
+      const int64_t more = csv.shortRowCount - static_cast<int64_t>(csv.shortRows.size());
+      Say(name + ": and " + Plural(more, "more row", "more rows") + " shorter than the header");
+    }
   }
   std::string notes;
   if (!csv.losses.empty()) {
     notes +=
         "; " + Plural(static_cast<int64_t>(csv.losses.size()), "card", "cards") + " lost text (listed above)";
+  }
+  if (csv.shortRowCount > 0) {
+    notes += "; " + Plural(csv.shortRowCount, "row", "rows") + " shorter than the header (listed above)";
   }
   if (csv.emptyRows > 0) {
     notes += "; " + Plural(csv.emptyRows, "row", "rows") + " without anything for a card left out";
@@ -191,6 +200,7 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
 // The cards read from vCard, their losses told, added unless a problem or --strict
 // refuses them.
 int AddContactCards(const ContactCards& read, bool strict) {
+  for (const std::string& entry : read.passedOver) Say(entry);
   if (!read.problem.empty()) {
     Say(read.problem);
     Say("nothing was imported");
@@ -232,10 +242,10 @@ int ImportCommand(const std::string& source, bool strict) {
     if (!IsVCardSource(source, head) && IsOwnCsvInUtf8(head, whole, separator)) {
       result = ImportOwnCsv(input, head, separator);
     } else {
-      const std::string text = input.ReadRest(std::move(head));
+      std::string text = input.ReadRest(std::move(head));
       if (IsVCardSource(source, text))
         return AddContactCards(CardsFromVCardText(text, input.vcardName()), strict);
-      result = ImportContactCsv(text, strict);
+      result = ImportContactCsv(std::move(text), strict);
     }
     if (result.csv.checked.problemCount > 0) return Refused(input.name(), result.csv.checked);
     ReportCsvImport(input.name(), result);
@@ -243,6 +253,10 @@ int ImportCommand(const std::string& source, bool strict) {
   } catch (const Failure& failure) {
     Say(failure.what());
     Say("nothing was imported");
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The unwinding freed what was read, and the adder's journal put the files back.
+    Say("out of memory; nothing was imported");
     return 1;
   }
 }

@@ -97,7 +97,12 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
     if (!point) {
       char byte[8];
       std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(field[start]));
-      problem = "the text is not UTF-8 (byte " + std::string(byte) + " after \"" + Cp437TextToUtf8(line) +
+      // The text just before the byte finds it; a field's first megabyte would not.
+      const std::string before =
+          line.size() > kLongestQuote
+              ? "\xE2\x80\xA6" + Cp437TextToUtf8(line.substr(line.size() - kLongestQuote))
+              : Cp437TextToUtf8(line);
+      problem = "the text is not UTF-8 (byte " + std::string(byte) + " after \"" + before +
                 "\"); save the file as UTF-8";
       return std::nullopt;
     }
@@ -156,10 +161,10 @@ CheckedCards CheckCardRows(CsvReader& reader, const std::function<void(const Car
       if (name.empty()) {
         problems.Add(column + "the column has no name (the columns are " + std::string(kColumnList) + ")");
       } else if (!line) {
-        problems.Add(column + "unknown column \"" + VisibleText(name) + "\" (the columns are " +
+        problems.Add(column + "unknown column \"" + VisibleExcerpt(name) + "\" (the columns are " +
                      std::string(kColumnList) + ")");
       } else if (!seen.insert(*line).second) {
-        problems.Add(column + "the column \"" + VisibleText(name) + "\" is named twice");
+        problems.Add(column + "the column \"" + VisibleExcerpt(name) + "\" is named twice");
       }
       lineOf.push_back(line.value_or(0));
     }
@@ -168,7 +173,7 @@ CheckedCards CheckCardRows(CsvReader& reader, const std::function<void(const Car
   auto columnName = [&](size_t k) {
     if (!header || k >= header->fields.size()) return "column " + std::to_string(k + 1);
     const std::string_view name = TrimSpaces(header->fields[k]);
-    return name.empty() ? "column " + std::to_string(k + 1) : "column " + VisibleText(name);
+    return name.empty() ? "column " + std::to_string(k + 1) : "column " + VisibleExcerpt(name);
   };
   if (problems.Any()) return out;
 

@@ -312,15 +312,17 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   return std::move(row.contact);
 }
 
-ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
-  ContactCards out;
+ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
+  ContactRowCards out;
   auto problem = [&](std::string text) {
     if (out.problemCount++ < kShownProblems) out.problems.push_back(std::move(text));
   };
   CsvReader reader(text, separator);
   CsvRow row;
   std::vector<ColumnMeaning> columns;
+  std::vector<std::string> names;
   if (reader.Next(row)) {
+    names = row.fields;
     for (const std::string& name : row.fields)
       columns.push_back(ColumnOf(layout, name).value_or(ColumnMeaning{}));
   }
@@ -339,6 +341,13 @@ ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayo
                 std::to_string(row.fields.size()) + " fields and the header " +
                 std::to_string(columns.size()));
         break;
+      }
+    }
+    if (row.fields.size() < columns.size()) {
+      if (out.shortRowCount++ < kShownProblems) {
+        out.shortRows.push_back(rowName + " has " + std::to_string(row.fields.size()) +
+                                (row.fields.size() == 1 ? " field" : " fields") + " and the header " +
+                                std::to_string(columns.size()) + "; the missing fields are taken as empty");
       }
     }
     const Contact contact = ContactFromRow(columns, row.fields);
@@ -361,7 +370,12 @@ ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayo
     const CsvFault& fault = *reader.fault();
     std::string name = "row " + std::to_string(fault.row);
     if (fault.line != fault.row) name += " (line " + std::to_string(fault.line) + ")";
-    problem(name + ", column " + std::to_string(fault.field) + ": " + fault.what);
+    std::string column = "column " + std::to_string(fault.field);
+    // A field too long to read is named by its header too, as no text of it is shown.
+    if (fault.fieldTooLong && fault.row > 1 && static_cast<size_t>(fault.field) <= names.size()) {
+      column += " (" + VisibleExcerpt(TrimWhiteSpace(names[static_cast<size_t>(fault.field) - 1])) + ")";
+    }
+    problem(name + ", " + column + ": " + fault.what);
   }
   if (out.problemCount > 0) out.cards.clear();
   return out;

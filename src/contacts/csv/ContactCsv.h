@@ -19,17 +19,22 @@ namespace norvella {
 // Fields past the header's columns are not looked at.
 Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields);
 
-struct ContactCards {
+struct ContactRowCards {
   std::vector<Card> cards;            // in row order; rows without anything for a card are skipped
   std::vector<std::string> losses;    // one per card that lost text: "row 3, Anna Berg: left out ..."
   std::vector<std::string> problems;  // rows that cannot be read, the first kShownProblems of them
   int64_t problemCount = 0;
+  // Rows with fewer fields than the header, padded with empty fields (a spreadsheet
+  // leaves off empty fields at a row's end, but a lost separator shifts what follows):
+  // "row 4 has 2 fields and the header 5 ...", the first kShownProblems of them.
+  std::vector<std::string> shortRows;
+  int64_t shortRowCount = 0;
   int64_t emptyRows = 0;  // rows that held nothing a card shows
 };
 
 // Every row after the header of the CSV text, its fields separated by `separator`, in
 // `layout`. The rows are read one at a time, so that a large file is never held as a
 // table of fields beside its cards.
-ContactCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
+ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
 
 }  // namespace norvella

@@ -93,6 +93,11 @@ bool CsvReader::Next(CsvRow& row) {
   auto tooLong = [&] {
     return Fault(row, fields, "the row is longer than " + std::to_string(longestRow_) + " bytes");
   };
+  auto fieldTooLong = [&] {
+    Fault(row, fields, "the field is longer than " + std::to_string(longestField_) + " bytes");
+    fault_->fieldTooLong = true;
+    return false;
+  };
   // A 13 ends the row when 10 or the end of the text follows it; any other stays in the field.
   auto rowEndAt13 = [&] { return !Has(2) || buffer_[at_ + 1] == '\n'; };
   for (;;) {
@@ -109,6 +114,7 @@ bool CsvReader::Next(CsvRow& row) {
         const char* to = from + LeadingNoneOf({from, end_ - at_}, '"', '\n', '"', '\n');
         field.append(from, to);
         if ((rowBytes += static_cast<size_t>(to - from) + 1) > longestRow_) return tooLong();
+        if (field.size() > longestField_) return fieldTooLong();
         at_ += static_cast<size_t>(to - from);
         if (at_ == end_) continue;
         if (buffer_[at_] == '\n') {
@@ -131,6 +137,7 @@ bool CsvReader::Next(CsvRow& row) {
         const char* to = from + LeadingNoneOf({from, end_ - at_}, separator_, '\n', '"', '\r');
         field.append(from, to);
         if ((rowBytes += static_cast<size_t>(to - from) + 1) > longestRow_) return tooLong();
+        if (field.size() > longestField_) return fieldTooLong();
         at_ += static_cast<size_t>(to - from);
         if (at_ == end_) {
           if (!Has(1)) break;

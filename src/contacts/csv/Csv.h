@@ -15,6 +15,11 @@
 
 namespace norvella {
 
+// The longest field a CSV reader takes: far more than any card line or contact field
+// holds, and a bound on what one field (a file with no line end, a planted export) can
+// make the reader hold.
+constexpr size_t kLongestCsvField = size_t{1} << 20;
+
 // Appends the row to `out`, fields quoted where needed, ended by 13, 10.
 void AppendCsvRow(std::string& out, const std::vector<std::string_view>& fields);
 
@@ -34,6 +39,7 @@ struct CsvFault {
   int64_t line = 0;
   int64_t field = 0;
   std::string what;
+  bool fieldTooLong = false;  // the field held more than the reader's longest
 };
 
 struct CsvTable {
@@ -62,6 +68,8 @@ class CsvReader {
   // A row whose fields hold more than `bytes` is a fault, so that a source without line
   // ends (a device) cannot fill the memory.
   void SetLongestRow(size_t bytes) { longestRow_ = bytes; }
+  // A field of more than `bytes` is a fault (kLongestCsvField unless set).
+  void SetLongestField(size_t bytes) { longestField_ = bytes; }
 
   // The next row into `row`, whose fields' storage is reused; false at the end of the
   // text or at a fault.
@@ -81,6 +89,7 @@ class CsvReader {
   size_t end_ = 0;  // the end of the bytes read
   bool ended_ = false;
   size_t longestRow_ = SIZE_MAX;
+  size_t longestField_ = kLongestCsvField;
   int64_t rowNumber_ = 0;
   int64_t line_ = 1;
   std::optional<CsvFault> fault_;
@@ -88,8 +97,8 @@ class CsvReader {
 
 // Splits a whole text into rows of fields separated by `separator`. Reading stops at the
 // first fault: a quote inside a field that does not begin with one, anything but the
-// separator or a line end after a closing quote, or a quoted field that the text ends
-// inside.
+// separator or a line end after a closing quote, a quoted field that the text ends
+// inside, or a field longer than kLongestCsvField.
 CsvTable ReadCsv(std::string_view text, char separator = ',');
 
 // The separator of a text: of comma, semicolon and tab, the one its first row (outside

@@ -70,13 +70,16 @@ int UnmarkedUtf16(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& problem) {
-  if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
-  if (bytes.starts_with(kUtf16LittleMark)) return FromUtf16(bytes.substr(2), true, kMarked, problem);
-  if (bytes.starts_with(kUtf16BigMark)) return FromUtf16(bytes.substr(2), false, kMarked, problem);
-  if (const int order = UnmarkedUtf16(bytes); order != 0)
-    return FromUtf16(bytes, order == 1, kZeroes, problem);
-  return std::string(bytes);
+std::optional<std::string> CsvTextAsUtf8(std::string bytes, std::string& problem) {
+  const std::string_view view = bytes;
+  if (view.starts_with(kUtf16LittleMark)) return FromUtf16(view.substr(2), true, kMarked, problem);
+  if (view.starts_with(kUtf16BigMark)) return FromUtf16(view.substr(2), false, kMarked, problem);
+  if (view.starts_with(kUtf8Mark)) {
+    bytes.erase(0, kUtf8Mark.size());
+    return bytes;
+  }
+  if (const int order = UnmarkedUtf16(view); order != 0) return FromUtf16(view, order == 1, kZeroes, problem);
+  return bytes;
 }
 
 std::optional<std::string> Utf8FromWindows1252(std::string_view text) {

@@ -13,7 +13,8 @@ namespace norvella {
 
 // The text without a byte-order mark, in UTF-8; nothing, with `problem` saying why, for
 // UTF-16 that ends in half a character or holds half of a surrogate pair.
-std::optional<std::string> CsvTextAsUtf8(std::string_view bytes, std::string& problem);
+// UTF-8 bytes are moved, not copied, so that a large file is held once.
+std::optional<std::string> CsvTextAsUtf8(std::string bytes, std::string& problem);
 
 // Outlook on Windows saves its contacts in the system's code page. A text with bytes
 // beyond ASCII of which not one begins a UTF-8 character is taken as Windows-1252 and

@@ -41,10 +41,10 @@ bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator) {
   return IsOwnHeader(header.rows.empty() ? std::vector<std::string>{} : header.rows[0].fields);
 }
 
-CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
+CsvCards CheckCsvFile(std::string bytes, bool strict) {
   CsvCards out;
   std::string problem;
-  const std::optional<std::string> decoded = CsvTextAsUtf8(bytes, problem);
+  const std::optional<std::string> decoded = CsvTextAsUtf8(std::move(bytes), problem);
   if (!decoded) {
     AddProblem(out.checked, problem);
     return out;
@@ -63,7 +63,7 @@ CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
   if (!recognised.layout) {
     const size_t k = recognised.firstUnknown;
     AddProblem(out.checked, "row 1, column " + std::to_string(k + 1) + ": unknown column \"" +
-                                VisibleText(TrimSpaces(names[k])) +
+                                VisibleExcerpt(TrimSpaces(names[k])) +
                                 "\"; import knows the header rows of its own CSV (record, front1 to front8 "
                                 "and back1 to back8) and of the contact exports of " +
                                 CsvLayoutNames());
@@ -72,10 +72,13 @@ CsvCards CheckCsvFile(std::string_view bytes, bool strict) {
   out.layout = recognised.layout;
   const std::optional<std::string> converted = Utf8FromWindows1252(text);
   out.fromWindows1252 = converted.has_value();
-  ContactCards contacts = CardsFromContactRows(converted ? *converted : text, separator, *recognised.layout);
+  ContactRowCards contacts =
+      CardsFromContactRows(converted ? *converted : text, separator, *recognised.layout);
   out.checked.problems = std::move(contacts.problems);
   out.checked.problemCount = contacts.problemCount;
   out.emptyRows = contacts.emptyRows;
+  out.shortRows = std::move(contacts.shortRows);
+  out.shortRowCount = contacts.shortRowCount;
   if (strict && !contacts.losses.empty()) {
     for (const std::string& loss : contacts.losses) AddProblem(out.checked, loss);
   }

@@ -16,15 +16,18 @@
 namespace norvella {
 
 struct CsvCards {
-  CheckedCards checked;             // the cards, or the problems and no cards
-  std::optional<CsvLayout> layout;  // nothing for our own layout
-  std::vector<std::string> losses;  // per card that lost text, "row 3, Anna Berg: left out ..."
-  int64_t emptyRows = 0;            // rows of a contact layout that held nothing for a card
-  bool fromWindows1252 = false;     // the contact file was converted from Windows-1252
+  CheckedCards checked;                // the cards, or the problems and no cards
+  std::optional<CsvLayout> layout;     // nothing for our own layout
+  std::vector<std::string> losses;     // per card that lost text, "row 3, Anna Berg: left out ..."
+  int64_t emptyRows = 0;               // rows of a contact layout that held nothing for a card
+  std::vector<std::string> shortRows;  // the first rows shorter than the header, "row 4 has 2 fields ..."
+  int64_t shortRowCount = 0;
+  bool fromWindows1252 = false;  // the contact file was converted from Windows-1252
 };
 
 // With `strict`, a card that would lose text is a problem, and nothing is imported.
-CsvCards CheckCsvFile(std::string_view bytes, bool strict);
+// The bytes are taken over, so that a large file is held once.
+CsvCards CheckCsvFile(std::string bytes, bool strict);
 
 // Whether a CSV text that begins with `head` is our own layout in UTF-8, which import
 // checks and adds as it reads; gives its separator. `whole` says that `head` is the whole

@@ -205,6 +205,8 @@ class CardReader {
   explicit CardReader(int64_t cardNumber) : cardNumber_(cardNumber) {}
 
   void Take(Property property) { properties_.push_back(std::move(property)); }
+  void LeaveOut(std::string what) { leftOut_.push_back(std::move(what)); }
+  const std::vector<std::string>& leftOut() const { return leftOut_; }
 
   Contact Finish() {
     for (const Property& property : properties_) {
@@ -226,7 +228,7 @@ class CardReader {
  private:
   [[noreturn]] void Fail(const Property& property, const std::string& why) const {
     throw ReadProblem{"card " + std::to_string(cardNumber_) + " (line " + std::to_string(property.line) +
-                      "), property " + VisibleText(property.name) + ": " + why};
+                      "), property " + VisibleExcerpt(property.name) + ": " + why};
   }
 
   void ReadVersion(const Property& property) {
@@ -238,7 +240,7 @@ class CardReader {
     } else if (value == "4.0") {
       version_ = Version::k40;
     } else {
-      Fail(property, "unknown version \"" + VisibleText(value) + "\" (2.1, 3.0 and 4.0 are read)");
+      Fail(property, "unknown version \"" + VisibleExcerpt(value) + "\" (2.1, 3.0 and 4.0 are read)");
     }
   }
 
@@ -258,7 +260,7 @@ class CardReader {
       if (AsciiUpper(name) != "UTF-8") {
         const std::optional<std::string> converted = FromCharset(value, name);
         if (!converted)
-          Fail(property, "the text is not in the charset \"" + VisibleText(name) + "\", or it is unknown");
+          Fail(property, "the text is not in the charset \"" + VisibleExcerpt(name) + "\", or it is unknown");
         value = *converted;
       }
     }
@@ -584,14 +586,29 @@ class CardReader {
   std::vector<Label> labels_;
   std::vector<std::string> addressGroups_;
   std::map<std::string, std::string> groupLabels_;  // group -> its X-ABLabel
+  std::vector<std::string> leftOut_;
   Contact contact_;
 };
 
-bool EndsSoftBreak(const std::string& line) {
-  if (line.empty() || line.back() != '=') return false;
+// Whether the physical line `last` ends in a soft line break of the property that
+// `line` begins.
+bool EndsSoftBreak(std::string_view line, std::string_view last) {
+  if (last.empty() || last.back() != '=') return false;
   const size_t colon = line.find(':');
-  const std::string head = AsciiUpper(std::string_view(line).substr(0, colon));
+  const std::string head = AsciiUpper(line.substr(0, colon));
   return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// The upper-case name of the property a line begins, without its group.
+std::string PropertyNameOf(std::string_view line) {
+  std::string_view name = line.substr(0, line.find_first_of(";:"));
+  const size_t dot = name.find('.');
+  if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  return AsciiUpper(name);
+}
+
+bool HoldsBinary(const std::string& name) {
+  return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
 
 }  // namespace
@@ -625,14 +642,26 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
     std::string line;
     while (const std::optional<std::string_view> first = nextLine()) {
       const int64_t number = lineNumber;
-      line.assign(*first);
+      // Past kLongestVCardProperty the pieces are only counted, not kept.
+      size_t length = 0;
+      auto append = [&](std::string_view piece) {
+        length += piece.size();
+        if (line.size() <= kLongestVCardProperty)
+          line.append(piece.substr(0, kLongestVCardProperty + 1 - line.size()));
+      };
+      line.clear();
+      append(*first);
+      std::string_view last = *first;
       while (!text.empty()) {
         const std::string_view next = peekLine();
-        if (EndsSoftBreak(line)) {
-          line.pop_back();
-          line += *nextLine();
+        if (EndsSoftBreak(line, last)) {
+          if (line.size() == length) line.pop_back();
+          --length;
+          last = *nextLine();
+          append(last);
         } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-          line += nextLine()->substr(1);
+          last = nextLine()->substr(1);
+          append(last);
         } else {
           break;
         }
@@ -642,6 +671,16 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
         return card ? "card " + std::to_string(cardCount) + " (line " + std::to_string(number) + ")"
                     : "line " + std::to_string(number);
       };
+      if (length > kLongestVCardProperty) {
+        const std::string name = PropertyNameOf(line);
+        if (card && HoldsBinary(name)) {
+          card->LeaveOut(name + " of " + std::to_string(length) + " bytes passed over (longer than " +
+                         std::to_string(kLongestVCardProperty) + " bytes)");
+          continue;
+        }
+        throw ReadProblem{where() + ": property " + VisibleExcerpt(name) + ": longer than " +
+                          std::to_string(kLongestVCardProperty) + " bytes"};
+      }
       std::optional<Property> property = SplitLine(line, number);
       if (!property) {
         // Other readers pass over such a line; so does this one, and says so.
@@ -660,10 +699,11 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
         cardLine = number;
       } else if (property->name == "END" && AsciiUpper(property->value) == "VCARD") {
         if (!card) throw ReadProblem{where() + ": END:VCARD without its BEGIN:VCARD"};
-        take(card->Finish());
+        const std::vector<std::string> leftOut = card->leftOut();
+        take(card->Finish(), leftOut);
         card.reset();
       } else if (!card) {
-        throw ReadProblem{where() + ": property " + VisibleText(property->name) +
+        throw ReadProblem{where() + ": property " + VisibleExcerpt(property->name) +
                           " outside a card (no BEGIN:VCARD)"};
       } else {
         card->Take(std::move(*property));
@@ -682,7 +722,9 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
 
 VCardRead ReadVCards(std::string_view text) {
   VCardRead out;
-  out.problem = ReadVCardsEach(text, [&out](Contact contact) { out.contacts.push_back(std::move(contact)); });
+  out.problem = ReadVCardsEach(text, [&out](Contact contact, const std::vector<std::string>&) {
+    out.contacts.push_back(std::move(contact));
+  });
   if (!out.problem.empty()) out.contacts.clear();
   return out;
 }

@@ -15,6 +15,12 @@ namespace norvella {
 
 enum class VCardVersion { k30, k40 };
 
+// The longest property (a line with its folded continuations) the reader takes: far more
+// than any text a contact holds. A longer picture or sound (PHOTO, LOGO, SOUND, KEY) is
+// passed over with a word, as a card holds none; any other longer property is a problem,
+// so that no file can make the reader hold one value of any size.
+constexpr size_t kLongestVCardProperty = size_t{1} << 20;
+
 struct VCardRead {
   std::vector<Contact> contacts;  // in the order of the text
   std::string problem;            // empty when the text was read; else "card 2 (line 14), property ADR: why"
@@ -22,15 +28,17 @@ struct VCardRead {
 
 // Every card of the text (a leading byte-order mark is skipped), or the first problem:
 // a card without its END, an unknown version or charset, broken quoted-printable, text
-// that is not UTF-8. Lines end at LF, CR LF, CR CR LF or a bare CR. A line that is no
-// property is passed over, and said in `passedOver` when it is given. Properties
-// without a place on a contact (PHOTO, CATEGORIES, X-...) are passed over.
+// that is not UTF-8, a property longer than kLongestVCardProperty. Lines end at LF,
+// CR LF, CR CR LF or a bare CR. A line that is no property is passed over, and said in
+// `passedOver` when it is given. Properties without a place on a contact (PHOTO,
+// CATEGORIES, X-...) are passed over.
 VCardRead ReadVCards(std::string_view text);
 
 // The same, handing each contact to `take` as soon as its card is read, so that a large
 // file is never held as contacts all at once; returns the problem, or "". Contacts of a
 // text with a problem may have been taken before it was found.
-using ContactSink = std::function<void(Contact)>;
+// `leftOut` names what the reader passed over for its size ("PHOTO of 52428800 bytes ...").
+using ContactSink = std::function<void(Contact contact, const std::vector<std::string>& leftOut)>;
 std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
                            std::vector<std::string>* passedOver = nullptr);
 

@@ -20,7 +20,9 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/RegularFiles.h"
 #include "contacts/CardContact.h"
+#include "contacts/vcard/VdirLock.h"
 
 namespace norvella {
 
@@ -30,11 +32,6 @@ constexpr size_t kFlushSize = 1 << 18;
 // Far more than a vCard of one card or the record of a folder's files.
 constexpr size_t kLongestFile = size_t{64} << 20;
 
-bool FileExists(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0;
-}
-
 // A name export may have written: our UID prefix, ".vcf", and no folder part.
 bool IsOurName(const std::string& name) {
   const std::string prefix = kCardUidPrefix;
@@ -42,10 +39,29 @@ bool IsOurName(const std::string& name) {
          name.compare(name.size() - 4, 4, ".vcf") == 0 && name.find('/') == std::string::npos;
 }
 
+// The file's content, or nothing when it is absent (a link to nothing counts as absent,
+// as the rename replaces it); opened as the card files are, so that a FIFO or a device
+// under its name is refused rather than waited on.
+std::optional<std::string> Existing(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw Failure(SystemMessage(path, errno));
+  }
+  if (!S_ISREG(status.st_mode)) throw Failure(path + ": is not a file, and export does not replace it");
+  const FileDescriptor fd = OpenRegularFile(path, O_RDONLY);
+  if (!fd) {
+    if (errno == ENOENT) return std::nullopt;
+    throw Failure(SystemMessage(path, errno));
+  }
+  return ReadAllFrom(fd.get(), path, kLongestFile);
+}
+
 std::set<std::string> ReadRecord(const std::string& path) {
   std::set<std::string> names;
-  if (!FileExists(path)) return names;
-  const std::string text = ReadWholeFile(path, kLongestFile);
+  const std::optional<std::string> record = Existing(path);
+  if (!record) return names;
+  const std::string& text = *record;
   size_t at = 0;
   while (at < text.size()) {
     const size_t end = text.find('\n', at);
@@ -60,19 +76,8 @@ std::set<std::string> ReadRecord(const std::string& path) {
 void WriteRecord(const std::string& path, const std::set<std::string>& names) {
   std::string text = "# The files norvella export --vdir wrote here; it removes only these.\n";
   for (const std::string& name : names) text += name + "\n";
-  if (FileExists(path) && ReadWholeFile(path, kLongestFile) == text) return;
+  if (Existing(path) == text) return;
   ReplaceFileAtomically(path, text);
-}
-
-// The file's content, or nothing when it is absent.
-std::optional<std::string> Existing(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw Failure(SystemMessage(path, errno));
-  }
-  if (!S_ISREG(status.st_mode)) throw Failure(path + ": is not a file, and export does not replace it");
-  return ReadWholeFile(path, kLongestFile);
 }
 
 // A temporary file is created afresh, never opened through a link or a file someone
@@ -116,6 +121,7 @@ FolderMirror ExportVCardFolder(const std::string& cardPath, const std::string& f
     files.emplace(uid + ".vcf", WriteVCard(ContactFromCard(card), version, uid));
   });
   MakeFolder(folder);
+  const VdirLock lock(folder);
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   const std::string recordPath = prefix + kMirrorRecord;
 

@@ -1,7 +1,7 @@
 #include "contacts/vcard/VCardImport.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +10,8 @@
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
+#include "base/RegularFiles.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/ContactLayout.h"
@@ -50,28 +52,41 @@ bool NameOrder(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
+// A byte-order mark of UTF-16, or a zero byte among the first characters, which text in
+// UTF-8 never holds.
+bool MayBeUtf16(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+  return bytes.substr(0, 128).find('\0') != std::string_view::npos;
+}
+
 void AddContacts(std::string_view bytes, const std::string& sourceName, ContactCards& out) {
+  // Only UTF-16 is converted (into a copy); UTF-8, the rule, is read where it lies.
   std::string problem;
-  const std::optional<std::string> decoded = CsvTextAsUtf8(bytes, problem);
-  if (!decoded) {
-    out.problem = VisibleText(sourceName) + ": " + problem;
-    return;
+  std::optional<std::string> decoded;
+  if (MayBeUtf16(bytes)) {
+    decoded = CsvTextAsUtf8(std::string(bytes), problem);
+    if (!decoded) {
+      out.problem = VisibleText(sourceName) + ": " + problem;
+      return;
+    }
   }
-  const std::string_view text = *decoded;
+  const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   int64_t number = 0;
   std::vector<std::string> passedOver;
   problem = ReadVCardsEach(
       text,
-      [&](const Contact& contact) {
+      [&](const Contact& contact, const std::vector<std::string>& leftOut) {
         ++number;
         LaidOutCard laid = LayOutContact(contact);
+        laid.losses.insert(laid.losses.begin(), leftOut.begin(), leftOut.end());
         if (!contact.passedOver.empty())
           laid.losses.push_back("not on the card: " + JoinedNonEmpty(contact.passedOver, ", "));
         if (!laid.losses.empty()) {
           std::string name =
               contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
           out.lossLines.push_back(VisibleText(sourceName) + ": card " + std::to_string(number) + ", " +
-                                  VisibleText(name) + ": " + VisibleText(JoinedNonEmpty(laid.losses, "; ")));
+                                  VisibleExcerpt(name) + ": " +
+                                  VisibleText(JoinedNonEmpty(laid.losses, "; ")));
         }
         out.cards.push_back(laid.card);
       },
@@ -86,7 +101,7 @@ bool LooksLikeVCard(std::string_view bytes) {
   // The first piece of a file may end in half a UTF-16 character.
   std::string problem;
   const std::optional<std::string> decoded =
-      CsvTextAsUtf8(bytes.substr(0, std::min<size_t>(bytes.size(), 4096) & ~size_t{1}), problem);
+      CsvTextAsUtf8(std::string(bytes.substr(0, std::min<size_t>(bytes.size(), 4096) & ~size_t{1})), problem);
   std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
@@ -126,9 +141,15 @@ ContactCards CardsFromVCardFolder(const std::string& folder) {
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& name : names) {
     const std::string path = prefix + name;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    AddContacts(ReadWholeFile(path, kLongestFile), path, out);
+    FileDescriptor file;
+    try {
+      file = OpenRegularFile(path, O_RDONLY);
+    } catch (const Failure& failure) {
+      out.passedOver.push_back(VisibleText(failure.what()) + "; passed over");
+      continue;
+    }
+    if (!file) throw Failure(SystemMessage(path, errno));
+    AddContacts(ReadAllFrom(file.get(), path, kLongestFile), path, out);
     if (!out.problem.empty()) {
       out.cards.clear();
       return out;

@@ -15,6 +15,9 @@ struct ContactCards {
   std::vector<Card> cards;             // in the order of the files and their cards
   std::vector<std::string> lossLines;  // "card 3, Łukasz Wałęsa: replaced ..."; outside text made visible
   std::string problem;                 // empty when every card was read; else where and what
+  // Entries of a folder named *.vcf that are no file to read (a FIFO, a device, a
+  // folder, a link to nothing), each named with what it is; made visible.
+  std::vector<std::string> passedOver;
 };
 
 // True for a text whose first line (after a byte-order mark and blank lines) is BEGIN:VCARD.
@@ -24,8 +27,9 @@ bool LooksLikeVCard(std::string_view text);
 ContactCards CardsFromVCardText(std::string_view text, const std::string& sourceName);
 
 // The cards of every .vcf file directly in `folder`, the files taken in name order with
-// the numbers in names compared as numbers. Throws Failure when the folder or a file
-// cannot be read.
+// the numbers in names compared as numbers. Entries that are not regular files are
+// passed over and named, never opened in a way that could wait on them. Throws Failure
+// when the folder or a file cannot be read.
 ContactCards CardsFromVCardFolder(const std::string& folder);
 
 }  // namespace norvella

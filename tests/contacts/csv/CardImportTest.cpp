@@ -53,7 +53,7 @@ TEST(CardImport, FieldsBecomeCardLines) {
 TEST(CardImport, FieldsThatNoCardLineHolds) {
   struct Case {
     std::string field;
-    const char* problem;
+    std::string problem;
   };
   const Case cases[] = {
       {std::string(49, 'x'), "the text is 49 characters long, and a card line holds 48"},
@@ -67,6 +67,8 @@ TEST(CardImport, FieldsThatNoCardLineHolds) {
       {"esc \x1b[2J", "character 5, U+001B, has no code"},  // a control itself, not its picture
       {"x\u0301", "character 2, U+0301, has no code"},      // no x with an acute in code page 437
       {"caf\xE9", "not UTF-8 (byte 0xE9 after \"caf\")"},
+      {std::string(5000, 'a') + "b\xE9",
+       "not UTF-8 (byte 0xE9 after \"\xE2\x80\xA6" + std::string(99, 'a') + "b\")"},
       {"\xC3", "not UTF-8"},
       {"\xC0\xAF", "not UTF-8"},      // an overlong slash
       {"\xED\xA0\x80", "not UTF-8"},  // a surrogate
@@ -106,6 +108,10 @@ TEST(CardImport, ProblemsNameRowAndColumn) {
       {"front1,back1,\r\n", {"row 1, column 3: the column has no name"}},
       // Names from the file reach the terminal only with their controls made visible.
       {"front1,\x1b]0;owned\x07\r\n", {"row 1, column 2: unknown column \"\\x1B]0;owned\\x07\""}},
+      // and cut to a hundred characters, however long the file made them.
+      {"front1," + std::string(100000, 'w') + "\r\n",
+       {"row 1, column 2: unknown column \"" + std::string(100, 'w') +
+        "\xE2\x80\xA6\" (the columns are record, front1 to front8 and back1 to back8)"}},
       // A line 1 that is the deleted mark would be lost among the deleted cards.
       {"back1,front1\r\nx,Deleted Scenes\r\ny,Deleted   \r\nz,deleted\r\n",
        {"row 3, column front1: the line is \"Deleted\" alone, the mark of a deleted card"}},

@@ -300,7 +300,7 @@ TEST(ContactCsv, RefusedFiles) {
   struct Case {
     const char* what;
     std::string file;
-    const char* problem;
+    std::string problem;
   };
   const Case cases[] = {
       {"an unknown header", "First Name,Shoe \x1B[31mSize\r\nAnna,9\r\n",
@@ -314,16 +314,47 @@ TEST(ContactCsv, RefusedFiles) {
       {"our own header stays strict", "front1,First Name\r\nAnna,Berg\r\n",
        "row 1, column 2: unknown column \"First Name\" (the columns are record, front1 to front8 and back1 "
        "to back8)\n"},
+      {"an endless header, cut in the message", "First Name," + std::string(5u << 20, 'Q'),
+       "row 1, column 2: the field is longer than 1048576 bytes\n"},
+      {"a long unknown column, cut in the message", "First Name," + std::string(1000, 'Q') + "\r\nAnna,9\r\n",
+       "row 1, column 2: unknown column \"" + std::string(100, 'Q') +
+           "\xE2\x80\xA6\"; import knows the header rows of its own CSV (record, front1 to front8 and back1 "
+           "to "
+           "back8) and of the contact exports of Google Contacts, Outlook and Thunderbird\n"},
+      {"a field over the limit, named by row and column",
+       "First Name,Last Name,Notes\r\nAnna,Berg,hi\r\nBo,Lind,\"" + std::string(5u << 20, 'n') +
+           "\"\r\nCy,Dahl,\r\n",
+       "row 3, column 3 (Notes): the field is longer than 1048576 bytes\n"},
   };
   for (const Case& c : cases) {
     const CsvCards csv = CheckCsvFile(c.file, false);
     EXPECT_TRUE(csv.checked.cards.empty()) << c.what;
     EXPECT_EQ(AllProblems(csv.checked), c.problem) << c.what;
   }
-  // Fewer fields than the header are the empty fields a spreadsheet leaves off.
-  const CsvCards shorter = CheckCsvFile("First Name,Last Name,Notes\r\nAnna\r\n", false);
-  ASSERT_EQ(shorter.checked.cards.size(), 1u) << AllProblems(shorter.checked);
-  EXPECT_EQ(Lines(shorter.checked.cards[0])[0], "Anna");
+}
+
+// Fewer fields than the header may be the empty fields a spreadsheet leaves off, or a
+// lost separator that shifts every field after it: the row is padded and named.
+TEST(ContactCsv, RowsShorterThanTheHeaderAreNamed) {
+  const CsvCards csv = CheckCsvFile(
+      "First Name,Last Name,E-mail 1 - Value,Notes\r\nAnna\r\nBo,Lind,bo@example.com,hi\r\n"
+      "Cy Dahl,cy@example.com,met at work\r\n",
+      false);
+  ASSERT_EQ(csv.checked.cards.size(), 3u) << AllProblems(csv.checked);
+  EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Anna");
+  EXPECT_EQ(csv.shortRowCount, 2);
+  EXPECT_EQ(csv.shortRows,
+            (std::vector<std::string>{
+                "row 2 has 1 field and the header 4; the missing fields are taken as empty",
+                "row 4 has 3 fields and the header 4; the missing fields are taken as empty"}));
+  // Many are counted, a few named.
+  std::string many = "First Name,Last Name\r\n";
+  for (int k = 0; k < 30; ++k) many += "Person " + std::to_string(k) + "\r\n";
+  const CsvCards counted = CheckCsvFile(many, false);
+  EXPECT_EQ(counted.checked.cards.size(), 30u);
+  EXPECT_EQ(counted.shortRowCount, 30);
+  EXPECT_EQ(counted.shortRows.size(), static_cast<size_t>(kShownProblems));
+  EXPECT_EQ(CheckCsvFile("First Name,Last Name\r\nAnna,Berg\r\n", false).shortRowCount, 0);
 }
 
 // Outlook's dates, month first, and its empty placeholder: a birthday and no anniversary.

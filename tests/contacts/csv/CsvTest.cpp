@@ -149,6 +149,25 @@ TEST(Csv, ARowLongerThanAllowedIsAFault) {
   }
 }
 
+// A field past kLongestCsvField is a fault naming its row and field, quoted or not and
+// however it arrives, so that a file of one endless field is never held whole.
+TEST(Csv, AFieldLongerThanAllowedIsAFault) {
+  const std::string longField(kLongestCsvField + 1, 'x');
+  for (const std::string& field :
+       {longField, "\"" + longField + "\"", "\"" + std::string(kLongestCsvField + 1, '\n') + "\""}) {
+    const CsvTable table = ReadCsv("a,b\r\nc," + field + "\r\nd,e\r\n");
+    EXPECT_EQ(table.rows.size(), 1u);
+    ASSERT_TRUE(table.fault);
+    EXPECT_EQ(table.fault->row, 2);
+    EXPECT_EQ(table.fault->field, 2);
+    EXPECT_TRUE(table.fault->fieldTooLong);
+    EXPECT_EQ(table.fault->what, "the field is longer than 1048576 bytes");
+  }
+  const CsvTable fits = ReadCsv("a,b\r\nc," + std::string(kLongestCsvField, 'x') + "\r\n");
+  EXPECT_FALSE(fits.fault);
+  EXPECT_EQ(fits.rows.size(), 2u);
+}
+
 // Text that arrives in pieces of any size, down to one byte, reads as the same rows, lines
 // and faults as the whole text: every boundary falls inside a quote pair, between 13 and
 // 10, and at the end of a piece somewhere.

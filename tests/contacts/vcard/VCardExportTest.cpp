@@ -1,13 +1,22 @@
 // The folder that mirrors the cards as one .vcf file per card: what a second export
 // writes (only changed files), what it removes (only files it wrote), and that a record
 // of names that was tampered with cannot make it remove anything else.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "base/FileDescriptor.h"
 #include "contacts/CardContact.h"
 #include "contacts/vcard/VCardExport.h"
 #include "contacts/vcard/VCardImport.h"
+#include "contacts/vcard/VdirLock.h"
 #include "storage/StorageTestSupport.h"
 
 namespace norvella::testing {
@@ -98,6 +107,63 @@ TEST(VCardFolder, MirrorsTheLiveCardsAndTouchesNothingElse) {
   EXPECT_EQ(read.cards[0], boEdited);
   EXPECT_EQ(read.cards[1].Line(1).substr(0, 4), "Kept");
   EXPECT_EQ(read.cards[2].Line(1).substr(0, 5), "Other");
+}
+
+std::vector<Card> ManyCards(int count) {
+  std::vector<Card> cards;
+  for (int k = 0; k < count; ++k) cards.push_back(MakeCard({"Person " + std::to_string(k), "Main St"}));
+  return cards;
+}
+
+int64_t VcfFiles(const std::string& dir) {
+  int64_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    count += name.size() > 4 && name.compare(name.size() - 4, 4, ".vcf") == 0;
+  }
+  return count;
+}
+
+// Two exports into one folder at once: the second waits for the first, and the folder
+// ends with every file the record names.
+TEST(VCardFolder, TwoExportsAtOnceTakeTurns) {
+  TempFolder folder;
+  std::string bytes;
+  for (const Card& card : ManyCards(200)) bytes.append(card.bytes.data(), card.bytes.size());
+  WriteFile(folder.File("vant.m"), bytes);
+  for (int round = 0; round < 5; ++round) {
+    const std::string dir = folder.File("vdir" + std::to_string(round));
+    std::string failures[2];
+    std::thread runs[2];
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = std::thread([&, k] {
+        failures[k] = FailureOf([&] { ExportVCardFolder(folder.File("vant.m"), dir, VCardVersion::k40); });
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(failures[0], "");
+    EXPECT_EQ(failures[1], "");
+    EXPECT_EQ(VcfFiles(dir), 200);
+    const std::string record = ReadFile(dir + "/" + kMirrorRecord);
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 201);  // the comment and every file
+  }
+}
+
+// A run that holds the folder is waited for a few seconds, then named; the folder is
+// left as it was.
+TEST(VCardFolder, AFolderHeldByAnotherExportIsRefusedAfterAWait) {
+  TempFolder folder;
+  WriteFile(folder.File("vant.m"), Cards({MakeCard({"Anna Smith"})}));
+  const std::string dir = folder.File("vdir");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+  const FileDescriptor held(::open((dir + "/" + kVdirLockName).c_str(), O_RDWR | O_CREAT, 0666));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FailureOf([&] { ExportVCardFolder(folder.File("vant.m"), dir, VCardVersion::k40); }),
+            "another export is writing " + dir + " (it holds .norvella-vdir.lock); nothing was changed");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kVdirLockWaitMilliseconds));
+  EXPECT_EQ(VcfFiles(dir), 0);
+  EXPECT_FALSE(FileExists(dir + "/" + kMirrorRecord));
 }
 
 }  // namespace

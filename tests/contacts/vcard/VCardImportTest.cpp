@@ -1,79 +1,115 @@
-// vCard files as phones and programs save them, read onto cards: UTF-16 with or without
-// its byte-order mark, and the lines that are no property named and passed over.
+// vCard text and folders as cards: what a folder passes over is named, values too long
+// for any card are refused or (a picture) passed over with a word, and the messages
+// quote a file's text only in short.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "base/Text.h"
+#include "contacts/vcard/VCard.h"
 #include "contacts/vcard/VCardImport.h"
+#include "storage/StorageTestSupport.h"
 
-namespace norvella {
+namespace norvella::testing {
 namespace {
 
-std::string Utf16(std::string_view ascii, bool little) {
-  std::string out;
-  for (char c : ascii) {
-    out += little ? std::string{c, '\0'} : std::string{'\0', c};
-  }
-  return out;
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+std::string OneCard(const std::string& lines) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Berg\r\n" + lines + "TEL:+46 8 123\r\nEND:VCARD\r\n";
 }
 
-TEST(VCardImport, Utf16WithAndWithoutItsMark) {
-  const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Smith\r\nEND:VCARD\r\n";
+// A folder entry named *.vcf that is no file is named with what it is, and the files
+// beside it are read; none of them is opened in a way that could wait.
+TEST(VCardImport, AFolderNamesWhatItPassesOver) {
+  TempFolder folder;
+  const std::string dir = folder.File("contacts");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+  WriteFile(dir + "/1.vcf", OneCard(""));
+  ASSERT_EQ(::mkfifo((dir + "/2.vcf").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("gone.vcf", (dir + "/3.vcf").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir + "/4.vcf").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir + "/5.vcf").c_str(), 0777), 0);
+  WriteFile(dir + "/notes.txt", "not a card");
+  const ContactCards read = CardsFromVCardFolder(dir);
+  EXPECT_EQ(read.problem, "");
+  EXPECT_EQ(read.cards.size(), 1u);
+  EXPECT_EQ(read.passedOver,
+            (std::vector<std::string>{
+                dir + "/2.vcf: not a regular file (a FIFO); passed over",
+                dir + "/3.vcf: a symbolic link to \"gone.vcf\", which does not exist; passed over",
+                dir + "/4.vcf: not a regular file (a character device); passed over",
+                dir + "/5.vcf: not a regular file (a folder); passed over",
+            }));
+}
+
+// Past kLongestVCardProperty a picture is passed over with a word and the rest of its
+// contact kept; any other property refuses the file, naming its card and line.
+TEST(VCardImport, PropertiesLongerThanAnyCardHolds) {
+  std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(74, 'A') + "\r\n";
+  size_t photoBytes = 27 + 74;  // unfolded, without line ends
+  while (photo.size() < (5u << 20)) {
+    photo += " " + std::string(74, 'A') + "\r\n";
+    photoBytes += 74;
+  }
+  const ContactCards pictured = CardsFromVCardText(OneCard(photo), "a.vcf");
+  EXPECT_EQ(pictured.problem, "");
+  ASSERT_EQ(pictured.cards.size(), 1u);
+  EXPECT_EQ(pictured.cards[0].Line(9).substr(0, 14), "Tel. +46 8 123");
+  EXPECT_EQ(pictured.lossLines,
+            (std::vector<std::string>{"a.vcf: card 1, Anna Berg: PHOTO of " + std::to_string(photoBytes) +
+                                      " bytes passed over (longer than 1048576 bytes)"}));
+
   struct Case {
-    const char* what;
-    std::string bytes;
+    std::string text;
+    std::string problem;
   };
   const Case cases[] = {
-      {"little-endian, marked", "\xFF\xFE" + Utf16(text, true)},
-      {"big-endian, marked", "\xFE\xFF" + Utf16(text, false)},
-      {"little-endian, unmarked", Utf16(text, true)},
-      {"big-endian, unmarked", Utf16(text, false)},
+      {OneCard("NOTE:" + std::string(10u << 20, 'n') + "\r\n"),
+       "a.vcf: card 1 (line 4): property NOTE: longer than 1048576 bytes"},
+      {OneCard("NOTE:" + std::string((1u << 20) - 5, 'n') + "\r\n " + std::string(100, 'n') + "\r\n"),
+       "a.vcf: card 1 (line 4): property NOTE: longer than 1048576 bytes"},
+      {OneCard("X-" + std::string(2u << 20, 'Z') + "\r\n"), "a.vcf: card 1 (line 4): property X-" +
+                                                                std::string(98, 'Z') + kEllipsis +
+                                                                ": longer than 1048576 bytes"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_TRUE(LooksLikeVCard(c.bytes));
-    const ContactCards read = CardsFromVCardText(c.bytes, "phone.vcf");
-    EXPECT_EQ(read.problem, "");
-    ASSERT_EQ(read.cards.size(), 1u);
-    EXPECT_EQ(read.cards[0].Line(1).substr(0, 10), "Anna Smith");
+    const ContactCards read = CardsFromVCardText(c.text, "a.vcf");
+    EXPECT_TRUE(read.cards.empty());
+    EXPECT_EQ(read.problem, c.problem);
   }
-  const ContactCards odd = CardsFromVCardText(Utf16(text, true) + "X", "odd.vcf");
-  EXPECT_EQ(odd.problem, "odd.vcf: the text is UTF-16 (told by its zero bytes) and ends in half a character");
 }
 
-TEST(VCardImport, ALineThatIsNoPropertyIsToldAndTheCardKept) {
-  const ContactCards read = CardsFromVCardText("BEGIN:VCARD\nVERSION:3.0\nFN\nFN:Bo\nEND:VCARD\n", "a.vcf");
-  EXPECT_EQ(read.problem, "");
-  ASSERT_EQ(read.cards.size(), 1u);
-  EXPECT_EQ(read.lossLines,
-            std::vector<std::string>{
-                "a.vcf: card 1 (line 3): \"FN\" is not a property (it has no colon), passed over"});
-}
+// A problem quotes the file's text in short, and a loss line names its contact and what
+// was left out each in short.
+TEST(VCardImport, MessagesQuoteTheFileInShort) {
+  const struct {
+    std::string text;
+    std::string problem;
+  } problems[] = {
+      {OneCard("VERSION:" + std::string(5000, '9') + "\r\n"),
+       "a.vcf: card 1 (line 4), property VERSION: unknown version \"" + std::string(100, '9') + kEllipsis +
+           "\" (2.1, 3.0 and 4.0 are read)"},
+      {std::string(5000, 'P') + ":x\r\n",
+       "a.vcf: line 1: property " + std::string(100, 'P') + kEllipsis + " outside a card (no BEGIN:VCARD)"},
+  };
+  for (const auto& c : problems) EXPECT_EQ(CardsFromVCardText(c.text, "a.vcf").problem, c.problem);
 
-// A phone's export with the properties the card has no field for: each is placed on the
-// card as a labelled line, or named as not on it, so that --strict can refuse.
-TEST(VCardImport, EveryPropertyPlacedOrReported) {
-  const std::string text =
-      "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\r\nN:Smith;Anna;;;\r\n"
-      "FN:Anna Smith\r\nORG:ACME Inc.;\r\nTITLE:Buyer\r\nROLE:Purchasing\r\nNICKNAME:Annie\r\n"
-      "item1.TEL;type=CELL:+1 555 0100\r\nitem1.X-ABLabel:Boat\r\n"
-      "IMPP;X-SERVICE-TYPE=Jabber:xmpp:anna@example.org\r\n"
-      "item2.X-ABRELATEDNAMES:Bo Smith\r\nitem2.X-ABLabel:_$!<Spouse>!$_\r\n"
-      "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-12\r\nitem3.X-ABDATE:2001-06-30\r\n"
-      "item3.X-ABLabel:_$!<Anniversary>!$_\r\n"
-      "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Nan;1;;;;;;;;;;;;;\r\n"
-      "CATEGORIES:friends\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\nREV:2024-01-01T00:00:00Z\r\nEND:VCARD\r\n";
-  const ContactCards read = CardsFromVCardText(text, "anna.vcf");
-  ASSERT_EQ(read.problem, "");
-  ASSERT_EQ(read.cards.size(), 1u);
-  std::vector<std::string> lines;
-  for (int n = 1; n <= 16; ++n) lines.emplace_back(TrimRightSpaces(read.cards[0].Line(n)));
-  EXPECT_EQ(lines, (std::vector<std::string>{"Anna Smith", "ACME Inc.", "Buyer, Purchasing", "", "", "", "",
-                                             "", "Mobile +1 555 0100 (Boat)", "Birthday 12 May",
-                                             "Anniversary 2001-06-30", "Nickname: Annie", "Nickname: Nan",
-                                             "IM: xmpp:anna@example.org", "Spouse: Bo Smith", ""}));
-  EXPECT_EQ(read.lossLines,
-            std::vector<std::string>{"anna.vcf: card 1, Anna Smith: not on the card: CATEGORIES, PHOTO"});
+  const std::string name(300, 'N');
+  std::string notes;
+  for (int k = 0; k < 30; ++k) notes += std::string(200, static_cast<char>('a' + k % 26)) + "\\n";
+  const ContactCards read = CardsFromVCardText(
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nNOTE:" + notes + "\r\nEND:VCARD\r\n", "a.vcf");
+  ASSERT_EQ(read.lossLines.size(), 1u);
+  const std::string& line = read.lossLines[0];
+  EXPECT_EQ(line.rfind("a.vcf: card 1, " + std::string(100, 'N') + kEllipsis + ": left out of the BACK", 0),
+            0u)
+      << line;
+  // The third note line, wrapped for its side, is cut at a hundred characters.
+  const std::string wrapped(48, 'c');
+  EXPECT_NE(line.find("\"" + wrapped + " " + wrapped + " cc" + kEllipsis + "\""), std::string::npos) << line;
+  EXPECT_NE(line.find(" and "), std::string::npos) << line;
+  EXPECT_LT(line.size(), 2000u);
 }
 
 }  // namespace
-}  // namespace norvella
+}  // namespace norvella::testing

@@ -162,7 +162,8 @@ TEST(VCardReader, LinesThatAreNoPropertyArePassedOver) {
   std::vector<Contact> contacts;
   std::vector<std::string> passedOver;
   const std::string problem = ReadVCardsEach(
-      text, [&](Contact contact) { contacts.push_back(std::move(contact)); }, &passedOver);
+      text, [&](Contact contact, const std::vector<std::string>&) { contacts.push_back(std::move(contact)); },
+      &passedOver);
   EXPECT_EQ(problem, "");
   ASSERT_EQ(contacts.size(), 2u);
   EXPECT_EQ(contacts[0].family, "A");

@@ -1,0 +1,80 @@
+// vCard files as phones and programs save them, read onto cards: UTF-16 with or without
+// its byte-order mark, lines that are no property named and passed over, every property
+// placed on the card or named as not on it.
+#include <gtest/gtest.h>
+
+#include "base/Text.h"
+#include "contacts/vcard/VCardImport.h"
+
+namespace norvella {
+namespace {
+
+std::string Utf16(std::string_view ascii, bool little) {
+  std::string out;
+  for (char c : ascii) {
+    out += little ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return out;
+}
+
+TEST(VCardFiles, Utf16WithAndWithoutItsMark) {
+  const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Smith\r\nEND:VCARD\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"little-endian, marked", "\xFF\xFE" + Utf16(text, true)},
+      {"big-endian, marked", "\xFE\xFF" + Utf16(text, false)},
+      {"little-endian, unmarked", Utf16(text, true)},
+      {"big-endian, unmarked", Utf16(text, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(LooksLikeVCard(c.bytes));
+    const ContactCards read = CardsFromVCardText(c.bytes, "phone.vcf");
+    EXPECT_EQ(read.problem, "");
+    ASSERT_EQ(read.cards.size(), 1u);
+    EXPECT_EQ(read.cards[0].Line(1).substr(0, 10), "Anna Smith");
+  }
+  const ContactCards odd = CardsFromVCardText(Utf16(text, true) + "X", "odd.vcf");
+  EXPECT_EQ(odd.problem, "odd.vcf: the text is UTF-16 (told by its zero bytes) and ends in half a character");
+}
+
+TEST(VCardFiles, ALineThatIsNoPropertyIsToldAndTheCardKept) {
+  const ContactCards read = CardsFromVCardText("BEGIN:VCARD\nVERSION:3.0\nFN\nFN:Bo\nEND:VCARD\n", "a.vcf");
+  EXPECT_EQ(read.problem, "");
+  ASSERT_EQ(read.cards.size(), 1u);
+  EXPECT_EQ(read.lossLines,
+            std::vector<std::string>{
+                "a.vcf: card 1 (line 3): \"FN\" is not a property (it has no colon), passed over"});
+}
+
+// A phone's export with the properties the card has no field for: each is placed on the
+// card as a labelled line, or named as not on it, so that --strict can refuse.
+TEST(VCardFiles, EveryPropertyPlacedOrReported) {
+  const std::string text =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\r\nN:Smith;Anna;;;\r\n"
+      "FN:Anna Smith\r\nORG:ACME Inc.;\r\nTITLE:Buyer\r\nROLE:Purchasing\r\nNICKNAME:Annie\r\n"
+      "item1.TEL;type=CELL:+1 555 0100\r\nitem1.X-ABLabel:Boat\r\n"
+      "IMPP;X-SERVICE-TYPE=Jabber:xmpp:anna@example.org\r\n"
+      "item2.X-ABRELATEDNAMES:Bo Smith\r\nitem2.X-ABLabel:_$!<Spouse>!$_\r\n"
+      "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-12\r\nitem3.X-ABDATE:2001-06-30\r\n"
+      "item3.X-ABLabel:_$!<Anniversary>!$_\r\n"
+      "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Nan;1;;;;;;;;;;;;;\r\n"
+      "CATEGORIES:friends\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\nREV:2024-01-01T00:00:00Z\r\nEND:VCARD\r\n";
+  const ContactCards read = CardsFromVCardText(text, "anna.vcf");
+  ASSERT_EQ(read.problem, "");
+  ASSERT_EQ(read.cards.size(), 1u);
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 16; ++n) lines.emplace_back(TrimRightSpaces(read.cards[0].Line(n)));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Anna Smith", "ACME Inc.", "Buyer, Purchasing", "", "", "", "",
+                                             "", "Mobile +1 555 0100 (Boat)", "Birthday 12 May",
+                                             "Anniversary 2001-06-30", "Nickname: Annie", "Nickname: Nan",
+                                             "IM: xmpp:anna@example.org", "Spouse: Bo Smith", ""}));
+  EXPECT_EQ(read.lossLines,
+            std::vector<std::string>{"anna.vcf: card 1, Anna Smith: not on the card: CATEGORIES, PHOTO"});
+}
+
+}  // namespace
+}  // namespace norvella
