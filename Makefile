@@ -74,10 +74,11 @@ test-release:
 	cmake --build $(RELEASE) -j $(JOBS)
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
-# The same tests built with clang++, so that the code stays portable between compilers.
+# The same tests built with clang++ and its address and undefined-behaviour sanitizers,
+# so that the code stays portable between compilers and each compiler's sanitizers see it.
 test-clang:
 	$(NEED) test-clang
-	CXX=clang++ cmake -S . -B $(CLANG) $(TEST_OPTIONS) >/dev/null
+	CXX=clang++ cmake -S . -B $(CLANG) $(TEST_OPTIONS) -DNORVELLA_SANITIZE=ON >/dev/null
 	cmake --build $(CLANG) -j $(JOBS)
 	cd $(CLANG) && ctest --output-on-failure -j $(JOBS)
 
