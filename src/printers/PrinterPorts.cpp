@@ -286,7 +286,14 @@ class CommandPort : public PrinterPort {
 
 std::unique_ptr<PrinterPort> MakePrinterPort(const std::string& setting) {
   if (setting.empty()) return std::make_unique<FilePort>(kDefaultPrinterFileName);
-  if (setting[0] == '|') return std::make_unique<CommandPort>(setting.substr(1));
+  if (setting[0] == '|') {
+    // The shell would run an empty command at once and every run would end in "Broken pipe".
+    if (setting.find_first_not_of(" \t", 1) == std::string::npos) {
+      throw Failure("NORVELLA_PRINTER=\"" + VisibleText(setting) +
+                    "\" names no printer command after the \"|\" (for example \"|lp\")");
+    }
+    return std::make_unique<CommandPort>(setting.substr(1));
+  }
   return std::make_unique<FilePort>(setting);
 }
 
