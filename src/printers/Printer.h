@@ -25,6 +25,8 @@ class PrinterStream {
   void Write(std::string_view text, bool lineEnd);
   // Hands what has gathered to the port, then ends the run there.
   void EndRun();
+  // Forgets what has gathered and drops the run at the port (see PrinterPort::AbandonRun).
+  void AbandonRun();
 
  private:
   void Put(char byte);

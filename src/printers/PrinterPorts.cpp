@@ -29,6 +29,9 @@ namespace norvella {
 namespace {
 
 constexpr int kWaitPassMs = 100;
+// How long a command given up on has to end after SIGTERM: kStopPasses looks, kStopPassMs apart.
+constexpr int kStopPasses = 20;
+constexpr int kStopPassMs = 10;
 // What is kept of a command's error output: its end, enough for the last few lines.
 constexpr size_t kErrorKept = 4096;
 constexpr size_t kErrorLinesShown = 3;
@@ -79,6 +82,7 @@ class FilePort : public PrinterPort {
     // Closed here rather than by the owner, so that a failure of the close is told.
     if (::close(fd_.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(name_, errno));
   }
+  void AbandonRun() override { fd_.Reset(); }
 
  private:
   // One pass; true when the descriptor polled said it was ready.
@@ -201,6 +205,27 @@ class CommandPort : public PrinterPort {
 
   void EndRun() override {
     Finish();
+  }
+
+  // A run given up is not to print: the command is asked to end (a spooler drops what
+  // it was given), and made to if it has not within a moment.
+  void AbandonRun() override {
+    input_.Reset();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      bool ended = false;
+      for (int pass = 0; pass < kStopPasses && !ended; ++pass) {
+        ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!ended) ::poll(nullptr, 0, kStopPassMs);
+      }
+      if (!ended) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+      }
+      pid_ = -1;
+    }
+    CloseAll();
   }
 
  private:

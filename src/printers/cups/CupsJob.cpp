@@ -2,7 +2,8 @@
 // whose document cannot be sent whole is cancelled, so that no half run prints. The
 // library's waits on a server that has stopped answering look at nothing and can last
 // for minutes, so the submission runs in a child process that the run waits for a
-// second at a time: the ending signal or the end of the job's patience stops it.
+// tenth of a second at a time, serving the tick: the ending signal, the user giving the
+// run up or the end of the job's patience stops it.
 #include "printers/cups/CupsJob.h"
 
 #include <cups/cups.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 
 #include "base/Ending.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kConnectMilliseconds = 10000;
+constexpr int kWaitPassMs = 100;
 
 // The library's message for its last failed request.
 std::string LastCupsMessage() {
@@ -147,7 +150,7 @@ std::string QueueDescription(const std::string& queue) {
   return queue.empty() ? "the CUPS default queue" : "CUPS queue \"" + queue + "\"";
 }
 
-void SubmitPdfJob(const PdfJob& job, const std::string& path) {
+void SubmitPdfJob(const PdfJob& job, const std::string& path, const std::function<void()>& whileWaiting) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(SystemMessage("print job", errno));
   FileDescriptor answer(fds[0]);
@@ -172,17 +175,22 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
   answerWrite.Reset();
   const auto stop = [&] {
     ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
   };
   pollfd done{answer.get(), POLLIN, 0};
-  for (int second = 0;; ++second) {
-    const int ready = ::poll(&done, 1, 1000);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const int ready = ::poll(&done, 1, kWaitPassMs);
     if (ready > 0 || (ready < 0 && errno != EINTR)) break;
-    if (EndingSignal() != 0) {
-      stop();
+    try {
+      if (whileWaiting) whileWaiting();
       EndIfSignalled();
+    } catch (...) {
+      stop();
+      throw;
     }
-    if (second + 1 >= job.patience) {
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(job.patience)) {
       stop();
       Refused(QueueDescription(job.queue),
               "no answer from the print server in " + std::to_string(job.patience) + " s");
