@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,27 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kConnectMilliseconds = 10000;
 constexpr int kWaitPassMs = 100;
+
+// The child starts with the default action for every signal the parent catches and
+// with none blocked, before it does anything: a handler of the parent's (the terminal
+// face's stop handler, which gives the terminal back and takes it again) run in the
+// child would act on the terminal beside the parent. Signals the parent ignores stay
+// ignored.
+void DefaultSignalsInChild() {
+  struct sigaction action;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    if (::sigaction(signal, nullptr, &action) != 0) continue;  // a number no signal has
+    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = 0;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
 
 // The library's message for its last failed request.
 std::string LastCupsMessage() {
@@ -159,7 +181,8 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path, const std::functio
   if (child < 0) throw Failure(SystemMessage("print job", errno));
   if (child == 0) {
     // The child tells its failure through the pipe and ends without running anything of
-    // the parent's (no destructors, no buffered output).
+    // the parent's (no destructors, no buffered output, no signal handler).
+    DefaultSignalsInChild();
     answer.Reset();
     int status = 0;
     try {
