@@ -5,9 +5,7 @@
 // nothing of themselves behind, the port still alive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -28,6 +26,7 @@
 #include "screens/MainScreen.h"
 #include "screens/Program.h"
 #include "support/HeadlessFace.h"
+#include "support/PrivateCups.h"
 #include "support/TestProgram.h"
 
 namespace norvella {
@@ -36,6 +35,7 @@ namespace {
 using testing::ReadFile;
 using testing::Record;
 using testing::ScopedVariable;
+using testing::SilentServer;
 using testing::TempFolder;
 using testing::WriteFile;
 
@@ -83,23 +83,6 @@ class WaitFace : public HeadlessFace {
 
  private:
   int64_t ran_ = 0;
-};
-
-// A socket that is listened on and never accepted: connecting works, nothing answers.
-class SilentServer {
- public:
-  explicit SilentServer(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
-      ADD_FAILURE() << "cannot listen on " << path;
-    }
-  }
-  ~SilentServer() { ::close(fd_); }
-
- private:
-  int fd_;
 };
 
 // The program in a fresh folder on the face, printing to `port`.

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +204,19 @@ std::string PrivateCups::DocumentOf(int jobId) const {
   char name[32];
   std::snprintf(name, sizeof name, "/spool/d%05d-001", jobId);
   return folder_ + name;
+}
+
+SilentServer::SilentServer(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
+    throw std::runtime_error("cannot listen on " + path);
+  }
+}
+
+SilentServer::~SilentServer() {
+  ::close(fd_);
 }
 
 }  // namespace norvella::testing

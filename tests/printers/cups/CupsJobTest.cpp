@@ -4,8 +4,6 @@
 // none of the parent's signal handlers.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "base/Failure.h"
 #include "printers/cups/CupsJob.h"
 #include "printers/pdf/PdfTestSupport.h"
+#include "support/PrivateCups.h"
 #include "support/TestProgram.h"
 
 namespace norvella {
@@ -25,23 +24,6 @@ namespace {
 
 using namespace testing;
 using Clock = std::chrono::steady_clock;
-
-// A socket that is listened on and never accepted: connecting works, nothing answers.
-class SilentServer {
- public:
-  explicit SilentServer(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
-      ADD_FAILURE() << "cannot listen on " << path;
-    }
-  }
-  ~SilentServer() { ::close(fd_); }
-
- private:
-  int fd_;
-};
 
 struct SilentServerCase : ::testing::Test {
   SilentServerCase() { WriteFile(pdf, "%PDF-1.4\n%%EOF\n"); }
