@@ -132,8 +132,9 @@ class CommandPort : public PrinterPort {
     // A command that stops reading must end the run with its status, not kill us.
     ::signal(SIGPIPE, SIG_IGN);
   }
-  // Never waits: a run abandoned half-way (the program is ending) leaves the command to
-  // see the end of its input and finish on its own.
+  // Never waits: a run cut short has been given up already (AbandonRun); one left
+  // half-way all the same leaves the command to see the end of its input and finish
+  // on its own.
   ~CommandPort() override { CloseAll(); }
 
   void BeginRun(PrintKind) override {
