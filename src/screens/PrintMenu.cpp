@@ -113,7 +113,6 @@ void PrintMenu(Program& p) {
   // The cursor shows where the digit goes.
   const char digit = AwaitChoice(c, "012345678", ChoiceCursor::AsItIs);
   p.print.sortLine = digit - '0';
-  c.PositionCursor({.row = 25, .column = 24, .visible = false});
   ShowCompiling(p, digit);
 
   bool waitShown = false;

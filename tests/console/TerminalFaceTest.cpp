@@ -523,15 +523,26 @@ TEST(TerminalFace, ACrashGivesTheTerminalBackAndStillCrashes) {
 
 void Elsewhere(int) {}
 
-// Which of the face's signals have a handler of the process's own (not the default,
-// not ignored), as " SIGNAL" each.
-std::string Caught() {
-  std::string caught;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTSTP,
-                     SIGTTIN, SIGTTOU, SIGCONT}) {
+// Which of the face's signals have a handler (not the default, not ignored) other than
+// the one they had in `before`, as " SIGNAL" each; a sanitizer's own handlers stay aside.
+using Dispositions = std::vector<void (*)(int)>;
+constexpr int kFaceSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGWINCH, SIGSEGV, SIGABRT, SIGBUS,
+                                SIGFPE, SIGILL,  SIGTSTP, SIGTTIN,  SIGTTOU, SIGCONT};
+Dispositions Handlers() {
+  Dispositions handlers;
+  for (int signal : kFaceSignals) {
     struct sigaction now;
     ::sigaction(signal, nullptr, &now);
-    if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) caught += " " + std::to_string(signal);
+    handlers.push_back(now.sa_handler);
+  }
+  return handlers;
+}
+std::string CaughtBeyond(const Dispositions& before) {
+  const Dispositions now = Handlers();
+  std::string caught;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (now[i] != SIG_DFL && now[i] != SIG_IGN && now[i] != before[i])
+      caught += " " + std::to_string(kFaceSignals[i]);
   }
   return caught;
 }
@@ -541,12 +552,13 @@ std::string Caught() {
 // the terminal back and take it again beside the run, a tone or a frame would reach it.
 TEST(TerminalFace, AChildForkedBesideTheFaceHoldsNothingOfIt) {
   PtyChild child(25, 80, "xterm-256color", [](const Reporter& reporter) {
+    const Dispositions before = Handlers();
     TerminalFace face;
     face.Present(HelloScreen());
-    reporter.Say("face:" + Caught());
+    reporter.Say("face:" + CaughtBeyond(before));
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
-      reporter.Say("child:" + Caught());
+      reporter.Say("child:" + CaughtBeyond(before));
       face.Tone(440, 2);
       Screen screen;
       screen.Write("CHILD", false);
@@ -575,12 +587,13 @@ TEST(TerminalFace, AChildForkedBesideTheFaceHoldsNothingOfIt) {
 // face's own is still in place: one installed since stays.
 TEST(TerminalFace, RestoreKeepsAHandlerInstalledSince) {
   PtyChild child(25, 80, "xterm-256color", [](const Reporter& reporter) {
+    const Dispositions before = Handlers();
     TerminalFace face;
     face.Present(HelloScreen());
     ::signal(SIGWINCH, Elsewhere);
     ::signal(SIGTERM, Elsewhere);
     face.Restore();
-    reporter.Say("after:" + Caught());
+    reporter.Say("after:" + CaughtBeyond(before));
     return 0;
   });
   ASSERT_TRUE(child.PumpUntil([&] { return child.reports.size() == 1; }))
