@@ -1,5 +1,7 @@
 #include "cli/Dispatch.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -28,6 +30,9 @@ int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std:
     case CommandAction::kRun:
       break;
   }
+  // A write past the file size limit (ulimit -f) fails with EFBIG and is told like any
+  // other failed write, instead of ending the command by SIGXFSZ without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
     // A start folder that cannot be named (it was removed) leaves relative names as given.
     try {

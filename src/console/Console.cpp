@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -11,10 +12,38 @@ constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 }  // namespace
 
 Console::Console(Face& face, PrinterPort& printer) : face_(face), port_(printer), printer_(printer) {
-  port_.SetWaitHook([this] {
-    ServeEvents();
-    face_.Present(screen_);
-  });
+  port_.SetWaitHook([this] { PrinterWaitPass(); });
+}
+
+void Console::PrinterWaitPass() {
+  ServeEvents();
+  const int64_t now = face_.MonotonicMs();
+  if (waitStartMs_ < 0) waitStartMs_ = now;
+  if (printerWaiting_) printerWaiting_(now - waitStartMs_);
+  face_.Present(screen_);
+}
+
+void Console::EndPrinterWait() {
+  waitStartMs_ = -1;
+  if (printerWaitOver_) printerWaitOver_();
+}
+
+void Console::AbandonPrintRun() {
+  waitStartMs_ = -1;
+  printer_.AbandonRun();
+}
+
+void Console::WatchPrinterWaits(std::function<void(int64_t waitedMs)> waiting, std::function<void()> over) {
+  printerWaiting_ = std::move(waiting);
+  printerWaitOver_ = std::move(over);
+  waitStartMs_ = -1;
+}
+
+bool Console::TakeWaitingKey(std::string_view key) {
+  const auto found = std::find(keys_.begin(), keys_.end(), key);
+  if (found == keys_.end()) return false;
+  keys_.erase(found);
+  return true;
 }
 
 Console::~Console() {

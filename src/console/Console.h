@@ -60,9 +60,29 @@ class Console {
   void Tone(int hertz, int ticks) { face_.Tone(hertz, ticks); }
 
   void SetPrinterWidth(int width) { printer_.SetWidth(width); }
-  void BeginPrintRun(PrintKind kind) { printer_.BeginRun(kind); }
-  void PrinterWrite(std::string_view text, bool lineEnd) { printer_.Write(text, lineEnd); }
-  void EndPrintRun() { printer_.EndRun(); }
+  void BeginPrintRun(PrintKind kind) {
+    printer_.BeginRun(kind);
+    if (waitStartMs_ >= 0) EndPrinterWait();
+  }
+  void PrinterWrite(std::string_view text, bool lineEnd) {
+    printer_.Write(text, lineEnd);
+    if (waitStartMs_ >= 0) EndPrinterWait();
+  }
+  void EndPrintRun() {
+    printer_.EndRun();
+    if (waitStartMs_ >= 0) EndPrinterWait();
+  }
+  // Drops a run cut short: nothing of it is kept at its destination.
+  void AbandonPrintRun();
+
+  // What a screen does while the printer keeps a run waiting: `waiting` runs on every
+  // pass of the wait (after the tick) with the milliseconds the wait has lasted, and may
+  // throw to give the run up; `over` runs once the run goes on after a wait. Empty
+  // functions watch nothing.
+  void WatchPrinterWaits(std::function<void(int64_t waitedMs)> waiting, std::function<void()> over);
+  // Takes `key` out of the keys waiting to be read, the first of them if there are
+  // several; false when none is waiting. Never waits.
+  bool TakeWaitingKey(std::string_view key);
 
   std::string TimeString() { return MakeTimeString(face_.Now()); }
   std::string DateString() { return MakeDateString(face_.Now()); }
@@ -81,6 +101,9 @@ class Console {
   // ServeEvents; with `showTick` false, a tick that leaves the key queue empty is not
   // shown at once, for a caller that shows the screen before it next waits anyway.
   void ServeEvents(bool showTick);
+  // One pass of a printer wait, from the port's wait hook.
+  void PrinterWaitPass();
+  void EndPrinterWait();
 
   Face& face_;
   PrinterPort& port_;
@@ -91,6 +114,9 @@ class Console {
   std::function<void()> tickHandler_;
   int64_t nextTickMs_ = 0;
   std::function<void()> f1Handler_;
+  std::function<void(int64_t)> printerWaiting_;
+  std::function<void()> printerWaitOver_;
+  int64_t waitStartMs_ = -1;  // when the printer wait under way began; -1: none is
 };
 
 }  // namespace norvella

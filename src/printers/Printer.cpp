@@ -70,4 +70,10 @@ void PrinterStream::EndRun() {
   port_.EndRun();
 }
 
+void PrinterStream::AbandonRun() {
+  pending_.clear();
+  count_ = 0;
+  port_.AbandonRun();
+}
+
 }  // namespace norvella

@@ -25,6 +25,8 @@ class PrinterStream {
   void Write(std::string_view text, bool lineEnd);
   // Hands what has gathered to the port, then ends the run there.
   void EndRun();
+  // Forgets what has gathered and drops the run at the port (see PrinterPort::AbandonRun).
+  void AbandonRun();
 
  private:
   void Put(char byte);
@@ -40,7 +42,8 @@ class PrinterStream {
 
 // The destination named by the printer setting: empty means "vant.prn" in the current
 // folder (appended to); "|command" pipes each run into the command; anything else is a
-// file or device that each run is appended to.
+// file or device that each run is appended to. Throws Failure naming the setting when a
+// "|" has no command after it.
 std::unique_ptr<PrinterPort> MakePrinterPort(const std::string& setting);
 
 }  // namespace norvella

@@ -13,7 +13,9 @@ enum class PrintKind { Directory, Labels1Inch, Labels1HalfInch };
 
 // Where the bytes of print runs go. Each failure throws Failure naming the destination.
 // A port that has to wait for its destination (a command still running, a device or
-// pipe that takes no more bytes) calls WhileWaiting every tenth of a second or so.
+// pipe that takes no more bytes, a print server) calls WhileWaiting every tenth of a
+// second or so; whatever the hook throws there (the user gave the run up) leaves the
+// wait, and the port stops what it was waiting for on the way.
 class PrinterPort {
  public:
   PrinterPort() = default;
@@ -25,6 +27,10 @@ class PrinterPort {
   virtual void BeginRun(PrintKind kind) = 0;
   virtual void Send(std::string_view bytes) = 0;
   virtual void EndRun() = 0;
+  // Drops the run under way, if any, without finishing it, for a run cut short (a
+  // failure, the ending signal, the user's cancel): nothing of it is kept or goes on
+  // (a temporary file is removed, a command is stopped). Never throws.
+  virtual void AbandonRun() {}
 
   // What a wait runs on each pass: the console serves the tick there.
   void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }

@@ -29,6 +29,9 @@ namespace norvella {
 namespace {
 
 constexpr int kWaitPassMs = 100;
+// How long a command given up on has to end after SIGTERM: kStopPasses looks, kStopPassMs apart.
+constexpr int kStopPasses = 20;
+constexpr int kStopPassMs = 10;
 // What is kept of a command's error output: its end, enough for the last few lines.
 constexpr size_t kErrorKept = 4096;
 constexpr size_t kErrorLinesShown = 3;
@@ -79,6 +82,7 @@ class FilePort : public PrinterPort {
     // Closed here rather than by the owner, so that a failure of the close is told.
     if (::close(fd_.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(name_, errno));
   }
+  void AbandonRun() override { fd_.Reset(); }
 
  private:
   // One pass; true when the descriptor polled said it was ready.
@@ -128,8 +132,9 @@ class CommandPort : public PrinterPort {
     // A command that stops reading must end the run with its status, not kill us.
     ::signal(SIGPIPE, SIG_IGN);
   }
-  // Never waits: a run abandoned half-way (the program is ending) leaves the command to
-  // see the end of its input and finish on its own.
+  // Never waits: a run cut short has been given up already (AbandonRun); one left
+  // half-way all the same leaves the command to see the end of its input and finish
+  // on its own.
   ~CommandPort() override { CloseAll(); }
 
   void BeginRun(PrintKind) override {
@@ -201,6 +206,27 @@ class CommandPort : public PrinterPort {
 
   void EndRun() override {
     Finish();
+  }
+
+  // A run given up is not to print: the command is asked to end (a spooler drops what
+  // it was given), and made to if it has not within a moment.
+  void AbandonRun() override {
+    input_.Reset();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      bool ended = false;
+      for (int pass = 0; pass < kStopPasses && !ended; ++pass) {
+        ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!ended) ::poll(nullptr, 0, kStopPassMs);
+      }
+      if (!ended) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+      }
+      pid_ = -1;
+    }
+    CloseAll();
   }
 
  private:
@@ -286,7 +312,14 @@ class CommandPort : public PrinterPort {
 
 std::unique_ptr<PrinterPort> MakePrinterPort(const std::string& setting) {
   if (setting.empty()) return std::make_unique<FilePort>(kDefaultPrinterFileName);
-  if (setting[0] == '|') return std::make_unique<CommandPort>(setting.substr(1));
+  if (setting[0] == '|') {
+    // The shell would run an empty command at once and every run would end in "Broken pipe".
+    if (setting.find_first_not_of(" \t", 1) == std::string::npos) {
+      throw Failure("NORVELLA_PRINTER=\"" + VisibleText(setting) +
+                    "\" names no printer command after the \"|\" (for example \"|lp\")");
+    }
+    return std::make_unique<CommandPort>(setting.substr(1));
+  }
   return std::make_unique<FilePort>(setting);
 }
 

@@ -1,7 +1,10 @@
 // The compile pass reads the card file in blocks of whole records rather than one record
 // at a time, so that a large file costs a few thousand reads; the tick is served before
-// each block. The report loop takes its records from a view of the mapped card file, so
-// that a sorted run, which jumps across the file, costs no read call per card.
+// each block. The report loop reads with pread too, never through a mapping, so that a
+// card file cut short from outside during a run is a failed read with a message, not a
+// crash: each stretch of the report order that follows the file (all of it in file
+// order) is one read of up to a block, so a sorted run costs a read per card where the
+// order jumps and a file-order run a read per block.
 #include "reports/ReportOrder.h"
 
 #include <algorithm>
@@ -10,7 +13,6 @@
 
 #include "base/Failure.h"
 #include "reports/DirectorySort.h"
-#include "storage/RecordView.h"
 
 namespace norvella {
 
@@ -19,8 +21,8 @@ namespace {
 // 768 KB of records per read.
 constexpr int64_t kCompileBlockRecords = 1024;
 
-// How many positions ahead the report loop asks for a card's memory.
-constexpr int64_t kPrefetchAhead = 8;
+// The most records the report loop reads at once: 768 KB.
+constexpr int64_t kReportBlockRecords = 1024;
 
 }  // namespace
 
@@ -66,26 +68,32 @@ void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
                               const std::function<void()>& serveEvents,
                               const std::function<void(const Card&)>& printCard) {
   const int64_t count = cards.Count();
-  const RecordView records(cards, count);
+  std::vector<char> block(static_cast<size_t>(std::min(count, kReportBlockRecords)) * kRecordSize);
   Card card;
-  for (int64_t k = 1; k <= count; ++k) {
-    // A sorted run jumps across the file: asking for a card a few positions ahead lets
-    // its memory arrive while this one prints.
-    if (k + kPrefetchAhead <= count) {
-      const int64_t ahead = ReportRecord(print, k + kPrefetchAhead);
-      if (ahead >= 1 && ahead <= count) {
-        for (int offset = 0; offset < kRecordSize; offset += 64)
-          __builtin_prefetch(records.Record(ahead) + offset);
-      }
-    }
-    serveEvents();
-    const int64_t record = ReportRecord(print, k);
-    if (record < 1 || record > count) {
-      throw Failure(cards.path() + ": there is no record " + std::to_string(record) + " (the file holds " +
+  for (int64_t k = 1; k <= count;) {
+    const int64_t first = ReportRecord(print, k);
+    if (first < 1 || first > count) {
+      throw Failure(cards.path() + ": there is no record " + std::to_string(first) + " (the file holds " +
                     std::to_string(count) + ")");
     }
-    std::memcpy(card.bytes.data(), records.Record(record), kRecordSize);
-    if (!card.IsDeleted()) printCard(card);
+    int64_t run = 1;
+    while (run < kReportBlockRecords && k + run <= count && first + run <= count &&
+           ReportRecord(print, k + run) == first + run) {
+      ++run;
+    }
+    const int64_t got = cards.ReadBlock(first, run, block.data());
+    if (got < run) {
+      throw Failure(cards.path() + ": record " + std::to_string(first + got) +
+                    " cannot be read: the file holds " + std::to_string(cards.Count()) +
+                    " records now, fewer than the " + std::to_string(count) +
+                    " the print run began with (was it cut short from outside?)");
+    }
+    for (int64_t n = 0; n < run; ++n) {
+      serveEvents();
+      std::memcpy(card.bytes.data(), block.data() + n * kRecordSize, kRecordSize);
+      if (!card.IsDeleted()) printCard(card);
+    }
+    k += run;
   }
 }
 

@@ -107,6 +107,13 @@ char MainMenu(Program& p) {
   SetColours(p, Colour::Black, Colour::LightGrey);
   WriteStatusBar(p, {.keys = "E)nter   S)earch   P)rint   Q)uit",
                      .letters = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}}});
+  // Between the keys and the version label; the next bar written covers it.
+  if (!p.menuNote.empty()) {
+    c.PositionCursor({.row = 25, .column = kMenuNoteColumn});
+    c.WriteText(std::string_view(p.menuNote).substr(0, kMenuNoteWidth), false);
+    c.PositionCursor({.row = 1, .column = 1});
+    p.menuNote.clear();
+  }
   p.currentCard.Blank();
   const char choice = AwaitChoice(c, "ESPQ");
   SetColours(p, Colour::Black, Colour::LightGrey);

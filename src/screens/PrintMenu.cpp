@@ -1,9 +1,11 @@
 // Row 25 carries the print bar, then the sort-line question, then the digit typed and
-// " COMPILING..." until the report has gone out. Drawing is in foreColor on backColor,
-// the light grey the main menu leaves; keys other than the accepted ones are dropped
-// without a sound.
+// " COMPILING..." until the report has gone out; while the printer keeps the run
+// waiting longer than kWaitShownMs it says so there instead, and ESC gives the run up.
+// Drawing is in foreColor on backColor, the light grey the main menu leaves; keys other
+// than the accepted ones are dropped without a sound.
 #include "screens/PrintMenu.h"
 
+#include <functional>
 #include <string>
 
 #include "base/Cp437Glyphs.h"
@@ -16,6 +18,29 @@
 namespace norvella {
 
 namespace {
+
+// How long a printer wait goes on before row 25 tells of it.
+constexpr int64_t kWaitShownMs = 1000;
+constexpr std::string_view kWaitNote = "Waiting for the printer (ESC cancels)";
+constexpr std::string_view kCancelledNote = "Print run cancelled";
+const KeyString kKeyEsc = "\x1b";
+
+// ESC during a printer wait: the run is given up and the main menu comes back.
+struct PrintCancelled {};
+
+// The print menu's watch on printer waits, for as long as it lives.
+class PrinterWaitWatch {
+ public:
+  PrinterWaitWatch(Console& c, std::function<void(int64_t)> waiting, std::function<void()> over) : c_(c) {
+    c_.WatchPrinterWaits(std::move(waiting), std::move(over));
+  }
+  ~PrinterWaitWatch() { c_.WatchPrinterWaits(nullptr, nullptr); }
+  PrinterWaitWatch(const PrinterWaitWatch&) = delete;
+  PrinterWaitWatch& operator=(const PrinterWaitWatch&) = delete;
+
+ private:
+  Console& c_;
+};
 
 const std::string& PrintKeys() {
   static const std::string keys =
@@ -32,6 +57,42 @@ PrintKind KindOf(const std::string& printChoice) {
   if (printChoice == "1") return PrintKind::Labels1Inch;
   if (printChoice == "2") return PrintKind::Labels1HalfInch;
   return PrintKind::Directory;
+}
+
+// Row 25 while the run goes out: the question, the digit typed and " COMPILING...".
+void ShowCompiling(Program& p, char digit) {
+  Console& c = p.console;
+  SetColours(p, Colour::Red, p.backColor);
+  std::string question = "Which line to sort by?";
+  question.resize(80, ' ');
+  WriteAt(c, 25, 1, question);
+  SetColours(p, Colour::Black, p.backColor);
+  WriteAt(c, 25, 24, std::string(1, digit) + " COMPILING...");
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+}
+
+void ShowWaiting(Program& p) {
+  std::string note(kWaitNote);
+  note.resize(80, ' ');
+  SetColours(p, Colour::Red, p.backColor);
+  WriteAt(p.console, 25, 1, note);
+  SetColours(p, Colour::Black, p.backColor);
+  p.console.PositionCursor({.row = 1, .column = 1, .visible = false});
+}
+
+// The report itself, from the compile pass to the last byte at the printer.
+void RunReport(Program& p) {
+  Console& c = p.console;
+  if (p.print.sortLine >= 1) {
+    SortForReport(p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); });
+  }
+  c.BeginPrintRun(KindOf(p.print.printChoice));
+  if (p.print.printChoice == "D") {
+    PrintDirectory(c, p.storage.cardFile, p.print);
+  } else {
+    PrintLabels(c, p.storage.cardFile, p.print);
+  }
+  c.EndPrintRun();
 }
 
 }  // namespace
@@ -52,21 +113,33 @@ void PrintMenu(Program& p) {
   // The cursor shows where the digit goes.
   const char digit = AwaitChoice(c, "012345678", ChoiceCursor::AsItIs);
   p.print.sortLine = digit - '0';
-  c.PositionCursor({.row = 25, .column = 24, .visible = false});
-  c.WriteText(std::string(1, digit) + " COMPILING...", false);
-  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  ShowCompiling(p, digit);
 
-  if (p.print.sortLine >= 1) {
-    SortForReport(p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); });
+  bool waitShown = false;
+  const PrinterWaitWatch watch(
+      c,
+      [&](int64_t waitedMs) {
+        if (c.TakeWaitingKey(kKeyEsc)) throw PrintCancelled{};
+        if (waitedMs >= kWaitShownMs && !waitShown) {
+          ShowWaiting(p);
+          waitShown = true;
+        }
+      },
+      [&] {
+        if (waitShown) ShowCompiling(p, digit);
+        waitShown = false;
+      });
+  // However the run is cut short, nothing of it is left at the printer's end (a
+  // temporary PDF, a command still reading).
+  try {
+    RunReport(p);
+  } catch (const PrintCancelled&) {
+    c.AbandonPrintRun();
+    p.menuNote = kCancelledNote;
+  } catch (...) {
+    c.AbandonPrintRun();
+    throw;
   }
-
-  c.BeginPrintRun(KindOf(p.print.printChoice));
-  if (p.print.printChoice == "D") {
-    PrintDirectory(c, p.storage.cardFile, p.print);
-  } else {
-    PrintLabels(c, p.storage.cardFile, p.print);
-  }
-  c.EndPrintRun();
 }
 
 }  // namespace norvella

@@ -36,7 +36,13 @@ struct Program {
   Colour backColor = Colour::Black;
   std::string cardFileName = kCardFileName;
   std::string freeSlotFileName = kFreeSlotFileName;
+  // How the last action ended, when it has something to tell ("Print run cancelled"):
+  // the main menu shows it once on its bar, at most kMenuNoteWidth characters.
+  std::string menuNote;
 };
+
+constexpr int kMenuNoteColumn = 38;
+constexpr int kMenuNoteWidth = 30;
 
 // Thrown to continue at the main menu's entry point from anywhere in an action; the
 // main loop catches it, so the stack never grows as the menu comes back.

@@ -4,7 +4,8 @@
 // last line, whose number, when it parses at all, names a record that loading keeps only
 // if it holds the deleted mark; a pop is one truncation. Entries are unique (a bitmap by
 // record number tells), and when loaded each names a record that holds the mark; the
-// records are looked at through a mapped view of the card file, with no read per entry.
+// records are read with pread in file order, listed records that lie close together in
+// one read, so a long list costs a read per block of the card file, not one per entry.
 #include "storage/FreeSlots.h"
 
 #include <fcntl.h>
@@ -19,7 +20,6 @@
 #include "base/RegularFiles.h"
 #include "storage/Card.h"
 #include "storage/CardFile.h"
-#include "storage/RecordView.h"
 
 namespace norvella {
 
@@ -41,6 +41,34 @@ int64_t ParseEntry(std::string_view line) {
     number = number * 10 + (c - '0');
   }
   return number;
+}
+
+// The most records the list check reads at once: 768 KB.
+constexpr int64_t kCheckBlockRecords = 1024;
+
+// Which of the records (1..count, sorted, unique) hold the deleted mark, by record
+// number. Throws Failure naming the card file when one cannot be read.
+std::vector<bool> MarkedRecords(const CardFile& cards, int64_t count, const std::vector<int64_t>& records) {
+  std::vector<bool> marked(static_cast<size_t>(count) + 1, false);
+  std::vector<char> block;
+  for (size_t at = 0; at < records.size();) {
+    // From this record to the last listed one within a block of it, in one read.
+    const int64_t first = records[at];
+    size_t last = at;
+    while (last + 1 < records.size() && records[last + 1] < first + kCheckBlockRecords) ++last;
+    const int64_t length = records[last] - first + 1;
+    block.resize(static_cast<size_t>(length) * kRecordSize);
+    if (cards.ReadBlock(first, length, block.data()) != length) {
+      throw Failure(cards.path() + ": records " + std::to_string(first) + " to " +
+                    std::to_string(records[last]) + " cannot be read (the file holds " +
+                    std::to_string(cards.Count()) + ")");
+    }
+    for (; at <= last; ++at) {
+      const char* record = block.data() + (records[at] - first) * kRecordSize;
+      marked[static_cast<size_t>(records[at])] = std::memcmp(record, kDeletedLine.data(), kLineLength) == 0;
+    }
+  }
+  return marked;
 }
 
 // The file's line for one entry.
@@ -81,7 +109,7 @@ void FreeSlots::Load(const std::string& path, const CardFile& cards) {
 
   const int64_t count = cards.Count();
   listed_.assign(static_cast<size_t>(count) + 1, false);
-  const RecordView records(cards, count);
+  std::vector<int64_t> listedInFile;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -89,11 +117,17 @@ void FreeSlots::Load(const std::string& path, const CardFile& cards) {
     std::string_view line(text.data() + start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // A slot is handed out only if its record really holds the mark: an entry left
-    // behind by a save that was cut off before the list was rewritten names a live card.
     const int64_t record = ParseEntry(line);
-    if (record < 1 || record > count || Listed(record)) continue;
-    if (std::memcmp(records.Record(record), kDeletedLine.data(), kLineLength) != 0) continue;
+    if (record >= 1 && record <= count) listedInFile.push_back(record);
+  }
+  std::vector<int64_t> sorted = listedInFile;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  // A slot is handed out only if its record really holds the mark: an entry left
+  // behind by a save that was cut off before the list was rewritten names a live card.
+  const std::vector<bool> marked = MarkedRecords(cards, count, sorted);
+  for (const int64_t record : listedInFile) {
+    if (!marked[static_cast<size_t>(record)] || Listed(record)) continue;
     SetListed(record, true);
     entries_.push_back(record);
   }

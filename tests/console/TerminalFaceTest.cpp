@@ -513,6 +513,87 @@ TEST(TerminalFace, ACrashGivesTheTerminalBackAndStillCrashes) {
   }
 }
 
+void Elsewhere(int) {}
+
+// Which of the face's signals have a handler (not the default, not ignored) other than
+// the one they had in `before`, as " SIGNAL" each; a sanitizer's own handlers stay aside.
+using Dispositions = std::vector<void (*)(int)>;
+constexpr int kFaceSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGWINCH, SIGSEGV, SIGABRT, SIGBUS,
+                                SIGFPE, SIGILL,  SIGTSTP, SIGTTIN,  SIGTTOU, SIGCONT};
+Dispositions Handlers() {
+  Dispositions handlers;
+  for (int signal : kFaceSignals) {
+    struct sigaction now;
+    ::sigaction(signal, nullptr, &now);
+    handlers.push_back(now.sa_handler);
+  }
+  return handlers;
+}
+std::string CaughtBeyond(const Dispositions& before) {
+  const Dispositions now = Handlers();
+  std::string caught;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (now[i] != SIG_DFL && now[i] != SIG_IGN && now[i] != before[i])
+      caught += " " + std::to_string(kFaceSignals[i]);
+  }
+  return caught;
+}
+
+// A process forked while the face holds the terminal (the print-queue submission) has
+// none of the face's handlers and does not hold the terminal: a stop there would give
+// the terminal back and take it again beside the run, a tone or a frame would reach it.
+TEST(TerminalFace, AChildForkedBesideTheFaceHoldsNothingOfIt) {
+  PtyChild child(25, 80, "xterm-256color", [](const Reporter& reporter) {
+    const Dispositions before = Handlers();
+    TerminalFace face;
+    face.Present(HelloScreen());
+    reporter.Say("face:" + CaughtBeyond(before));
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      reporter.Say("child:" + CaughtBeyond(before));
+      face.Tone(440, 2);
+      Screen screen;
+      screen.Write("CHILD", false);
+      face.Present(screen);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(grandchild, &status, 0);
+    reporter.Say("child ended");
+    std::deque<KeyString> keys;
+    while (keys.empty()) face.WaitForKeys(keys, INT64_MAX);
+    face.Restore();
+    return 0;
+  });
+  ASSERT_TRUE(child.PumpUntilReported("child ended")) << ::testing::PrintToString(child.reports);
+  EXPECT_EQ(child.reports.at(0), "face: 2 15 1 28 11 6 7 8 4 20 21 22 18");
+  EXPECT_EQ(child.reports.at(1), "child:");
+  child.PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(child.terminal.bells(), 0);
+  EXPECT_TRUE(ShowsHello(child.terminal));
+  child.Type("q");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// Giving the terminal back puts back the old handler of each signal only where the
+// face's own is still in place: one installed since stays.
+TEST(TerminalFace, RestoreKeepsAHandlerInstalledSince) {
+  PtyChild child(25, 80, "xterm-256color", [](const Reporter& reporter) {
+    const Dispositions before = Handlers();
+    TerminalFace face;
+    face.Present(HelloScreen());
+    ::signal(SIGWINCH, Elsewhere);
+    ::signal(SIGTERM, Elsewhere);
+    face.Restore();
+    reporter.Say("after:" + CaughtBeyond(before));
+    return 0;
+  });
+  ASSERT_TRUE(child.PumpUntil([&] { return child.reports.size() == 1; }))
+      << ::testing::PrintToString(child.reports);
+  EXPECT_EQ(child.reports[0], "after: 15 28");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(TerminalFace, RefusesWhatIsNotATerminal) {
   const int saved = ::dup(STDIN_FILENO);
   const int null = ::open("/dev/null", O_RDONLY);

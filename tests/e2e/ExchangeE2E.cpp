@@ -107,6 +107,30 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
   EXPECT_EQ(version.out.substr(0, 9), "norvella ");
 }
 
+// Past the file size limit (ulimit -f) every command that writes says "File too large"
+// and fails, rather than being killed by SIGXFSZ in the middle of a write.
+TEST(ExchangeE2E, AFileSizeLimitIsToldNotAKill) {
+  Folder folder;
+  std::string csv = "front1,back1\r\n";
+  for (int k = 1; k <= 200; ++k) csv += "card " + std::to_string(k) + ",back " + std::to_string(k) + "\r\n";
+  WriteFile(folder.File("cards.csv"), csv);
+  ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import cards.csv").status, 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"$NORVELLA\" export >out.csv", "norvella: standard output: File too large\n"},
+      {"\"$NORVELLA\" export --vcard >out.vcf", "norvella: standard output: File too large\n"},
+      {"\"$NORVELLA\" export --vdir vdir", "norvella: vdir/.norvella-vdir: File too large\n"},
+      {"\"$NORVELLA\" import cards.csv",
+       "norvella: vant.m: File too large; the card file and the free-slot file are as they were\n"
+       "norvella: nothing was imported\n"},
+  };
+  for (const auto& [command, err] : cases) {
+    // 4 blocks of 512 bytes: less than the export, and less than what vant.m grows to.
+    const Outcome outcome = RunIn(folder.path(), std::string("ulimit -f 4; ") + command);
+    EXPECT_EQ(outcome.status, 1) << command;
+    EXPECT_EQ(outcome.err, err) << command;
+  }
+}
+
 // The program holds the folder: import stops with a message and changes nothing, export
 // reads the card just saved. Once the program has quit, the same import goes through.
 TEST(ExchangeE2E, BesideTheRunningProgram) {

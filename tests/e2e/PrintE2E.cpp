@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 #include "e2e/Cards.h"
 
@@ -67,7 +68,8 @@ TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAndKeepsTheCards) {
 }
 
 // While a printer command takes its time, the screen lives: the digit and " COMPILING..."
-// show, the clock goes on; and a hang-up in that wait ends the program at once.
+// show, then row 25 tells of the wait, the clock goes on; and a hang-up in that wait ends
+// the program at once.
 TEST(PrintE2E, APrinterCommandThatTakesItsTimeKeepsTheClockGoingAndAHangUpEndsTheWait) {
   for (const char* command : {"|cat > printed; sleep 30", "|sleep 30"}) {  // reading all, reading nothing
     SCOPED_TRACE(command);
@@ -90,7 +92,7 @@ TEST(PrintE2E, APrinterCommandThatTakesItsTimeKeepsTheClockGoingAndAHangUpEndsTh
     EXPECT_TRUE(tmux.WaitUntil([&](const std::string&) { return tmux.Rows().at(0) != titleBar; },
                                std::chrono::seconds(3)))
         << "the clock stood still: " << titleBar;
-    EXPECT_TRUE(tmux.WaitFor("0 COMPILING...", std::chrono::milliseconds(0))) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("Waiting for the printer (ESC cancels)")) << tmux.Screen();
 
     const int pid = tmux.ForegroundPid();
     ASSERT_GT(pid, 0);
@@ -101,6 +103,35 @@ TEST(PrintE2E, APrinterCommandThatTakesItsTimeKeepsTheClockGoingAndAHangUpEndsTh
     std::printf("hang-up to the shell's prompt while waiting for \"%s\": %lld ms\n", command + 1,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     EXPECT_LT(took, std::chrono::seconds(1));
+  }
+}
+
+// ESC in a wait the printer keeps up for ever gives the run up: the main menu comes back
+// with a note, the program goes on and quits as usual, and nothing of the run is left
+// running.
+TEST(PrintE2E, EscGivesUpARunThePrinterKeepsWaiting) {
+  for (const char* setting : {"fifo", "|sleep 30"}) {  // a FIFO nobody opens, a command that reads nothing
+    SCOPED_TRACE(setting);
+    TmuxSession tmux;
+    std::string cards;
+    for (int n = 0; n < 150; ++n) cards += Record({"card " + std::to_string(n)});
+    WriteFile(tmux.File("vant.m"), cards);
+    tmux.Line("mkfifo fifo; NORVELLA_PRINTER=" + Quote(setting) + " " + Quote(Binary()) + "; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+    tmux.Text("p");
+    ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
+    tmux.Text("d0");
+    ASSERT_TRUE(tmux.WaitFor("Waiting for the printer (ESC cancels)")) << tmux.Screen();
+    tmux.Keys({"Escape"});
+    ASSERT_TRUE(tmux.WaitFor("Print run cancelled")) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("E)nter   S)earch", std::chrono::milliseconds(0))) << tmux.Screen();
+    const int pid = tmux.ForegroundPid();
+    ASSERT_GT(pid, 0);
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::string child;
+    EXPECT_FALSE(children >> child) << "the printer command " << child << " is still running";
+    tmux.Text("q");
+    ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   }
 }
 

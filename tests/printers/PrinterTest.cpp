@@ -9,6 +9,7 @@
 
 #include "base/Ending.h"
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "printers/Printer.h"
 #include "support/HeadlessFace.h"
 #include "support/TestProgram.h"
@@ -148,6 +149,20 @@ TEST(PrinterPorts, FailuresNameTheDestination) {
       ADD_FAILURE() << c.setting << " did not fail";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.what(), c.message);
+    }
+  }
+}
+
+// A "|" with no command would start a shell that ends at once: the setting is refused
+// before any run, by name.
+TEST(PrinterPorts, APipeWithoutACommandIsRefused) {
+  for (const char* setting : {"|", "| \t "}) {
+    try {
+      MakePrinterPort(setting);
+      ADD_FAILURE() << '"' << setting << "\" was taken";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.what(), "NORVELLA_PRINTER=\"" + VisibleText(setting) +
+                                    "\" names no printer command after the \"|\" (for example \"|lp\")");
     }
   }
 }

@@ -1,8 +1,11 @@
 // The directory and the label runs as byte streams, through the whole program: P, the
 // choice, the sort line, then the bytes of the one print run it sends.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "base/Failure.h"
 #include "reports/PrintTestSupport.h"
+#include "screens/MainScreen.h"
 #include "support/TestProgram.h"
 
 namespace norvella {
@@ -178,6 +181,65 @@ TEST(Reports, EveryRunIsItsOwnAndTheMenuComesBack) {
   EXPECT_EQ(p.printer.runs[1].bytes, Labels('1', Cards({1, 3, 4, 5})));
   EXPECT_EQ(p.printer.runs[2].bytes, Labels('2', Cards({4, 1, 3, 5})));
   EXPECT_ROW(p, 25, 1, "E)nter   S)earch   P)rint   Q)uit");
+}
+
+// A port that cuts the card file short from outside once the first block of the run
+// reaches it, as another program could while the run reads the file.
+class CuttingPort : public CapturePort {
+ public:
+  void Send(std::string_view bytes) override {
+    CapturePort::Send(bytes);
+    if (!cut && ::truncate(path.c_str(), records * 768) != 0) ADD_FAILURE() << "truncate failed";
+    cut = true;
+  }
+  std::string path;
+  int64_t records = 0;
+  bool cut = false;
+};
+
+// A card file cut short during a run ends the run with a message naming the file and
+// the record it could not read, in file order (the next block read part-way or not at
+// all) and sorted, never with a crash.
+TEST(Reports, ACardFileCutShortDuringTheRunIsAFailedRead) {
+  struct Case {
+    const char* keys;
+    int64_t keep;
+    const char* record;  // nullptr: the sorted run's next card, whichever it is
+  };
+  // Line 1 sorts the cards in the reverse of the file's order.
+  std::vector<std::string> cards;
+  for (int k = 1; k <= 3000; ++k) cards.push_back(Record({"Card " + std::to_string(10000 - k)}));
+  // The first block sent (64 KB) leaves the run inside its first block of 1024 records.
+  const Case cases[] = {{"d0", 1500, "1501"}, {"10", 0, "1025"}, {"d1", 2, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing::TempFolder folder;
+    HeadlessFace face;
+    CuttingPort port;
+    Console console(face, port);
+    Program program(console);
+    program.cardFileName = folder.File("vant.m");
+    program.freeSlotFileName = folder.File("vant.d");
+    WriteFile(program.cardFileName, CardFileOf(cards));
+    port.path = program.cardFileName;
+    port.records = c.keep;
+    face.Type(std::string("p") + c.keys);
+    std::string message = "(no failure)";
+    try {
+      RunProgram(program);
+    } catch (const ScriptEnded&) {
+    } catch (const Failure& failure) {
+      message = failure.what();
+    }
+    const std::string start = program.cardFileName + ": record " + (c.record ? c.record : "");
+    const std::string end = " cannot be read: the file holds " + std::to_string(c.keep) +
+                            " records now, fewer than the 3000 the print run began with (was it cut short "
+                            "from outside?)";
+    EXPECT_EQ(message.substr(0, start.size()), start);
+    ASSERT_GE(message.size(), end.size()) << message;
+    EXPECT_EQ(message.substr(message.size() - end.size()), end);
+    EXPECT_TRUE(port.cut);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "support/PrivateCups.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -202,6 +206,32 @@ std::string PrivateCups::DocumentOf(int jobId) const {
   char name[32];
   std::snprintf(name, sizeof name, "/spool/d%05d-001", jobId);
   return folder_ + name;
+}
+
+SilentServer::SilentServer(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
+    throw std::runtime_error("cannot listen on " + path);
+  }
+}
+
+SilentServer::~SilentServer() {
+  ::close(fd_);
+}
+
+bool SilentServer::WaitForClient(std::chrono::milliseconds timeout) const {
+  pollfd pending{fd_, POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    const int ready = ::poll(&pending, 1, static_cast<int>(left));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
 }
 
 }  // namespace norvella::testing

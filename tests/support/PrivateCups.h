@@ -1,9 +1,11 @@
 // A private print server for tests: cupsd run as a child in the foreground, its
 // configuration, spool, logs and socket in a temporary folder, raw queues that print to
 // /dev/null and keep every submitted document in the spool. Nothing of the system's
-// print service is read or touched; clients reach this server through Socket().
+// print service is read or touched; clients reach this server through Socket(). And a
+// server that never answers, for the waits on one.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,22 @@ class PrivateCups {
   std::string folder_;
   std::string socket_;
   int pid_ = -1;
+};
+
+// A socket that is listened on and never accepted: connecting works, nothing answers.
+class SilentServer {
+ public:
+  explicit SilentServer(const std::string& path);
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  // Waits until a client has connected (its connection waits to be accepted); false
+  // after `timeout`.
+  bool WaitForClient(std::chrono::milliseconds timeout) const;
+
+ private:
+  int fd_;
 };
 
 }  // namespace norvella::testing

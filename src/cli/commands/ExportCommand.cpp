@@ -1,7 +1,5 @@
 #include "cli/commands/ExportCommand.h"
 
-#include <signal.h>
-
 #include <cstdio>
 
 #include "base/Failure.h"
@@ -66,8 +64,6 @@ int ExportVCardCommand(VCardVersion version) {
 }
 
 int ExportVCardFolderCommand(const std::string& folder, VCardVersion version) {
-  // Past the file size limit a write must fail with a message, not end the process.
-  ::signal(SIGXFSZ, SIG_IGN);
   try {
     const FolderMirror mirror = ExportVCardFolder(kCardFileName, folder, version);
     std::printf("%s in %s: %lld written, %lld unchanged, %lld removed\n",

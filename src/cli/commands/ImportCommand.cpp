@@ -4,7 +4,6 @@
 #include "cli/commands/ImportCommand.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,8 +228,6 @@ int AddContactCards(const ContactCards& read, bool strict) {
 }  // namespace
 
 int ImportCommand(const std::string& source, bool strict) {
-  // Past the file size limit a write must fail with a message, not end the process.
-  ::signal(SIGXFSZ, SIG_IGN);
   try {
     if (IsFolder(source)) return AddContactCards(CardsFromVCardFolder(source), strict);
     ImportSource input(source);

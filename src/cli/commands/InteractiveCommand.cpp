@@ -24,15 +24,13 @@ namespace {
 
 int RunInteractive(const ParsedCommand& command) {
   // A printer command that stops reading must not kill the program; the write fails instead.
+  // (SIGXFSZ is ignored for every command, by the dispatch.)
   ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
   const char* setting = std::getenv("NORVELLA_PRINTER");
   // A queue name is no file name: it is taken before the setting is anchored.
   const std::optional<std::string> queue = CupsQueueIn(setting != nullptr ? setting : "");
   const std::string destination = AnchoredPrinterSetting(setting, command.startFolder);
-  auto printer = queue                       ? MakeCupsPort(*queue)
-                 : NamesPdfFile(destination) ? MakePdfPort(destination)
-                                             : MakePrinterPort(destination);
+  std::unique_ptr<PrinterPort> printer;
   std::unique_ptr<TerminalFace> face;
   std::unique_ptr<Console> console;
   std::unique_ptr<Program> program;
@@ -44,6 +42,9 @@ int RunInteractive(const ParsedCommand& command) {
     }
   };
   try {
+    printer = queue                       ? MakeCupsPort(*queue)
+              : NamesPdfFile(destination) ? MakePdfPort(destination)
+                                          : MakePrinterPort(destination);
     face = std::make_unique<TerminalFace>();
     console = std::make_unique<Console>(*face, *printer);
     program = std::make_unique<Program>(*console);

@@ -74,6 +74,11 @@ int LabelsCommand(const std::vector<std::string>& words, FILE* out, FILE* err) {
   try {
     const TemplateCatalogue catalogue = TemplateCatalogue::Read(CatalogueFolder());
     const std::vector<const LabelTemplate*> found = catalogue.Matching(words);
+    // A template left out is named with what is wrong with it, so that a user who looks
+    // for it learns why a run will not take it.
+    const std::vector<std::string> faults = catalogue.FaultsMatching(words);
+    for (const std::string& fault : faults) std::fprintf(err, "norvella: left out: %s\n", fault.c_str());
+    if (found.empty() && !faults.empty()) return 1;
     if (found.empty()) {
       std::string asked;
       for (const std::string& word : words) asked += (asked.empty() ? "" : " ") + word;

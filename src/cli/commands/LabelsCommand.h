@@ -15,8 +15,9 @@ namespace norvella {
 // The lines of the listing, a heading first.
 std::vector<std::string> TemplateListing(const std::vector<const LabelTemplate*>& templates);
 
-// Lists the matching templates on `out`; 1 with a message on `err` when none matches or
-// the catalogue cannot be read.
+// Lists the matching templates on `out`, and on `err` each matching template the
+// catalogue left out with what is wrong with it; 1 with a message on `err` when none
+// that can be printed on matches or the catalogue cannot be read.
 int LabelsCommand(const std::vector<std::string>& words, FILE* out, FILE* err);
 
 CommandSpec LabelsSpec();

@@ -2,12 +2,15 @@
 // Signal handlers only set flags and write the wake pipe, except when the terminal must
 // be given back at once (a second ending signal, a crash): then they write the leaving
 // bytes computed in advance and put the saved settings back, both async-signal-safe.
-// Only one face can hold the terminal at a time, since the handlers share its state.
+// Only one face can hold the terminal at a time, since the handlers share its state. A
+// process forked while a face holds the terminal starts with none of it: the child's
+// copy of the handlers and of the taken flag are reset as it is made.
 #include "console/terminal/TerminalFace.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -59,6 +62,10 @@ struct termios gRawSettings;
 char gLeaveBytes[256];
 size_t gLeaveLength = 0;
 bool gFaceExists = false;
+// Each handled signal's disposition before the face, and the handler the face put in
+// its place (nullptr where it left the signal alone: one ignored from the start).
+struct sigaction gPrevious[kSignalCount];
+void (*gOurs[kSignalCount])(int) = {};
 
 void Wake() {
   if (gWakeWrite >= 0) {
@@ -159,8 +166,8 @@ void OnStop(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   ::raise(signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the run stops here until it is continued
-  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);  // the run stops here until it is continued
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
   ::sigaction(signal, &mine, nullptr);
   if (gStopped && InForeground()) TakeBackFromHandler();
   errno = savedErrno;
@@ -200,7 +207,34 @@ void BlockHandledSignals(int how, sigset_t* old) {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : kHandledSignals) sigaddset(&set, signal);
-  ::sigprocmask(how, &set, old);
+  ::pthread_sigmask(how, &set, old);
+}
+
+// Puts back the disposition the face found for each signal where the face's own handler
+// is still in place; one that someone installed since is theirs to keep.
+// Async-signal-safe.
+void PutBackHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (gOurs[i] == nullptr) continue;
+    struct sigaction now;
+    if (::sigaction(kHandledSignals[i], nullptr, &now) == 0 && now.sa_handler == gOurs[i]) {
+      ::sigaction(kHandledSignals[i], &gPrevious[i], nullptr);
+    }
+    gOurs[i] = nullptr;
+  }
+}
+
+// In a child forked while the face holds the terminal (the print-queue submission):
+// the terminal is the parent's, and so are the handlers that act on it.
+void ForgetTerminalInChild() {
+  if (!gFaceExists) return;
+  PutBackHandlers();
+  gTaken = 0;
+  gStopped = 0;
+  gContinued = 0;
+  gResized = 0;
+  gWakeRead = gWakeWrite = -1;
+  gFaceExists = false;
 }
 
 }  // namespace
@@ -218,7 +252,6 @@ struct TerminalFace::State {
   int64_t escapeDeadlineMs = 0;
   int64_t lastToneMs = INT64_MIN / 2;
   int64_t lastLookMs = INT64_MIN / 2;
-  struct sigaction previous[kSignalCount];
 
   void QuerySize();
   // Writes all of `bytes`; false when the terminal is gone, or when an ending signal cut
@@ -348,15 +381,18 @@ TerminalFace::TerminalFace() {
   gLeaveLength = std::min(leave.size(), sizeof gLeaveBytes);
   std::memcpy(gLeaveBytes, leave.data(), gLeaveLength);
 
+  static const bool childResetRegistered = ::pthread_atfork(nullptr, nullptr, ForgetTerminalInChild) == 0;
+  (void)childResetRegistered;
   for (int i = 0; i < kSignalCount; ++i) {
     const int signal = kHandledSignals[i];
-    ::sigaction(signal, nullptr, &state_->previous[i]);
+    gOurs[i] = nullptr;
+    ::sigaction(signal, nullptr, &gPrevious[i]);
     const bool isEnd =
         std::find(std::begin(kEndSignals), std::end(kEndSignals), signal) != std::end(kEndSignals);
     const bool isStop =
         std::find(std::begin(kStopSignals), std::end(kStopSignals), signal) != std::end(kStopSignals);
     // Started with it ignored (nohup, a shell without job control): it stays ignored.
-    if ((isEnd || isStop) && state_->previous[i].sa_handler == SIG_IGN) continue;
+    if ((isEnd || isStop) && gPrevious[i].sa_handler == SIG_IGN) continue;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
@@ -381,6 +417,7 @@ TerminalFace::TerminalFace() {
       sigemptyset(&action.sa_mask);  // a second ending signal must reach its handler at once
     }
     ::sigaction(signal, &action, nullptr);
+    gOurs[i] = action.sa_handler;
   }
 
   struct termios raw = saved;
@@ -390,7 +427,7 @@ TerminalFace::TerminalFace() {
   gRawSettings = raw;
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
     const int error = errno;
-    for (int i = 0; i < kSignalCount; ++i) ::sigaction(kHandledSignals[i], &state_->previous[i], nullptr);
+    PutBackHandlers();
     ::close(gWakeRead);
     ::close(gWakeWrite);
     gWakeRead = gWakeWrite = -1;
@@ -422,8 +459,8 @@ void TerminalFace::Restore() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
   }
   gStopped = 0;
-  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kHandledSignals[i], &state_->previous[i], nullptr);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  PutBackHandlers();
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalFace::Present(const Screen& screen) {

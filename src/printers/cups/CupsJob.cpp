@@ -2,17 +2,20 @@
 // whose document cannot be sent whole is cancelled, so that no half run prints. The
 // library's waits on a server that has stopped answering look at nothing and can last
 // for minutes, so the submission runs in a child process that the run waits for a
-// second at a time: the ending signal or the end of the job's patience stops it.
+// tenth of a second at a time, serving the tick: the ending signal, the user giving the
+// run up or the end of the job's patience stops it.
 #include "printers/cups/CupsJob.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 
 #include "base/Ending.h"
@@ -25,6 +28,28 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kConnectMilliseconds = 10000;
+constexpr int kWaitPassMs = 100;
+
+// The child starts with the default action for every signal the parent catches and
+// with none blocked, before it does anything: a handler of the parent's (the terminal
+// face's stop handler, which gives the terminal back and takes it again) run in the
+// child would act on the terminal beside the parent. Signals the parent ignores stay
+// ignored.
+void DefaultSignalsInChild() {
+  struct sigaction action;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    if (::sigaction(signal, nullptr, &action) != 0) continue;  // a number no signal has
+    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = 0;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
 
 // The library's message for its last failed request.
 std::string LastCupsMessage() {
@@ -147,7 +172,7 @@ std::string QueueDescription(const std::string& queue) {
   return queue.empty() ? "the CUPS default queue" : "CUPS queue \"" + queue + "\"";
 }
 
-void SubmitPdfJob(const PdfJob& job, const std::string& path) {
+void SubmitPdfJob(const PdfJob& job, const std::string& path, const std::function<void()>& whileWaiting) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(SystemMessage("print job", errno));
   FileDescriptor answer(fds[0]);
@@ -156,7 +181,8 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
   if (child < 0) throw Failure(SystemMessage("print job", errno));
   if (child == 0) {
     // The child tells its failure through the pipe and ends without running anything of
-    // the parent's (no destructors, no buffered output).
+    // the parent's (no destructors, no buffered output, no signal handler).
+    DefaultSignalsInChild();
     answer.Reset();
     int status = 0;
     try {
@@ -172,17 +198,22 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path) {
   answerWrite.Reset();
   const auto stop = [&] {
     ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
   };
   pollfd done{answer.get(), POLLIN, 0};
-  for (int second = 0;; ++second) {
-    const int ready = ::poll(&done, 1, 1000);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const int ready = ::poll(&done, 1, kWaitPassMs);
     if (ready > 0 || (ready < 0 && errno != EINTR)) break;
-    if (EndingSignal() != 0) {
-      stop();
+    try {
+      if (whileWaiting) whileWaiting();
       EndIfSignalled();
+    } catch (...) {
+      stop();
+      throw;
     }
-    if (second + 1 >= job.patience) {
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(job.patience)) {
       stop();
       Refused(QueueDescription(job.queue),
               "no answer from the print server in " + std::to_string(job.patience) + " s");

@@ -3,6 +3,7 @@
 // goes to the library as a destination name only, never through a shell.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace norvella {
@@ -17,8 +18,11 @@ struct PdfJob {
 // Submits the PDF at `path` as an application/pdf job; throws Failure with the print
 // system's own message when it refuses the queue, the job or the document, or when the
 // server cannot be reached or has not taken the job within its patience; throws
-// Terminated when the ending signal comes while it waits.
-void SubmitPdfJob(const PdfJob& job, const std::string& path);
+// Terminated when the ending signal comes while it waits. `whileWaiting` runs every
+// tenth of a second while the submission goes on; whatever it throws stops the
+// submission (its job is not made, or is left to the server to drop half-sent).
+void SubmitPdfJob(const PdfJob& job, const std::string& path,
+                  const std::function<void()>& whileWaiting = nullptr);
 
 // How failures name the queue: CUPS queue "Q", or the CUPS default queue.
 std::string QueueDescription(const std::string& queue);

@@ -52,7 +52,12 @@ class CupsPort : public PrinterPort {
     const std::unique_ptr<RunFolder> folder = std::move(folder_);
     const std::unique_ptr<PrinterPort> pdf = std::move(pdf_);
     pdf->EndRun();
-    SubmitPdfJob(Job(), folder->File("run.pdf"));
+    // The submission's wait serves the tick, and the hook may give the job up.
+    SubmitPdfJob(Job(), folder->File("run.pdf"), [this] { WhileWaiting(); });
+  }
+  void AbandonRun() override {
+    pdf_.reset();
+    folder_.reset();
   }
 
  private:

@@ -3,6 +3,7 @@
 #include "printers/pdf/LabelSheetChoice.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -32,7 +33,7 @@ int StartLabel(const LabelTemplate& sheet) {
   const std::string text = setting;
   int start = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
-  const int last = sheet.LabelsPerSheet();
+  const int64_t last = sheet.LabelsPerSheet();
   if (error != std::errc() || end != text.data() + text.size() || start < 1 || start > last) {
     throw Failure("NORVELLA_LABEL_START=\"" + text + "\" is not a label of " + sheet.Name() + " (1 to " +
                   std::to_string(last) + ")");

@@ -124,6 +124,8 @@ class PdfPort : public PrinterPort {
   void Send(std::string_view bytes) override {
     if (run_) run_->Send(bytes);
   }
+  // The temporary file goes with the run.
+  void AbandonRun() override { run_.reset(); }
   void EndRun() override {
     if (!run_) return;
     // A run that fails here is over all the same; its temporary file goes with it.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -83,8 +84,9 @@ class TemplateReader {
       if (absent) return *absent;
       Fail("has no " + std::string(name));
     }
+    // "nan" and "inf" read as numbers, and a huge one in inches overflows to inf.
     const std::optional<double> length = ParseLength(*text);
-    if (!length || *length < 0)
+    if (!length || !std::isfinite(*length) || *length < 0)
       Fail("has the " + std::string(name) + " \"" + *text + "\", which is not a length");
     return *length;
   }
@@ -95,6 +97,9 @@ class TemplateReader {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
     if (error != std::errc() || end != text.data() + text.size() || count < 1)
       Fail("has the " + std::string(name) + " \"" + text + "\", which is not a count");
+    if (count > kMostLabelsPerSheet)
+      Fail("has the " + std::string(name) + " \"" + text + "\", more labels than the " +
+           std::to_string(kMostLabelsPerSheet) + " a sheet may have");
     return count;
   }
 
@@ -192,6 +197,7 @@ std::optional<LabelTemplate> ReadTemplate(const std::string& path, xmlNode* node
     while (label && !ShapeOf(label)) label = label->next;
     if (!label) reader.Fail("has no label");
     ReadLabel(reader, label, *ShapeOf(label), sheet);
+    if (const auto fault = sheet.Fault()) reader.Fail(*fault);
     return sheet;
   }
 }
@@ -260,7 +266,11 @@ TemplateCatalogue TemplateCatalogue::Read(const std::string& folder) {
       } catch (const Failure& failure) {
         const std::string brand = Attribute(node, "brand").value_or("");
         const std::string part = Attribute(node, "part").value_or("");
-        catalogue.faults_.emplace(NameKey(brand + " " + part), failure.what());
+        catalogue.faults_.emplace(
+            NameKey(brand + " " + part),
+            LeftOut{brand, part,
+                    Attribute(node, "_description").value_or(Attribute(node, "description").value_or("")),
+                    failure.what()});
       }
     }
   }
@@ -281,6 +291,23 @@ TemplateCatalogue TemplateCatalogue::Read(const std::string& folder) {
       settled = false;
     }
   }
+  // The equivalent of a template left out is left out with it, for the same fault.
+  for (bool settled = false; !settled;) {
+    settled = true;
+    for (auto it = equivalents.begin(); it != equivalents.end();) {
+      const auto base = catalogue.faults_.find(NameKey(it->brand + " " + it->equiv));
+      if (base == catalogue.faults_.end()) {
+        ++it;
+        continue;
+      }
+      LeftOut leftOut = base->second;
+      leftOut.part = it->part;
+      if (!it->description.empty()) leftOut.description = it->description;
+      catalogue.faults_.emplace(NameKey(it->brand + " " + it->part), std::move(leftOut));
+      it = equivalents.erase(it);
+      settled = false;
+    }
+  }
   return catalogue;
 }
 
@@ -297,22 +324,39 @@ const LabelTemplate* TemplateCatalogue::Find(std::string_view name) const {
 std::optional<std::string> TemplateCatalogue::FaultOf(std::string_view name) const {
   const auto found = faults_.find(NameKey(name));
   if (found == faults_.end()) return std::nullopt;
-  return found->second;
+  return found->second.fault;
 }
+
+namespace {
+
+// Whether brand, part or description holds every word, case aside.
+bool HoldsEveryWord(const std::vector<std::string>& words, const std::string& brand, const std::string& part,
+                    const std::string& description) {
+  const std::string fields[] = {AsciiLower(brand), AsciiLower(part), AsciiLower(description)};
+  return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+    const std::string lower = AsciiLower(word);
+    return std::any_of(std::begin(fields), std::end(fields),
+                       [&](const std::string& field) { return field.find(lower) != std::string::npos; });
+  });
+}
+
+}  // namespace
 
 std::vector<const LabelTemplate*> TemplateCatalogue::Matching(const std::vector<std::string>& words) const {
   std::vector<const LabelTemplate*> found;
   for (const LabelTemplate& sheet : templates_) {
-    const std::string fields[] = {AsciiLower(sheet.brand), AsciiLower(sheet.part),
-                                  AsciiLower(sheet.description)};
-    const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-      const std::string lower = AsciiLower(word);
-      return std::any_of(std::begin(fields), std::end(fields),
-                         [&](const std::string& field) { return field.find(lower) != std::string::npos; });
-    });
-    if (all) found.push_back(&sheet);
+    if (HoldsEveryWord(words, sheet.brand, sheet.part, sheet.description)) found.push_back(&sheet);
   }
   return found;
+}
+
+std::vector<std::string> TemplateCatalogue::FaultsMatching(const std::vector<std::string>& words) const {
+  std::vector<std::string> faults;
+  for (const auto& [key, leftOut] : faults_) {
+    if (HoldsEveryWord(words, leftOut.brand, leftOut.part, leftOut.description))
+      faults.push_back(leftOut.fault);
+  }
+  return faults;
 }
 
 std::vector<std::string> TemplateCatalogue::Nearest(std::string_view name, size_t count) const {

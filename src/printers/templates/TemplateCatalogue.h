@@ -17,7 +17,8 @@ namespace norvella {
 class TemplateCatalogue {
  public:
   // Throws Failure naming the file when a file cannot be read as XML. A template whose
-  // numbers are not lengths or counts is left out, its fault kept for FaultOf.
+  // numbers are not lengths or counts, or that is no sheet to print on (see
+  // LabelTemplate::Fault), is left out, its fault kept for FaultOf.
   static TemplateCatalogue Read(const std::string& folder);
 
   const std::vector<LabelTemplate>& templates() const { return templates_; }
@@ -27,6 +28,9 @@ class TemplateCatalogue {
   std::optional<std::string> FaultOf(std::string_view name) const;
   // The templates whose brand, part or description holds every word, case aside.
   std::vector<const LabelTemplate*> Matching(const std::vector<std::string>& words) const;
+  // The faults of the templates left out whose brand, part or description holds every
+  // word, in name order.
+  std::vector<std::string> FaultsMatching(const std::vector<std::string>& words) const;
   // Up to `count` template names nearest to `name` in spelling, nearest first.
   std::vector<std::string> Nearest(std::string_view name, size_t count) const;
 
@@ -35,7 +39,10 @@ class TemplateCatalogue {
 
   std::vector<LabelTemplate> templates_;
   std::map<std::string, size_t> index_;  // by name, lower case
-  std::map<std::string, std::string> faults_;
+  struct LeftOut {
+    std::string brand, part, description, fault;
+  };
+  std::map<std::string, LeftOut> faults_;  // by name, lower case
 };
 
 // The catalogue's folder: NORVELLA_LABEL_TEMPLATES when set, else the folder

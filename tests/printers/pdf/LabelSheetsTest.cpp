@@ -205,6 +205,34 @@ TEST_F(LabelSheets, SettingsRefused) {
   EXPECT_FALSE(FileExists(output_.File("labels.pdf"))) << "a refused run writes nothing";
 }
 
+// A template no sheet can be laid out from is refused before the run makes anything,
+// named with what is wrong: a count whose positions would fill memory, a length that is
+// no number (which the drawing would take as a matrix it cannot invert).
+TEST_F(LabelSheets, TemplatesNoSheetCanBeLaidOutFromRefused) {
+  WriteFile(catalogue_.File("bad-templates.xml"), R"(<Glabels-templates>
+  <Template brand="Norv" part="600" size="US-Letter">
+    <Label-rectangle id="0" width="1in" height="1in"><Layout nx="2000000000" ny="2000000000"/></Label-rectangle>
+  </Template>
+  <Template brand="Norv" part="601" size="US-Letter">
+    <Label-rectangle id="0" width="NaN" height="1in"><Layout nx="1" ny="1"/></Label-rectangle>
+  </Template>
+</Glabels-templates>)");
+  const std::string prefix = output_.File("labels.pdf") +
+                             ": NORVELLA_LABELS=\"Norv 60%\": " + catalogue_.File("bad-templates.xml") +
+                             ": the template Norv 60% ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"Norv 600", R"(has the nx "2000000000", more labels than the 10000 a sheet may have)"},
+      {"Norv 601", R"(has the width "NaN", which is not a length)"},
+  };
+  for (const auto& [labels, fault] : cases) {
+    std::string expected = prefix;
+    for (size_t at = expected.find('%'); at != std::string::npos; at = expected.find('%'))
+      expected[at] = labels[7];
+    EXPECT_EQ(FailureOf(labels, nullptr), expected + fault);
+  }
+  EXPECT_FALSE(FileExists(output_.File("labels.pdf")));
+}
+
 // The directory is not a label run: it stays on the user's paper whatever NORVELLA_LABELS says.
 TEST_F(LabelSheets, WhatThePortReports) {
   ScopedVariable folder("NORVELLA_LABEL_TEMPLATES", catalogue_.path().c_str());

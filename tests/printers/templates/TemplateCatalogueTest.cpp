@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/Failure.h"
@@ -16,6 +17,7 @@
 namespace norvella {
 namespace {
 
+using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
 
@@ -269,6 +271,116 @@ TEST_F(TemplateCatalogueTest, TemplatesThatCannotBeRead) {
       catalogue.FaultOf("Norv 401"),
       folder_.File("a-templates.xml") + ": the template Norv 401 has the nx \"two\", which is not a count");
   EXPECT_EQ(catalogue.FaultOf("Norv 100"), std::nullopt);
+}
+
+// Templates that no sheet can be laid out from are left out with what is wrong, so that
+// neither a label run nor the listing meets them: lengths that are not finite, zero sizes,
+// counts whose product would overflow or fill memory with positions. Exactly the most
+// labels a sheet may have is still a sheet.
+TEST_F(TemplateCatalogueTest, TemplatesNoSheetCanBeLaidOutFrom) {
+  struct Case {
+    const char* part;
+    const char* sheet;  // the Template element's size attributes
+    const char* label;  // the Label-rectangle's attributes
+    const char* layouts;
+    const char* fault;  // "" for a template that is kept
+  };
+  const Case cases[] = {
+      {"501", R"(size="A4")", R"(width="nan" height="1in")", R"(<Layout nx="1" ny="1"/>)",
+       R"(has the width "nan", which is not a length)"},
+      {"502", R"(size="A4")", R"(width="1in" height="inf")", R"(<Layout nx="1" ny="1"/>)",
+       R"(has the height "inf", which is not a length)"},
+      {"503", R"(size="A4")", R"(width="1e308in" height="1in")", R"(<Layout nx="1" ny="1"/>)",
+       R"(has the width "1e308in", which is not a length)"},
+      {"504", R"(size="A4")", R"(width="0" height="1in")", R"(<Layout nx="1" ny="1"/>)",
+       "has the label width 0 pt, where a sheet takes more than 0 to 14400 pt"},
+      {"505", R"(size="Other" width="0mm" height="2in")", R"(width="1in" height="1in")",
+       R"(<Layout nx="1" ny="1"/>)", "has the paper width 0 pt, where a sheet takes more than 0 to 14400 pt"},
+      {"506", R"(size="A4")", R"(width="1in" height="1in")",
+       R"(<Layout nx="2000000000" ny="2000000000" dx="1" dy="1"/>)",
+       R"(has the nx "2000000000", more labels than the 10000 a sheet may have)"},
+      {"507", R"(size="A4")", R"(width="1in" height="1in")",
+       R"(<Layout nx="100" ny="100"/><Layout nx="1" ny="1"/>)",
+       "has 10001 labels a sheet, more than the 10000 a sheet may have"},
+      {"508", R"(size="A4")", R"(width="1in" height="1in")", R"(<Layout nx="1" ny="1" x0="300in"/>)",
+       "has a layout placed at 21600 pt, where a sheet takes 0 to 14400 pt"},
+      {"509", R"(size="A4")", R"(width="-1in" height="1in")", R"(<Layout nx="1" ny="1"/>)",
+       R"(has the width "-1in", which is not a length)"},
+      {"510", R"(size="A4")", R"(width="1pt" height="1pt")", R"(<Layout nx="100" ny="100" dx="1" dy="1"/>)",
+       ""},
+  };
+  std::string file = "<Glabels-templates>\n";
+  for (const Case& c : cases) {
+    file += std::string("<Template brand=\"Norv\" part=\"") + c.part + "\" " + c.sheet +
+            " _description=\"Bounds\"><Label-rectangle id=\"0\" " + c.label + ">" + c.layouts +
+            "</Label-rectangle></Template>\n";
+  }
+  // The equivalent of a template left out goes with it.
+  file += "<Template brand=\"Norv\" part=\"506-B\" equiv=\"506\"/>\n</Glabels-templates>\n";
+  WriteFile(folder_.File("c-templates.xml"), file);
+
+  const TemplateCatalogue catalogue = TemplateCatalogue::Read(folder_.path());
+  std::vector<std::string> faults;
+  for (const Case& c : cases) {
+    const std::string name = std::string("Norv ") + c.part;
+    SCOPED_TRACE(name);
+    if (*c.fault == '\0') {
+      ASSERT_NE(catalogue.Find(name), nullptr);
+      EXPECT_EQ(catalogue.Find(name)->LabelsPerSheet(), 10000);
+      EXPECT_EQ(LabelsInOrder(*catalogue.Find(name)).size(), 10000u);
+      continue;
+    }
+    EXPECT_EQ(catalogue.Find(name), nullptr);
+    const std::string fault = folder_.File("c-templates.xml") + ": the template " + name + " " + c.fault;
+    EXPECT_EQ(catalogue.FaultOf(name), fault);
+    faults.push_back("norvella: left out: " + fault);
+    if (std::string(c.part) == "506") faults.push_back("norvella: left out: " + fault);  // 506-B
+  }
+  EXPECT_EQ(catalogue.FaultOf("Norv 506-B"), catalogue.FaultOf("Norv 506"));
+
+  // The listing shows what is fit and names what was left out on the error output.
+  TempFolder output;
+  FILE* out = std::fopen(output.File("out").c_str(), "w");
+  FILE* err = std::fopen(output.File("err").c_str(), "w");
+  testing::ScopedVariable own("NORVELLA_LABEL_TEMPLATES", folder_.path().c_str());
+  EXPECT_EQ(LabelsCommand({"bounds"}, out, err), 0);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(ReadFile(output.File("out")),
+            "TEMPLATE  LABEL (mm)       (inches)       PER SHEET  PAPER          DESCRIPTION\n"
+            "Norv 510  0.4 x 0.4        0.014 x 0.014  10000      A4             Bounds\n");
+  std::string shown;
+  for (const std::string& line : faults) shown += line + "\n";
+  EXPECT_EQ(ReadFile(output.File("err")), shown);
+
+  // Only templates left out: the listing fails.
+  err = std::fopen(output.File("err").c_str(), "w");
+  EXPECT_EQ(LabelsCommand({"norv", "506"}, stdout, err), 1);
+  std::fclose(err);
+  EXPECT_EQ(ReadFile(output.File("err")), faults[5] + "\n" + faults[6] + "\n");
+}
+
+// A sheet made by hand is checked as the catalogue's are: its count never overflows and
+// no positions are made for it.
+TEST(LabelTemplate, CountsNeverOverflow) {
+  LabelTemplate sheet;
+  sheet.brand = "Norv";
+  sheet.part = "1";
+  sheet.paperWidth = sheet.paperHeight = 612;
+  sheet.labelWidth = sheet.labelHeight = 72;
+  sheet.layouts.assign(4, LabelLayout{2'000'000'000, 2'000'000'000, 0, 0, 1, 1});
+  EXPECT_EQ(sheet.LabelsPerSheet(), std::numeric_limits<int64_t>::max());
+  try {
+    LabelsInOrder(sheet);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(),
+                 "the template Norv 1 has 9223372036854775807 labels a sheet, more than the 10000 a sheet "
+                 "may have");
+  }
+  sheet.layouts = {LabelLayout{1, 1, 0, 0, 0, 0}};
+  sheet.labelHeight = std::nan("");
+  EXPECT_EQ(sheet.Fault(), "has the label height nan pt, where a sheet takes more than 0 to 14400 pt");
 }
 
 TEST_F(TemplateCatalogueTest, FilesThatCannotBeRead) {
