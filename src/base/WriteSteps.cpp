@@ -2,11 +2,15 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 namespace norvella {
 
 namespace {
 int64_t gStepsDone = 0;
-int64_t gCrashAt = 0;  // the step that does not finish (counted from 1); 0 for none
+int64_t gCrashAt = 0;      // the step that does not finish (counted from 1); 0 for none
+int gPauseBeforeLock = 0;  // milliseconds
 }  // namespace
 
 void CountWriteStep() {
@@ -24,6 +28,14 @@ void CrashAfterWriteSteps(int64_t steps) {
 
 int64_t WriteStepsDone() {
   return gStepsDone;
+}
+
+void SetPauseBeforeLock(int milliseconds) {
+  gPauseBeforeLock = milliseconds;
+}
+
+void PauseBeforeLock() {
+  if (gPauseBeforeLock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gPauseBeforeLock));
 }
 
 }  // namespace norvella

@@ -1,11 +1,20 @@
 // The count of write steps (a write, a truncation, a sync, a rename or a removal of a
 // file) that the file helpers take, and the crash point that the fault-injection tests
 // set: after a given number of steps the process kills itself in the middle of the next
-// one, the way a power cut or kill -9 would stop it.
+// one, the way a power cut or kill -9 would stop it. Only the test build has them: the
+// sources that count steps are compiled a second time with NORVELLA_TEST_SEAM for the
+// tests and benches, and TEST_SEAM(...) marks each hook, which the program drops whole.
 #pragma once
 
 #include <cstdint>
 
+#ifdef NORVELLA_TEST_SEAM
+#define TEST_SEAM(...) __VA_ARGS__
+#else
+#define TEST_SEAM(...)
+#endif
+
+#ifdef NORVELLA_TEST_SEAM
 namespace norvella {
 
 // Counts one write step; kills the process (SIGKILL) when the crash point is reached.
@@ -22,4 +31,10 @@ void CrashAfterWriteSteps(int64_t steps);
 // The steps counted so far in this process.
 int64_t WriteStepsDone();
 
+// For the race tests: every open of the card file waits this long between opening the
+// file and taking its lock (0, the default, for no wait).
+void SetPauseBeforeLock(int milliseconds);
+void PauseBeforeLock();
+
 }  // namespace norvella
+#endif

@@ -23,7 +23,7 @@ constexpr int64_t kBlockRecords = 1024;
 // Removes a file this import made for itself (while it still holds the lock); returns
 // the failure's message, or "".
 std::string RemoveMade(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return SystemMessage(path, errno);
+  if (RemoveName(path) != 0 && errno != ENOENT) return SystemMessage(path, errno);
   return "";
 }
 

@@ -13,6 +13,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/RegularFiles.h"
+#include "base/WriteSteps.h"
 #include "storage/Journal.h"
 
 namespace norvella {
@@ -22,6 +23,7 @@ void CardFile::Open(const std::string& path) {
   // Only a new file costs the sync of its folder.
   bool created = false;
   FileDescriptor fd = OpenOrCreateRegularFile(path, O_RDWR, created);
+  TEST_SEAM(PauseBeforeLock());
 
   // The lock belongs to this open file: it is not lost when another descriptor of the
   // file closes, and it vanishes with the process, so a killed copy leaves none behind.

@@ -159,8 +159,8 @@ void Apply(const Undo& undo, int cardFd, const std::string& cardPath, const std:
 }
 
 void Remove(const std::string& journalPath) {
-  CountWriteStep();
-  if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(journalPath, errno));
+  TEST_SEAM(CountWriteStep());
+  if (RemoveName(journalPath) != 0 && errno != ENOENT) throw Failure(SystemMessage(journalPath, errno));
   SyncFolderOf(journalPath, journalPath);
 }
 
@@ -190,7 +190,7 @@ void Journal::Begin(const Undo& undo) {
   } catch (...) {
     fd.Reset();
     // A journal that is not whole counts for nothing; removing it is only tidiness.
-    ::unlink(journalPath_.c_str());
+    RemoveName(journalPath_);
     throw;
   }
   undo_ = undo;
