@@ -20,7 +20,6 @@ namespace norvella {
 
 void CardFile::Open(const std::string& path) {
   Close();
-  // Only a new file costs the sync of its folder.
   bool created = false;
   FileDescriptor fd = OpenOrCreateRegularFile(path, O_RDWR, created);
   TEST_SEAM(PauseBeforeLock());
@@ -43,10 +42,11 @@ void CardFile::Open(const std::string& path) {
     throw Failure(path + ": its length, " + std::to_string(length) +
                   " bytes, is not a whole number of 768-byte cards; the file is left as it is");
   }
-  if (created) {
-    SyncFile(fd.get(), path);
-    SyncFolderOf(path, path);
-  }
+  // The folder is synced at every open: a copy killed after it removed a journal, before
+  // it synced the folder, leaves a removal that a power cut would undo, and the journal
+  // would then roll back a change this run already shows.
+  if (created) SyncFile(fd.get(), path);
+  SyncFolderOf(path, path);
   fd_ = std::move(fd);
   path_ = path;
   created_ = created;

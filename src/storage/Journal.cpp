@@ -144,16 +144,19 @@ void Apply(const Undo& undo, int cardFd, const std::string& cardPath, const std:
   bool created = false;
   const FileDescriptor list = OpenOrCreateRegularFile(listPath, O_RDWR, created);
   const int64_t wanted = undo.listKept + static_cast<int64_t>(undo.listTail.size());
-  // A list the change never reached stays untouched (no write in a full or read-only place).
+  // A list the change never reached is not written (no write in a full or read-only
+  // place), but it is synced all the same: bytes that match in the page cache may be
+  // the unsynced writes of a rollback cut off before, not yet on the disk.
+  bool matches = false;
   if (FileLength(list.get(), listPath) == wanted) {
     std::string tail(undo.listTail.size(), '\0');
-    if (ReadAt(list.get(), tail.data(), tail.size(), undo.listKept, listPath) == tail.size() &&
-        tail == undo.listTail) {
-      return;
-    }
+    matches = ReadAt(list.get(), tail.data(), tail.size(), undo.listKept, listPath) == tail.size() &&
+              tail == undo.listTail;
   }
-  Truncate(list.get(), undo.listKept, listPath);
-  WriteAt(list.get(), undo.listTail.data(), undo.listTail.size(), undo.listKept, listPath);
+  if (!matches) {
+    Truncate(list.get(), undo.listKept, listPath);
+    WriteAt(list.get(), undo.listTail.data(), undo.listTail.size(), undo.listKept, listPath);
+  }
   SyncFile(list.get(), listPath);
   if (created) SyncFolderOf(listPath, listPath);
 }
