@@ -106,7 +106,7 @@ std::string ReadWholeFile(const std::string& path, size_t limit) {
 }
 
 void SyncFile(int fd, const std::string& name) {
-  TEST_SEAM(CountWriteStep());
+  TEST_SEAM(if (const int failed = CountWriteStep()) throw Failure(SystemMessage(name, failed)));
   while (::fsync(fd) != 0) {
     if (errno != EINTR) throw Failure(SystemMessage(name, errno));
     EndIfSignalled();

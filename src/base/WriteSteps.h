@@ -18,7 +18,8 @@
 namespace norvella {
 
 // Counts one write step; kills the process (SIGKILL) when the crash point is reached.
-void CountWriteStep();
+// Returns the error the step is to fail with (see FailWriteStep), 0 for none.
+int CountWriteStep();
 
 // Whether the next step is the one the crash point stops in; a write then puts only a
 // part of its bytes down before it counts the step.
@@ -27,6 +28,10 @@ bool NextWriteStepCrashes();
 // For the fault-injection tests: the process dies in step `steps` + 1 from now (in the
 // very next step for 0); a negative number removes the crash point.
 void CrashAfterWriteSteps(int64_t steps);
+
+// For the tests of failures: step `steps` + 1 from now fails with `error` when it is a
+// sync (a file's or a folder's); a negative number removes the failing step.
+void FailWriteStep(int64_t steps, int error);
 
 // The steps counted so far in this process.
 int64_t WriteStepsDone();

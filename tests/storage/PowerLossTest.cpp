@@ -79,10 +79,10 @@ std::string ListFault(const DataFiles& files) {
 
 class PowerLoss : public ::testing::Test {
  protected:
-  // The folder every change starts from: four cards, records 2 and 3 deleted, 3 on top.
+  // The folder every change starts from: six cards, records 2, 5 and 3 deleted, 3 on top.
   static std::map<std::string, std::string> StartFiles() {
-    return {{"vant.m", CardFileBytes({"Abbott", "Deleted", "Deleted", "Dunn"})},
-            {"vant.d", " 2 \r\n 3 \r\n"}};
+    return {{"vant.m", CardFileBytes({"Abbott", "Deleted", "Deleted", "Dunn", "Deleted", "Fry"})},
+            {"vant.d", " 2 \r\n 5 \r\n 3 \r\n"}};
   }
 
   // Runs `change` on the opened folder of `state` with its calls logged.
@@ -203,10 +203,17 @@ TEST_F(PowerLoss, EditOverItsOwnRecord) {
   });
 }
 
+// Two freed records taken, one left on the rewritten list.
+TEST_F(PowerLoss, ImportIntoFreedRecords) {
+  Simulate("an import into freed records", [](const std::string& folder) {
+    AddCards({MakeCard({"Evans"}), MakeCard({"Grant"})}, folder + "/vant.m", folder + "/vant.d");
+  });
+}
+
 TEST_F(PowerLoss, ImportIntoFreedRecordsAndTheEnd) {
-  Simulate("an import", [](const std::string& folder) {
-    AddCards({MakeCard({"Evans"}), MakeCard({"Fry"}), MakeCard({"Grant"})}, folder + "/vant.m",
-             folder + "/vant.d");
+  Simulate("an import into freed records and the end", [](const std::string& folder) {
+    AddCards({MakeCard({"Evans"}), MakeCard({"Grant"}), MakeCard({"Hall"}), MakeCard({"Irwin"})},
+             folder + "/vant.m", folder + "/vant.d");
   });
 }
 
@@ -218,8 +225,7 @@ TEST_F(PowerLoss, RollbackOfAKilledImport) {
   const std::vector<FileCall> calls = Logged(
       start,
       [](const std::string& folder) {
-        AddCards({MakeCard({"Evans"}), MakeCard({"Fry"}), MakeCard({"Grant"})}, folder + "/vant.m",
-                 folder + "/vant.d");
+        AddCards({MakeCard({"Evans"}), MakeCard({"Grant"})}, folder + "/vant.m", folder + "/vant.d");
       },
       &imported);
   FolderModel killed = start;

@@ -72,11 +72,16 @@ int FindCommand(const std::string& typed, bool ignoreCase) {
   try {
     Output out;
     bool first = true;
-    const int64_t found = ForEachCardHolding(kCardFileName, *text, matching, [&](int64_t, const Card& card) {
-      if (!first) out.Add("\n");
-      first = false;
-      out.Add(CardAsPlainText(card));
-    });
+    std::string note;
+    const int64_t found = ForEachCardHolding(
+        kCardFileName, *text, matching,
+        [&](int64_t, const Card& card) {
+          if (!first) out.Add("\n");
+          first = false;
+          out.Add(CardAsPlainText(card));
+        },
+        &note);
+    if (!note.empty()) std::fprintf(stderr, "norvella: find: %s\n", note.c_str());
     out.Flush();
     return found > 0 ? kFound : kNotFound;
   } catch (const Failure& failure) {
@@ -92,14 +97,17 @@ int QueryCommand(const std::string& typed) {
     return kNotFound;
   }
   try {
-    std::string lines;
+    std::string lines, note;
     int64_t addresses = 0;
-    ForEachCardHolding(kCardFileName, *text, Matching::IgnoringCaseAndAccents,
-                       [&](int64_t, const Card& card) {
-                         const std::string more = QueryLines(card);
-                         for (char c : more) addresses += c == '\n';
-                         lines += more;
-                       });
+    ForEachCardHolding(
+        kCardFileName, *text, Matching::IgnoringCaseAndAccents,
+        [&](int64_t, const Card& card) {
+          const std::string more = QueryLines(card);
+          for (char c : more) addresses += c == '\n';
+          lines += more;
+        },
+        &note);
+    if (!note.empty()) std::fprintf(stderr, "norvella: query: %s\n", note.c_str());
     Output out;
     out.Add(addresses == 0   ? std::string("NORVELLA: no address found\n")
             : addresses == 1 ? std::string("NORVELLA: 1 address found\n")
