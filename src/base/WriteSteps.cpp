@@ -39,12 +39,13 @@ int64_t WriteStepsDone() {
   return gStepsDone;
 }
 
-void SetPauseBeforeLock(int milliseconds) {
+void PauseNextLock(int milliseconds) {
   gPauseBeforeLock = milliseconds;
 }
 
 void PauseBeforeLock() {
   if (gPauseBeforeLock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gPauseBeforeLock));
+  gPauseBeforeLock = 0;
 }
 
 }  // namespace norvella

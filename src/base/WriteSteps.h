@@ -36,9 +36,9 @@ void FailWriteStep(int64_t steps, int error);
 // The steps counted so far in this process.
 int64_t WriteStepsDone();
 
-// For the race tests: every open of the card file waits this long between opening the
-// file and taking its lock (0, the default, for no wait).
-void SetPauseBeforeLock(int milliseconds);
+// For the race tests: the next open of the card file waits this long between opening
+// the file and taking its lock (0 for no wait); the opens after it do not wait.
+void PauseNextLock(int milliseconds);
 void PauseBeforeLock();
 
 }  // namespace norvella

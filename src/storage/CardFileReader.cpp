@@ -64,7 +64,11 @@ std::string SettleJournal(const std::string& path) {
     if (::access(journal.c_str(), F_OK) != 0) return "";
     EndIfSignalled();
     const FileDescriptor fd(OpenRetrying(path, O_RDWR));
-    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return RollBackLeftJournal(fd.get(), path);
+    // A rollback goes only into the file the name still points at once the lock is held.
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+      if (NamesOpenFile(path, fd.get())) return RollBackLeftJournal(fd.get(), path);
+      continue;
+    }
     if (!fd && errno != EACCES && errno != EROFS) throw Failure(SystemMessage(path, errno));
     writable = writable && fd.valid();
     if (fd && !ChangeInProgress(journal)) {

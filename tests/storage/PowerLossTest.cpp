@@ -28,27 +28,20 @@ namespace {
 constexpr int kDeepest = 2;
 constexpr uint32_t kSeed = 19;
 
-// A scratch folder on a memory file system where there is one, so that the thousands of
-// syncs cost nothing.
+// Folders for the states in turn, on a memory file system where there is one, so that
+// the thousands of syncs cost nothing.
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern =
-        (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/norvella-power-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Scratch() { std::filesystem::remove_all(path_); }
-  // An empty folder for the next state.
+  // An empty folder for the next state; the one before goes.
   std::string Fresh() {
-    const std::string folder = path_ + "/" + std::to_string(++made_);
-    std::filesystem::remove_all(path_ + "/" + std::to_string(made_ - 1));
+    const std::string folder = base_.File(std::to_string(++made_));
+    std::filesystem::remove_all(base_.File(std::to_string(made_ - 1)));
     std::filesystem::create_directory(folder);
     return folder;
   }
 
  private:
-  std::string path_;
+  MemoryFolder base_;
   int made_ = 0;
 };
 
