@@ -104,13 +104,13 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target) {
         journal.Commit();
       } catch (const Failure&) {
       }
-      throw Failure(What(failure) + saved);
+      throw SavedWithTrouble(What(failure) + saved, record);
     }
   }
   try {
     journal.Commit();
   } catch (const Failure& failure) {
-    throw Failure(What(failure) + saved + AfterFailedCommit(cards.path(), "save"));
+    throw SavedWithTrouble(What(failure) + saved + AfterFailedCommit(cards.path(), "save"), record);
   }
   return record;
 }
