@@ -57,6 +57,28 @@ TEST(JournalE2E, StartUpRollsBackASaveThatWasCutOff) {
   EXPECT_FALSE(std::filesystem::exists(tmux.File("vant.m-journal")));
 }
 
+// A save that a file size limit stops leaves the program running with the form open and
+// the message on the bar row; ESC then abandons the card and Q ends the run as usual.
+TEST(JournalE2E, ASaveStoppedByTheFileSizeLimitKeepsTheProgramRunning) {
+  TmuxSession tmux;
+  WriteFile(tmux.File("vant.m"), Record({"Ada Lovelace"}));
+  tmux.Line("ulimit -f 1; " + Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("e");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save")) << tmux.Screen();
+  tmux.Text("babbage");
+  tmux.Keys({"F1"});
+  ASSERT_TRUE(tmux.WaitFor("F1-Retry  ESC-Abort  vant.m: File too large; the card was not saved"))
+      << tmux.Screen();
+  EXPECT_NE(tmux.Rows().back().find("F1-Retry"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Ada Lovelace"}));
+  tmux.Keys({"Home"});
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
 // The commands that read the cards beside a running program roll back a journal left
 // behind when no copy runs, and say so on standard error, as the program and import do.
 TEST(JournalE2E, FindQueryAndExportSayWhenTheyRolledAJournalBack) {
