@@ -1,6 +1,6 @@
-// A power cut keeps the folder's entries as of its last sync and then a prefix of the
-// name changes made since (the file systems commit names in order); each inode keeps
-// its synced bytes and, by the cut's kind, a random choice of the changes made since.
+// A power cut keeps the folder's entries as of its last sync and, by the cut's kind, a
+// random choice of the name changes made since; each inode keeps its synced bytes and a
+// random choice of the changes made to it since.
 #include "storage/FolderModel.h"
 
 #include <fcntl.h>
@@ -56,10 +56,6 @@ FolderModel::Inode& FolderModel::InodeOf(int64_t real) {
   return inodes_[found->second];
 }
 
-void FolderModel::NameChanged() {
-  sinceSync_.push_back(now_);
-}
-
 void FolderModel::Apply(const FileCall& call) {
   using Kind = FileCall::Kind;
   switch (call.kind) {
@@ -73,7 +69,7 @@ void FolderModel::Apply(const FileCall& call) {
         inodes_[id] = Inode();
         fromReal_[call.inode] = id;
         now_[call.name] = id;
-        NameChanged();
+        sinceSync_.push_back({NameChange::Kind::Add, call.name, "", id});
       }
       break;
     }
@@ -107,11 +103,14 @@ void FolderModel::Apply(const FileCall& call) {
       const int64_t id = from->second;
       now_.erase(from);
       now_[call.newName] = id;
-      NameChanged();
+      sinceSync_.push_back({NameChange::Kind::Rename, call.name, call.newName, id});
       break;
     }
     case Kind::Remove:
-      if (now_.erase(call.name) != 0) NameChanged();
+      if (const auto named = now_.find(call.name); named != now_.end()) {
+        sinceSync_.push_back({NameChange::Kind::Remove, call.name, "", named->second});
+        now_.erase(named);
+      }
       break;
   }
 }
@@ -122,9 +121,7 @@ void FolderModel::DropUnreachable() {
     for (const Entries* entries : {&now_, &synced_}) {
       for (const auto& [name, id] : *entries) reached = reached || id == it->first;
     }
-    for (const Entries& entries : sinceSync_) {
-      for (const auto& [name, id] : entries) reached = reached || id == it->first;
-    }
+    for (const NameChange& change : sinceSync_) reached = reached || change.inode == it->first;
     it = reached ? std::next(it) : inodes_.erase(it);
   }
 }
@@ -169,9 +166,21 @@ std::string FolderModel::CutImage(const Inode& inode, CutKind kind, std::mt19937
 FolderModel FolderModel::PowerCut(CutKind kind, std::mt19937& random) const {
   FolderModel cut;
   Entries entries = synced_;
-  if (kind != CutKind::Durable && !sinceSync_.empty()) {
-    const size_t taken = std::uniform_int_distribution<size_t>(0, sinceSync_.size())(random);
-    if (taken > 0) entries = sinceSync_[taken - 1];
+  // Each name change not yet synced may have reached the disk or not, whatever came of
+  // the others: no file system's order is counted on.
+  std::bernoulli_distribution reached(0.5);
+  for (const NameChange& change : kind == CutKind::Durable ? std::vector<NameChange>() : sinceSync_) {
+    if (!reached(random)) continue;
+    const auto named = entries.find(change.name);
+    const bool same = named != entries.end() && named->second == change.inode;
+    if (change.kind == NameChange::Kind::Add) {
+      entries[change.name] = change.inode;
+    } else if (change.kind == NameChange::Kind::Rename) {
+      if (same) entries.erase(named);
+      entries[change.newName] = change.inode;
+    } else if (same) {
+      entries.erase(named);
+    }
   }
   for (const auto& [name, id] : entries) {
     const std::string image = CutImage(inodes_.at(id), kind, random);
@@ -218,9 +227,9 @@ std::string FolderModel::Key() const {
   for (const auto& [name, id] : synced_) {
     key += name + "=" + std::to_string(id) + ":" + hash(inodes_.at(id).synced) + ";";
   }
-  for (const Entries& entries : sinceSync_) {
-    key += "|";
-    for (const auto& [name, id] : entries) key += name + "=" + std::to_string(id) + ";";
+  for (const NameChange& change : sinceSync_) {
+    key += "|" + std::to_string(static_cast<int>(change.kind)) + change.name + ">" + change.newName + "=" +
+           std::to_string(change.inode);
   }
   return key;
 }

@@ -3,7 +3,8 @@
 // to it since, in order. Replaying a file-call log on it gives, at any call boundary,
 // the folder a kill leaves (everything, the page cache survives) or a power cut leaves
 // (only what was synced, or a random part of the rest: whole writes, 512-byte sectors,
-// or a new length reached before the new bytes, the gap read as zeros).
+// or a new length reached before the new bytes, the gap read as zeros; and any of the
+// name changes made since the folder's sync, in any order).
 #pragma once
 
 #include <cstdint>
@@ -56,15 +57,21 @@ class FolderModel {
     std::vector<Change> unsynced;
   };
   using Entries = std::map<std::string, int64_t>;  // name -> model inode
+  // A change of the folder's entries not yet synced.
+  struct NameChange {
+    enum class Kind { Add, Rename, Remove };
+    Kind kind;
+    std::string name, newName;
+    int64_t inode;
+  };
 
   Inode& InodeOf(int64_t real);
-  void NameChanged();
   void DropUnreachable();
   std::string CutImage(const Inode& inode, CutKind kind, std::mt19937& random) const;
 
   std::map<int64_t, Inode> inodes_;
   Entries now_, synced_;
-  std::vector<Entries> sinceSync_;  // the entries after each name change since the folder's sync
+  std::vector<NameChange> sinceSync_;  // in the order they were made
   std::map<int64_t, int64_t> fromReal_;
   int64_t folderInode_ = 0;
   int64_t nextId_ = 1;
