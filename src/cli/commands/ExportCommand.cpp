@@ -56,7 +56,9 @@ std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
 
 int ExportVCardCommand(VCardVersion version) {
   try {
-    ExportVCards(kCardFileName, version, WriteToStandardOutput);
+    std::string note;
+    ExportVCards(kCardFileName, version, WriteToStandardOutput, &note);
+    if (!note.empty()) Say(note);
     return 0;
   } catch (const Failure& failure) {
     return Failed(failure);
@@ -65,7 +67,9 @@ int ExportVCardCommand(VCardVersion version) {
 
 int ExportVCardFolderCommand(const std::string& folder, VCardVersion version) {
   try {
-    const FolderMirror mirror = ExportVCardFolder(kCardFileName, folder, version);
+    std::string note;
+    const FolderMirror mirror = ExportVCardFolder(kCardFileName, folder, version, &note);
+    if (!note.empty()) Say(note);
     std::printf("%s in %s: %lld written, %lld unchanged, %lld removed\n",
                 Plural(mirror.cards, "card", "cards").c_str(), VisibleText(folder).c_str(),
                 static_cast<long long>(mirror.written), static_cast<long long>(mirror.cards - mirror.written),
