@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace norvella {
 
@@ -12,7 +13,10 @@ namespace {
 const OptionSpec kCommonOptions[] = {
     {"dir", 'C', OptionValue::kRequired, "DIR", true,
      "work on the cards in DIR (vant.m, vant.d and the default printer file vant.prn); "
-     "without it, NORVELLA_DIR when set, else the current folder"},
+     "without it, the dir setting (NORVELLA_DIR or the settings file), else the current folder"},
+    {"set", 0, OptionValue::kRequired, "KEY=VALUE", false,
+     "use VALUE for the setting KEY for this run, over NORVELLA_KEY and the settings file "
+     "(--set capitals=off); it may be given more than once"},
     {"help", 'h', OptionValue::kNone, "", false, "show this help and end"},
     {"version", 'V', OptionValue::kNone, "", false, "show the version and end"},
 };
@@ -139,6 +143,7 @@ CommandLine ParseCommandLine(std::span<const CommandSpec> commands,
   // Records an option; false when it ends the parse (help, version).
   auto take = [&](const OptionSpec& option, std::string value) {
     if (IsCommon(&option)) {
+      if (std::string_view(option.longName) == "set") line.settings.push_back(std::move(value));
       if (option.shortName == 'h') line.action = CommandAction::kHelp;
       if (option.shortName == 'V') line.action = CommandAction::kVersion;
       if (option.shortName == 'C') line.cardFolder = std::move(value);

@@ -42,7 +42,7 @@ std::string AskForText(Program& p) {
   SetFore(p, Colour::Black);
   c.PositionCursor({.row = 25, .column = 13});
   // Whichever key left the field, the search goes on with what it holds.
-  EditLine(c, p.editor, searchText, 1);
+  EditLine(c, p.editor, searchText, p.caseMode);
   return std::string(TrimSpaces(searchText));
 }
 
@@ -62,7 +62,10 @@ void SearchCards(Program& p) {
   const std::string searchText = AskForText(p);
 
   const int64_t lastRecord = p.storage.Count();
-  CardScan scan(p.storage.cardFile, searchText, lastRecord, [&c] { c.ServeEvents(); });
+  const CardFile& cards = p.storage.cardFile;
+  CardScan scan(
+      [&cards](int64_t first, int64_t count, char* buffer) { return cards.ReadBlock(first, count, buffer); },
+      searchText, p.searchMatching, lastRecord, [&c] { c.ServeEvents(); });
   for (int64_t from = 1;; from = p.currentRecord + 1) {
     const int64_t hit = scan.Find(from, p.currentCard);
     if (hit == 0) {

@@ -3,13 +3,13 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/Failure.h"
+#include "base/Settings.h"
 #include "cli/CardFolder.h"
 #include "console/Console.h"
 #include "console/terminal/TerminalFace.h"
@@ -26,10 +26,10 @@ int RunInteractive(const ParsedCommand& command) {
   // A printer command that stops reading must not kill the program; the write fails instead.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  const char* setting = std::getenv("NORVELLA_PRINTER");
+  const std::string setting = Setting("printer");
   // A queue name is no file name: it is taken before the setting is anchored.
-  const std::optional<std::string> queue = CupsQueueIn(setting != nullptr ? setting : "");
-  const std::string destination = AnchoredPrinterSetting(setting, command.startFolder);
+  const std::optional<std::string> queue = CupsQueueIn(setting);
+  const std::string destination = AnchoredPrinterSetting(setting.c_str(), command.startFolder);
   auto printer = queue                       ? MakeCupsPort(*queue)
                  : NamesPdfFile(destination) ? MakePdfPort(destination)
                                              : MakePrinterPort(destination);
