@@ -25,7 +25,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  radicale:/usr/bin/radicale vdirsyncer:/usr/bin/vdirsyncer khard:/usr/bin/khard \
                  python3-vobject:/usr/lib/python3/dist-packages/vobject/__init__.py \
                  cups:/usr/sbin/cupsd cups-client:/usr/sbin/lpadmin cups-ipp-utils:/usr/bin/ipptool \
-                 neomutt:/usr/bin/neomutt
+                 neomutt:/usr/bin/neomutt locales:/usr/share/i18n/locales/de_DE
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h python3:/usr/bin/python3
 # What building and checking the Debian package needs.
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev:/usr/bin/dpkg-buildpackage debhelper:/usr/bin/dh \

@@ -50,11 +50,15 @@ void CompileSortKeys(const CardFile& cards, PrintState& print, const std::functi
 }
 
 void SortForReport(const CardFile& cards, PrintState& print, Random& random,
-                   const std::function<void()>& serveEvents) {
+                   const std::function<void()>& serveEvents, SortOrder order) {
   const int64_t count = cards.Count();
   CompileSortKeys(cards, print, serveEvents);
   SortWork work{print.sortKeys, print.sortRecords, random, serveEvents};
-  QuickSort(work, 1, count);
+  if (order == SortOrder::Locale) {
+    SortByCollation(work, 1, count);
+  } else {
+    QuickSort(work, 1, count);
+  }
   print.sortKeys.ReleaseBeyond(kSortCapacity + 1);
 }
 

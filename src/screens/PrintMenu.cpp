@@ -57,7 +57,8 @@ void PrintMenu(Program& p) {
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
 
   if (p.print.sortLine >= 1) {
-    SortForReport(p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); });
+    SortForReport(
+        p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); }, p.sortOrder);
   }
 
   c.BeginPrintRun(KindOf(p.print.printChoice));

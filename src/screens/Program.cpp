@@ -7,8 +7,8 @@ namespace norvella {
 Program::Program(Console& console)
     : console(console),
       caseMode(CaseModeNamed(Setting("capitals"))),
-      searchMatching(Setting("search") == "ignore-case" ? Matching::IgnoringCaseAndAccents
-                                                        : Matching::Exact) {}
+      searchMatching(Setting("search") == "ignore-case" ? Matching::IgnoringCaseAndAccents : Matching::Exact),
+      sortOrder(SortOrderNamed(Setting("sort"))) {}
 
 void SetColours(Program& p, Colour fore, Colour back) {
   p.foreColor = fore;

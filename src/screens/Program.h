@@ -6,6 +6,7 @@
 
 #include "console/Console.h"
 #include "editing/LineEditor.h"
+#include "reports/CollationSort.h"
 #include "reports/PrintState.h"
 #include "storage/CardSaving.h"
 #include "storage/CardScan.h"
@@ -34,6 +35,7 @@ struct Program {
   EditorState editor;       // what the key reader and the line editor remember between edits
   CaseMode caseMode;        // the capitals setting, for every field
   Matching searchMatching;  // the search setting
+  SortOrder sortOrder;      // the sort setting, for the print runs
   PrintState print;         // the sort arrays, the sort line and the print choice
   Side currentSide = Side::Front;
   Colour foreColor = Colour::LightGrey;

@@ -1,12 +1,15 @@
 // The settings file, the environment and the command line in the real program: the
-// capitals, the search and the card folder each from the file, then overridden; a bad
+// capitals, the search, the sort and the card folder from the file, then overridden; a bad
 // file stops the program and every subcommand with its line named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "e2e/Cards.h"
 #include "e2e/Commands.h"
+#include "support/LocaleFolder.h"
 
 namespace norvella::e2e {
 namespace {
@@ -81,6 +84,30 @@ TEST(SettingsE2E, IgnoreCaseSearchFindsLowerCaseAndAccents) {
   }
   tmux.Text("q");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
+TEST(SettingsE2E, LocaleSortPutsAngstromWithTheAs) {
+  TmuxSession tmux;
+  const std::string locales = testing::LocaleFolder("de_DE.UTF-8");
+  ASSERT_FALSE(locales.empty()) << "localedef could not compile de_DE.UTF-8 (Debian package locales)";
+  // Code page 437: \x8F is Å, \x94 ö.
+  WriteFile(tmux.File("vant.m"), Record({"Yvind"}) + Record({"\x8Fngstr\x94m"}) + Record({"Zoe"}) +
+                                     Record({"Adam"}) + Record({"Berg"}));
+  WriteFile(tmux.File("vant.d"), "");
+  WriteSettings(tmux, "sort = locale\n");
+  tmux.Line("LOCPATH=" + Quote(locales) + " LC_ALL=de_DE.UTF-8 " + Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("p");
+  ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
+  tmux.Text("d1");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  const std::string printed = ReadFile(tmux.File("vant.prn"));
+  std::vector<size_t> at;
+  for (const char* name : {"Adam", "\x8Fngstr\x94m", "Berg", "Yvind", "Zoe"})
+    at.push_back(printed.find(name));
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos) << printed;
 }
 
 TEST(SettingsE2E, BadFileStopsEveryCommandWithItsLine) {
