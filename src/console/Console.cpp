@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -57,6 +58,17 @@ KeyString Console::ReadKey() {
   KeyString key = std::move(keys_.front());
   keys_.pop_front();
   return key;
+}
+
+bool Console::AwaitKeyFor(int64_t ms) {
+  const int64_t deadline = face_.MonotonicMs() + ms;
+  for (;;) {
+    ServeEvents();
+    if (!keys_.empty()) return true;
+    if (face_.MonotonicMs() >= deadline) return false;
+    face_.Present(screen_);
+    face_.WaitForKeys(keys_, tickHandler_ ? std::min(nextTickMs_, deadline) : deadline);
+  }
 }
 
 void Console::ArmTick(std::function<void()> handler) {
