@@ -60,6 +60,22 @@ KeyString Console::ReadKey() {
   return key;
 }
 
+void Console::BeginPrintRun(PrintKind kind) {
+  try {
+    printer_.BeginRun(kind);
+  } catch (const Failure& failure) {
+    throw PrinterFailure(failure.what());
+  }
+}
+
+void Console::EndPrintRun() {
+  try {
+    printer_.EndRun();
+  } catch (const Failure& failure) {
+    throw PrinterFailure(failure.what());
+  }
+}
+
 bool Console::AwaitKeyFor(int64_t ms) {
   const int64_t deadline = face_.MonotonicMs() + ms;
   for (;;) {

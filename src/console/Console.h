@@ -14,12 +14,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/Failure.h"
 #include "base/Random.h"
 #include "console/Face.h"
 #include "console/Screen.h"
 #include "printers/Printer.h"
 
 namespace norvella {
+
+// A print run's destination failed (it named itself): the run is over, the program is not.
+class PrinterFailure : public Failure {
+ public:
+  explicit PrinterFailure(const std::string& message) : Failure(message) {}
+};
 
 constexpr std::string_view kKeyF1{"\0\x3B", 2};
 constexpr std::string_view kKeyCtrlS{"\x13", 1};
@@ -63,10 +70,22 @@ class Console {
 
   void Tone(int hertz, int ticks) { face_.Tone(hertz, ticks); }
 
+  // The printer's failures come out of these as PrinterFailure.
   void SetPrinterWidth(int width) { printer_.SetWidth(width); }
-  void BeginPrintRun(PrintKind kind) { printer_.BeginRun(kind); }
-  void PrinterWrite(std::string_view text, bool lineEnd) { printer_.Write(text, lineEnd); }
-  void EndPrintRun() { printer_.EndRun(); }
+  void BeginPrintRun(PrintKind kind);
+  void PrinterWrite(std::string_view text, bool lineEnd) {
+    try {
+      printer_.Write(text, lineEnd);
+    } catch (const Failure& failure) {
+      throw PrinterFailure(failure.what());
+    }
+  }
+  void EndPrintRun();
+  // Where the last run that ended went: "to vant.prn".
+  std::string PrintRunDestination() const { return port_.RunDestination(); }
+
+  // Milliseconds of the face's clock that never goes back.
+  int64_t NowMs() { return face_.MonotonicMs(); }
 
   std::string TimeString() { return MakeTimeString(face_.Now()); }
   std::string DateString() { return MakeDateString(face_.Now()); }

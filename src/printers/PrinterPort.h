@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace norvella {
@@ -25,6 +26,9 @@ class PrinterPort {
   virtual void BeginRun(PrintKind kind) = 0;
   virtual void Send(std::string_view bytes) = 0;
   virtual void EndRun() = 0;
+  // Where the last run that ended went, for the line that tells the user: "to vant.prn",
+  // "sent to CUPS queue "Office" as job 3".
+  virtual std::string RunDestination() const = 0;
 
   // What a wait runs on each pass: the console serves the tick there.
   void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }

@@ -79,6 +79,7 @@ class FilePort : public PrinterPort {
     // Closed here rather than by the owner, so that a failure of the close is told.
     if (::close(fd_.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(name_, errno));
   }
+  std::string RunDestination() const override { return "to " + name_; }
 
  private:
   // One pass; true when the descriptor polled said it was ready.
@@ -201,6 +202,9 @@ class CommandPort : public PrinterPort {
 
   void EndRun() override {
     Finish();
+  }
+  std::string RunDestination() const override {
+    return "to the " + name_;
   }
 
  private:

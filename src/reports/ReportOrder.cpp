@@ -66,12 +66,13 @@ int64_t ReportRecord(const PrintState& print, int64_t k) {
   return print.sortLine == 0 ? k : print.sortRecords[k];
 }
 
-void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
-                              const std::function<void()>& serveEvents,
-                              const std::function<void(const Card&)>& printCard) {
+int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
+                                 const std::function<void()>& serveEvents,
+                                 const std::function<void(const Card&)>& printCard) {
   const int64_t count = cards.Count();
   const RecordView records(cards, count);
   Card card;
+  int64_t printed = 0;
   for (int64_t k = 1; k <= count; ++k) {
     // A sorted run jumps across the file: asking for a card a few positions ahead lets
     // its memory arrive while this one prints.
@@ -83,14 +84,18 @@ void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
       }
     }
     serveEvents();
+    if (print.progress) print.progress(k, count);
     const int64_t record = ReportRecord(print, k);
     if (record < 1 || record > count) {
       throw Failure(cards.path() + ": there is no record " + std::to_string(record) + " (the file holds " +
                     std::to_string(count) + ")");
     }
     std::memcpy(card.bytes.data(), records.Record(record), kRecordSize);
-    if (!card.IsDeleted()) printCard(card);
+    if (card.IsDeleted()) continue;
+    printCard(card);
+    ++printed;
   }
+  return printed;
 }
 
 }  // namespace norvella

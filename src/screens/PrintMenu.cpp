@@ -1,7 +1,8 @@
 // Row 25 carries the print bar, then the sort-line question, then the digit typed and
-// " COMPILING..." until the report has gone out. Drawing is in foreColor on backColor,
-// the light grey the main menu leaves; keys other than the accepted ones are dropped
-// without a sound.
+// " COMPILING..." until the report goes out, how far a long run is, and at the end the
+// line that says what was printed and where (or the printer's failure). Drawing is in
+// foreColor on backColor, the light grey the main menu leaves; keys other than the
+// accepted ones are dropped without a sound.
 #include "screens/PrintMenu.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "reports/PrinterCodes.h"
 #include "reports/ReportOrder.h"
 #include "screens/KeyChoice.h"
+#include "screens/RunProgress.h"
 #include "screens/StatusBar.h"
 
 namespace norvella {
@@ -32,6 +34,44 @@ PrintKind KindOf(const std::string& printChoice) {
   if (printChoice == "1") return PrintKind::Labels1Inch;
   if (printChoice == "2") return PrintKind::Labels1HalfInch;
   return PrintKind::Directory;
+}
+
+// How long the line that closes a run, and a printer's failure, stay on the bar row
+// unless a key comes first (the key is left for the main menu).
+constexpr int64_t kClosingMs = 2000;
+constexpr int64_t kFailureMs = 5000;
+
+// A text for the bar row, padded to 80 columns; a longer one keeps its beginning and its
+// end (where a message says what went wrong), its middle left out as "...".
+std::string BarText(std::string text) {
+  if (text.size() > 80) text = text.substr(0, 38) + "..." + text.substr(text.size() - 39);
+  text.resize(80, ' ');
+  return text;
+}
+
+// "Directory of 14 cards", "3½ x 1 labels of 1 card".
+std::string WhatWasPrinted(const std::string& printChoice, int64_t cards) {
+  const std::string what = printChoice == "1"   ? std::string("3") + kHalf + " x 1 labels"
+                           : printChoice == "2" ? std::string("3") + kHalf + " x 1" + kHalf + " labels"
+                                                : std::string("Directory");
+  return what + " of " + CountText(cards) + (cards == 1 ? " card" : " cards");
+}
+
+// The run itself, its progress on the bar row; returns the line that closes it.
+std::string PrintRun(Program& p) {
+  Console& c = p.console;
+  c.BeginPrintRun(KindOf(p.print.printChoice));
+  RunProgress progress(p, [&c] { return c.NowMs(); });
+  // The print state tells the progress only while this run lasts, however it ends.
+  struct Told {
+    PrintState& print;
+    ~Told() { print.progress = nullptr; }
+  } told{p.print};
+  p.print.progress = [&progress](int64_t position, int64_t count) { progress(position, count); };
+  const int64_t printed = p.print.printChoice == "D" ? PrintDirectory(c, p.storage.cardFile, p.print)
+                                                     : PrintLabels(c, p.storage.cardFile, p.print);
+  c.EndPrintRun();
+  return WhatWasPrinted(p.print.printChoice, printed) + " " + c.PrintRunDestination();
 }
 
 }  // namespace
@@ -61,13 +101,23 @@ void PrintMenu(Program& p) {
         p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); }, p.sortOrder);
   }
 
-  c.BeginPrintRun(KindOf(p.print.printChoice));
-  if (p.print.printChoice == "D") {
-    PrintDirectory(c, p.storage.cardFile, p.print);
-  } else {
-    PrintLabels(c, p.storage.cardFile, p.print);
+  // A printer that fails ends the run, not the program: its message stands on the bar
+  // row for a while, then the main menu comes back.
+  std::string closing;
+  try {
+    closing = PrintRun(p);
+  } catch (const PrinterFailure& failure) {
+    p.printerFailures.push_back(failure.what());
+    SetColours(p, Colour::Red, p.backColor);
+    WriteAt(c, 25, 1, BarText(failure.what()));
+    c.PositionCursor({.row = 1, .column = 1, .visible = false});
+    c.AwaitKeyFor(kFailureMs);
+    return;
   }
-  c.EndPrintRun();
+  SetColours(p, Colour::Black, p.backColor);
+  WriteAt(c, 25, 1, BarText(closing));
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  c.AwaitKeyFor(kClosingMs);
 }
 
 }  // namespace norvella

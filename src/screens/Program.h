@@ -4,6 +4,9 @@
 // re-applies this pair after the clock).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/Console.h"
 #include "editing/LineEditor.h"
 #include "reports/CollationSort.h"
@@ -38,6 +41,9 @@ struct Program {
   SortOrder sortOrder;      // the sort setting, for the print runs
   PrintState print;         // the sort arrays, the sort line and the print choice
   Side currentSide = Side::Front;
+  // The printer's failures of this run, whole: the bar row shows each one for a while,
+  // and they are told again on the restored terminal at the end.
+  std::vector<std::string> printerFailures;
   Colour foreColor = Colour::LightGrey;
   Colour backColor = Colour::Black;
   std::string cardFileName = kCardFileName;

@@ -38,9 +38,14 @@ int RunInteractive(const ParsedCommand& command) {
   std::unique_ptr<Program> program;
   // A change cut off in an earlier run and rolled back at start-up is told once the
   // terminal is back.
+  // So is every printer failure, whole, which the bar row may have shown shortened.
   const auto tellRecovery = [&program] {
     if (program && !program->storage.cardFile.recoveryNote().empty()) {
       std::fprintf(stderr, "norvella: %s\n", program->storage.cardFile.recoveryNote().c_str());
+    }
+    if (program) {
+      for (const std::string& failure : program->printerFailures)
+        std::fprintf(stderr, "norvella: %s\n", failure.c_str());
     }
   };
   try {

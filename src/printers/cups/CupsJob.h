@@ -18,7 +18,8 @@ struct PdfJob {
 // system's own message when it refuses the queue, the job or the document, or when the
 // server cannot be reached or has not taken the job within its patience; throws
 // Terminated when the ending signal comes while it waits.
-void SubmitPdfJob(const PdfJob& job, const std::string& path);
+// Returns the number the print system gave the job.
+int SubmitPdfJob(const PdfJob& job, const std::string& path);
 
 // How failures name the queue: CUPS queue "Q", or the CUPS default queue.
 std::string QueueDescription(const std::string& queue);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "printers/cups/CupsJob.h"
 #include "printers/cups/JobMedia.h"
 #include "printers/pdf/PageGeometry.h"
@@ -52,7 +53,10 @@ class CupsPort : public PrinterPort {
     const std::unique_ptr<RunFolder> folder = std::move(folder_);
     const std::unique_ptr<PrinterPort> pdf = std::move(pdf_);
     pdf->EndRun();
-    SubmitPdfJob(Job(), folder->File("run.pdf"));
+    jobId_ = SubmitPdfJob(Job(), folder->File("run.pdf"));
+  }
+  std::string RunDestination() const override {
+    return "sent to " + VisibleText(QueueDescription(queue_)) + " as job " + std::to_string(jobId_);
   }
 
  private:
@@ -68,6 +72,7 @@ class CupsPort : public PrinterPort {
   std::unique_ptr<RunFolder> folder_;
   std::unique_ptr<PrinterPort> pdf_;
   PdfPaper paper_;
+  int jobId_ = 0;  // the print system's number of the last job it took
 };
 
 }  // namespace
