@@ -76,14 +76,15 @@ void Console::EndPrintRun() {
   }
 }
 
-bool Console::AwaitKeyFor(int64_t ms) {
-  const int64_t deadline = face_.MonotonicMs() + ms;
+bool Console::AwaitKeyUntil(int64_t deadlineMs) {
+  const int64_t tickBefore = nextTickMs_;
   for (;;) {
     ServeEvents();
     if (!keys_.empty()) return true;
-    if (face_.MonotonicMs() >= deadline) return false;
+    // After a tick the caller puts back what the clock's handler changed (the cursor).
+    if (nextTickMs_ != tickBefore || face_.MonotonicMs() >= deadlineMs) return false;
     face_.Present(screen_);
-    face_.WaitForKeys(keys_, tickHandler_ ? std::min(nextTickMs_, deadline) : deadline);
+    face_.WaitForKeys(keys_, tickHandler_ ? std::min(nextTickMs_, deadlineMs) : deadlineMs);
   }
 }
 

@@ -54,9 +54,9 @@ class Console {
   // due, so that a loop polling it does not spin.
   KeyString ReadKey();
 
-  // Waits, serving the tick, until a key is waiting or `ms` milliseconds have passed;
-  // the key stays in the queue for the next read. True when a key is waiting.
-  bool AwaitKeyFor(int64_t ms);
+  // Waits until a key is waiting, a tick has run or the clock reaches `deadlineMs`; the
+  // key stays in the queue for the next read. True when a key is waiting.
+  bool AwaitKeyUntil(int64_t deadlineMs);
 
   // A step boundary: a due tick runs its handler, an armed F1 at the front of the
   // queue runs the F1 handler (which does not come back).

@@ -6,7 +6,9 @@
 #include "screens/PrintMenu.h"
 
 #include <string>
+#include <vector>
 
+#include "contacts/CardText.h"
 #include "reports/Directory.h"
 #include "reports/Labels.h"
 #include "reports/PrinterCodes.h"
@@ -41,19 +43,22 @@ PrintKind KindOf(const std::string& printChoice) {
 constexpr int64_t kClosingMs = 2000;
 constexpr int64_t kFailureMs = 5000;
 
-// A text for the bar row, padded to 80 columns; a longer one keeps its beginning and its
-// end (where a message says what went wrong), its middle left out as "...".
-std::string BarText(std::string text) {
+// A message (UTF-8: file names, the print system's words) for the bar row, in code page
+// 437, padded to 80 columns; a longer one keeps its beginning and its end (where a
+// message says what went wrong), its middle left out as "...".
+std::string BarText(const std::string& message) {
+  std::vector<std::string> replaced;
+  std::string text = CardTextFromUtf8(message, replaced);
   if (text.size() > 80) text = text.substr(0, 38) + "..." + text.substr(text.size() - 39);
   text.resize(80, ' ');
   return text;
 }
 
-// "Directory of 14 cards", "3½ x 1 labels of 1 card".
+// "Directory of 14 cards", "3½ x 1 labels of 1 card", in UTF-8.
 std::string WhatWasPrinted(const std::string& printChoice, int64_t cards) {
-  const std::string what = printChoice == "1"   ? std::string("3") + kHalf + " x 1 labels"
-                           : printChoice == "2" ? std::string("3") + kHalf + " x 1" + kHalf + " labels"
-                                                : std::string("Directory");
+  const std::string what = printChoice == "1"   ? "3½ x 1 labels"
+                           : printChoice == "2" ? "3½ x 1½ labels"
+                                                : "Directory";
   return what + " of " + CountText(cards) + (cards == 1 ? " card" : " cards");
 }
 
@@ -111,13 +116,13 @@ void PrintMenu(Program& p) {
     SetColours(p, Colour::Red, p.backColor);
     WriteAt(c, 25, 1, BarText(failure.what()));
     c.PositionCursor({.row = 1, .column = 1, .visible = false});
-    c.AwaitKeyFor(kFailureMs);
+    AwaitKeyFor(c, kFailureMs);
     return;
   }
   SetColours(p, Colour::Black, p.backColor);
   WriteAt(c, 25, 1, BarText(closing));
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
-  c.AwaitKeyFor(kClosingMs);
+  AwaitKeyFor(c, kClosingMs);
 }
 
 }  // namespace norvella

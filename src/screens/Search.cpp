@@ -118,7 +118,7 @@ char AwaitReview(Program& p, const Hit& hit) {
 void TellNotFound(Program& p) {
   SetFore(p, Colour::Black);
   WriteStatusBar(p, {.keys = "Not found", .letters = {{1, "Not found"}}});
-  p.console.AwaitKeyFor(kNotFoundMs);
+  AwaitKeyFor(p.console, kNotFoundMs);
 }
 
 }  // namespace

@@ -281,8 +281,8 @@ TEST(Search, NoCardsAtAll) {
   EXPECT_EQ(p->program.currentRecord, 1);
 }
 
-TEST(Search, TheKeyLoopsHideTheCursorAfterATick) {
-  for (const char* keys : {"sAnna<Enter><tick>", "sAnna<Enter>k<tick>"}) {
+TEST(Search, TheKeyLoopsAndNotFoundHideTheCursorAfterATick) {
+  for (const char* keys : {"sAnna<Enter><tick>", "sAnna<Enter>k<tick>", "sNobody<Enter><tick>"}) {
     const auto p = RunOn(kDirectory, keys);
     EXPECT_NE(p->Row(1, 61), std::string(20, ' ')) << "the clock should have ticked";
     EXPECT_FALSE(p->cursor().visible) << keys;
