@@ -1,6 +1,6 @@
 // The file's and the command line's values are kept for the run; the environment is
 // asked at every lookup, so a variable set later (as tests do) is seen. A new setting is
-// one more entry of kSettings.
+// one more entry of kSettings: its key, default, allowed values or check, and help.
 #include "base/Settings.h"
 
 #include <fcntl.h>
@@ -20,6 +20,12 @@ namespace norvella {
 
 namespace {
 
+std::string WholeNumberFromOne(std::string_view value) {
+  const bool digits = value.find_first_not_of("0123456789") == std::string_view::npos;
+  if (digits && value[0] != '0' && value.size() <= 9) return "";
+  return "\"" + VisibleText(value) + "\" is not a whole number from 1";
+}
+
 const SettingSpec kSettings[] = {
     {.key = "dir",
      .isPath = true,
@@ -34,8 +40,8 @@ const SettingSpec kSettings[] = {
              "print queue come out on; unset, one label per page"},
     {.key = "label-start",
      .defaultValue = "1",
-     .positiveNumber = true,
-     .help = "the label of the first sheet a label run begins on, for a sheet already partly used"},
+     .help = "the label of the first sheet a label run begins on, for a sheet already partly used",
+     .check = WholeNumberFromOne},
     {.key = "capitals",
      .defaultValue = "words",
      .choices = "words smart off",
@@ -137,11 +143,7 @@ std::string SettingProblem(std::string_view key, std::string_view value) {
     for (char c : choices) named += c == ' ' ? std::string(", ") : std::string(1, c);
     return "\"" + VisibleText(value) + "\" is not one of " + named;
   }
-  if (spec.positiveNumber && !value.empty()) {
-    const bool digits = value.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!digits || value[0] == '0' || value.size() > 9)
-      return "\"" + VisibleText(value) + "\" is not a whole number from 1";
-  }
+  if (spec.check != nullptr && !value.empty()) return spec.check(value);
   return "";
 }
 

@@ -17,9 +17,11 @@ struct SettingSpec {
   const char* key = "";           // "label-start"
   const char* defaultValue = "";  // "" means unset: the program's own behaviour
   const char* choices = "";       // "words smart off": the only values; "" for any text
-  bool positiveNumber = false;    // a whole number from 1, or empty
   bool isPath = false;            // a leading "~/" names the home folder
   const char* help = "";          // for --help and the manual page
+  // Any other rule a value must keep: what is wrong with a value that is not empty
+  // ("\"0\" is not a whole number from 1"), "" when it is good.
+  std::string (*check)(std::string_view value) = nullptr;
 };
 
 // Every setting, in the order --help lists them.
