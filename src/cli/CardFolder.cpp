@@ -23,11 +23,6 @@ std::string CurrentFolder() {
   return buffer.data();
 }
 
-std::string ChosenCardFolder(const std::string& option, const char* environment) {
-  if (!option.empty()) return option;
-  return environment != nullptr ? environment : "";
-}
-
 void EnterCardFolder(const std::string& folder) {
   if (folder.empty()) return;
   if (::chdir(folder.c_str()) != 0) throw Failure(SystemMessage("card folder " + VisibleText(folder), errno));

@@ -10,9 +10,6 @@ namespace norvella {
 // The absolute name of the current folder; throws Failure when it cannot be told.
 std::string CurrentFolder();
 
-// The folder -C DIR gave, else a non-empty NORVELLA_DIR, else "" (the current folder).
-std::string ChosenCardFolder(const std::string& option, const char* environment);
-
 // Moves into `folder` (nothing for ""); throws Failure naming the folder when it cannot.
 void EnterCardFolder(const std::string& folder);
 

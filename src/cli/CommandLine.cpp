@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace norvella {
 
@@ -12,7 +13,10 @@ namespace {
 const OptionSpec kCommonOptions[] = {
     {"dir", 'C', OptionValue::kRequired, "DIR", true,
      "work on the cards in DIR (vant.m, vant.d and the default printer file vant.prn); "
-     "without it, NORVELLA_DIR when set, else the current folder"},
+     "without it, the dir setting (NORVELLA_DIR or the settings file), else the current folder"},
+    {"set", 0, OptionValue::kRequired, "KEY=VALUE", false,
+     "use VALUE for the setting KEY for this run, over NORVELLA_KEY and the settings file "
+     "(--set capitals=off); it may be given more than once"},
     {"help", 'h', OptionValue::kNone, "", false, "show this help and end"},
     {"version", 'V', OptionValue::kNone, "", false, "show the version and end"},
 };
@@ -172,6 +176,7 @@ class LineParser {
   // Records an option given to the command, or answers one that every command takes.
   bool Take(const OptionSpec& option, std::string value) {
     if (IsCommon(&option)) {
+      if (std::string_view(option.longName) == "set") line_.settings.push_back(std::move(value));
       if (option.shortName == 'h') line_.action = CommandAction::kHelp;
       if (option.shortName == 'V') line_.action = CommandAction::kVersion;
       if (option.shortName == 'C') line_.cardFolder = std::move(value);

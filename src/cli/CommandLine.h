@@ -55,13 +55,14 @@ enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
 
 struct CommandLine {
   CommandAction action = CommandAction::kRun;
-  std::string error;       // for kUsageError: "unknown argument \"foo\""
-  std::string cardFolder;  // -C DIR or --dir=DIR; empty when not given
+  std::string error;                  // for kUsageError: "unknown argument \"foo\""
+  std::string cardFolder;             // -C DIR or --dir=DIR; empty when not given
+  std::vector<std::string> settings;  // the values of --set, "KEY=VALUE", in order
   ParsedCommand command;
 };
 
 // `arguments` are the words after the program name. The options every command takes,
-// anywhere on the line, are -h/--help, -V/--version and -C DIR/--dir=DIR.
+// anywhere on the line, are -h/--help, -V/--version, -C DIR/--dir=DIR and --set KEY=VALUE.
 CommandLine ParseCommandLine(std::span<const CommandSpec> commands,
                              const std::vector<std::string>& arguments);
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/Failure.h"
+#include "base/Settings.h"
 #include "base/VisibleText.h"
 #include "cli/CardFolder.h"
 
@@ -33,6 +34,13 @@ int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std:
   // A write past the file size limit (ulimit -f) fails with EFBIG and is told like any
   // other failed write, instead of ending the command by SIGXFSZ without a word.
   ::signal(SIGXFSZ, SIG_IGN);
+  // -C DIR is the command line's value of the dir setting; given after any --set dir.
+  std::vector<std::string> settings = line.settings;
+  if (!line.cardFolder.empty()) settings.push_back("dir=" + line.cardFolder);
+  if (const auto problem = LoadSettings(settings)) {
+    std::fprintf(stderr, "norvella: %s\n", problem->c_str());
+    return 2;
+  }
   try {
     // A start folder that cannot be named (it was removed) leaves relative names as given.
     try {
@@ -40,7 +48,7 @@ int RunCommandLine(std::span<const CommandSpec> commands, const std::vector<std:
     } catch (const Failure&) {
     }
     // Names stay as the user spelled them, for the messages, unless the program moves.
-    const std::string cardFolder = ChosenCardFolder(line.cardFolder, std::getenv("NORVELLA_DIR"));
+    const std::string cardFolder = Setting("dir");
     if (!cardFolder.empty()) AnchorPaths(line.command, line.command.startFolder);
     EnterCardFolder(cardFolder);
     if (line.command.command->readsCards) {

@@ -88,6 +88,36 @@ KeyString Console::ReadKey() {
   return key;
 }
 
+void Console::BeginPrintRun(PrintKind kind) {
+  try {
+    printer_.BeginRun(kind);
+  } catch (const Failure& failure) {
+    throw PrinterFailure(failure.what());
+  }
+  if (waitStartMs_ >= 0) EndPrinterWait();
+}
+
+void Console::EndPrintRun() {
+  try {
+    printer_.EndRun();
+  } catch (const Failure& failure) {
+    throw PrinterFailure(failure.what());
+  }
+  if (waitStartMs_ >= 0) EndPrinterWait();
+}
+
+bool Console::AwaitKeyUntil(int64_t deadlineMs) {
+  const int64_t tickBefore = nextTickMs_;
+  for (;;) {
+    ServeEvents();
+    if (!keys_.empty()) return true;
+    // After a tick the caller puts back what the clock's handler changed (the cursor).
+    if (nextTickMs_ != tickBefore || face_.MonotonicMs() >= deadlineMs) return false;
+    face_.Present(screen_);
+    face_.WaitForKeys(keys_, tickHandler_ ? std::min(nextTickMs_, deadlineMs) : deadlineMs);
+  }
+}
+
 void Console::ArmTick(std::function<void()> handler) {
   tickHandler_ = std::move(handler);
   nextTickMs_ = face_.MonotonicMs() + kTickMs;

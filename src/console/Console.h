@@ -14,12 +14,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/Failure.h"
 #include "base/Random.h"
 #include "console/Face.h"
 #include "console/Screen.h"
 #include "printers/Printer.h"
 
 namespace norvella {
+
+// A print run's destination failed (it named itself): the run is over, the program is not.
+class PrinterFailure : public Failure {
+ public:
+  explicit PrinterFailure(const std::string& message) : Failure(message) {}
+};
 
 constexpr std::string_view kKeyF1{"\0\x3B", 2};
 constexpr std::string_view kKeyCtrlS{"\x13", 1};
@@ -47,6 +54,10 @@ class Console {
   // due, so that a loop polling it does not spin.
   KeyString ReadKey();
 
+  // Waits until a key is waiting, a tick has run or the clock reaches `deadlineMs`; the
+  // key stays in the queue for the next read. True when a key is waiting.
+  bool AwaitKeyUntil(int64_t deadlineMs);
+
   // A step boundary: a due tick runs its handler, an armed F1 at the front of the
   // queue runs the F1 handler (which does not come back).
   void ServeEvents();
@@ -59,21 +70,22 @@ class Console {
 
   void Tone(int hertz, int ticks) { face_.Tone(hertz, ticks); }
 
+  // The printer's failures come out of these as PrinterFailure.
   void SetPrinterWidth(int width) { printer_.SetWidth(width); }
-  void BeginPrintRun(PrintKind kind) {
-    printer_.BeginRun(kind);
-    if (waitStartMs_ >= 0) EndPrinterWait();
-  }
+  void BeginPrintRun(PrintKind kind);
   void PrinterWrite(std::string_view text, bool lineEnd) {
-    printer_.Write(text, lineEnd);
+    try {
+      printer_.Write(text, lineEnd);
+    } catch (const Failure& failure) {
+      throw PrinterFailure(failure.what());
+    }
     if (waitStartMs_ >= 0) EndPrinterWait();
   }
-  void EndPrintRun() {
-    printer_.EndRun();
-    if (waitStartMs_ >= 0) EndPrinterWait();
-  }
+  void EndPrintRun();
   // Drops a run cut short: nothing of it is kept at its destination.
   void AbandonPrintRun();
+  // Where the last run that ended went: "to vant.prn".
+  std::string PrintRunDestination() const { return port_.RunDestination(); }
 
   // What a screen does while the printer keeps a run waiting: `waiting` runs on every
   // pass of the wait (after the tick) with the milliseconds the wait has lasted, and may
@@ -83,6 +95,9 @@ class Console {
   // Takes `key` out of the keys waiting to be read, the first of them if there are
   // several; false when none is waiting. Never waits.
   bool TakeWaitingKey(std::string_view key);
+
+  // Milliseconds of the face's clock that never goes back.
+  int64_t NowMs() { return face_.MonotonicMs(); }
 
   std::string TimeString() { return MakeTimeString(face_.Now()); }
   std::string DateString() { return MakeDateString(face_.Now()); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/Cp437.h"
+#include "base/NearestLetter.h"
 #include "base/Utf8.h"
 #include "console/Keys.h"
 
@@ -377,7 +378,8 @@ KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& lengt
 }
 
 // One step at a byte of 128 or more: a whole UTF-8 character becomes its code page 437
-// code, or key code 0 when it has none; broken UTF-8 is dropped byte by byte.
+// code, or the keys of its nearest letters when the code page lacks it, or key code 0
+// when it has no near letter either; broken UTF-8 is dropped byte by byte.
 KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
                                          std::deque<KeyString>& keys) const {
   const Utf8Prefix read = ReadUtf8Prefix(bytes);
@@ -386,8 +388,14 @@ KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
   if (read.kind == Utf8Prefix::kInvalid) return Parse::kDone;
   const char32_t point = read.point;
   if (point >= 0x80 && point <= 0x9F) return Parse::kDone;  // C1 controls are not characters
-  const std::optional<uint8_t> code = UnicodeToCp437(point);
-  keys.push_back(code ? KeyString(1, static_cast<char>(*code)) : KeyString(2, '\0'));
+  if (const std::optional<uint8_t> code = UnicodeToCp437(point)) {
+    keys.emplace_back(1, static_cast<char>(*code));
+  } else if (const std::optional<std::string> nearest = point >= 0xA0 ? NearestCp437(point) : std::nullopt) {
+    // Stored as import stores it: "ł" as "l", "œ" as "o" and "e".
+    for (char c : *nearest) keys.emplace_back(1, c);
+  } else {
+    keys.emplace_back(2, '\0');
+  }
   return Parse::kDone;
 }
 

@@ -1,10 +1,6 @@
-// The nearest letter comes from the C library's transliteration into code page 437,
-// which follows the tables of the C.UTF-8 locale; it is asked only for characters that
-// code page 437 lacks, so that ordinary text never pays for it.
+// The nearest letter is the one typed keys get too (base/NearestLetter), asked only for
+// characters that code page 437 lacks.
 #include "contacts/CardText.h"
-
-#include <iconv.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,57 +8,12 @@
 
 #include "base/Cp437.h"
 #include "base/Transliteration.h"
+#include "base/NearestLetter.h"
 #include "base/Utf8.h"
 
 namespace norvella {
 
 namespace {
-
-class Transliterator {
- public:
-  Transliterator()
-      : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)),
-        converter_(::iconv_open("IBM437//TRANSLIT", "UTF-8")) {}
-  ~Transliterator() {
-    if (converter_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter_);
-    if (locale_ != nullptr) ::freelocale(locale_);
-  }
-  Transliterator(const Transliterator&) = delete;
-  Transliterator& operator=(const Transliterator&) = delete;
-
-  // The code page 437 characters nearest to `point`, or nothing when there are none.
-  std::optional<std::string> Nearest(char32_t point) {
-    if (locale_ == nullptr || converter_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string in;
-    AppendUtf8(in, point);
-    char out[16];
-    char* inAt = in.data();
-    size_t inLeft = in.size();
-    char* outAt = out;
-    size_t outLeft = sizeof out;
-    const locale_t previous = ::uselocale(locale_);
-    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    const size_t done = ::iconv(converter_, &inAt, &inLeft, &outAt, &outLeft);
-    ::uselocale(previous);
-    if (done == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
-    std::string nearest(out, outAt);
-    if (nearest.empty() || nearest == "?") return std::nullopt;
-    for (char c : nearest) {
-      const auto code = static_cast<unsigned char>(c);
-      if (code < 0x20 || code == 0x7F) return std::nullopt;
-    }
-    return nearest;
-  }
-
- private:
-  locale_t locale_;
-  iconv_t converter_;
-};
-
-Transliterator& TheTransliterator() {
-  static Transliterator instance;
-  return instance;
-}
 
 void Note(std::vector<std::string>& replaced, std::string entry) {
   if (std::find(replaced.begin(), replaced.end(), entry) == replaced.end())
@@ -146,8 +97,7 @@ std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& re
     }
     const bool visible = *point >= 0xA0;
     const std::string shown = visible ? Quoted(original) : CodeName(*point);
-    if (const std::optional<std::string> nearest =
-            visible ? TheTransliterator().Nearest(*point) : std::nullopt) {
+    if (const std::optional<std::string> nearest = visible ? NearestCp437(*point) : std::nullopt) {
       line += *nearest;
       Note(replaced, shown + " by " + Quoted(Cp437TextToUtf8(*nearest)));
     } else {

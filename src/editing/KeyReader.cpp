@@ -5,15 +5,20 @@
 
 namespace norvella {
 
-int16_t KeyCodeOf(const KeyString& key) {
-  if (key.empty()) return 0;
-  const unsigned first = static_cast<unsigned char>(key[0]);
-  const unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
-  // Scan codes of 0x80 and up come out negative, as the editor's tone rows expect.
-  return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
+CaseMode CaseModeNamed(std::string_view name) {
+  if (name == "off") return CaseMode::Off;
+  if (name == "smart") return CaseMode::Smart;
+  return CaseMode::Words;
 }
 
-int16_t ReadKey(Console& console, KeyReaderState& state, int caseMode, int fieldPos) {
+KeyCode KeyCodeOf(const KeyString& key) {
+  if (key.empty()) return KeyCode::None;
+  const unsigned first = static_cast<unsigned char>(key[0]);
+  const unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
+  return static_cast<KeyCode>(first + 256 * second);
+}
+
+KeyCode ReadKey(Console& console, KeyReaderState& state, CaseMode caseMode, int fieldPos) {
   // The console serves the tick and an armed F1 between polls and sleeps while no key
   // is waiting; an F1 press never comes back from here.
   KeyString key;
@@ -21,9 +26,9 @@ int16_t ReadKey(Console& console, KeyReaderState& state, int caseMode, int field
 
   if (fieldPos == 0) state.lastKey.clear();
   const bool wordStart = state.lastKey.empty() || state.lastKey == " ";
-  if (caseMode == 1 && wordStart && key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
-    key[0] = static_cast<char>(key[0] - 32);
-  }
+  state.capitalised =
+      caseMode != CaseMode::Off && wordStart && key.size() == 1 && key[0] >= 'a' && key[0] <= 'z';
+  if (state.capitalised) key[0] = static_cast<char>(key[0] - 32);
   state.lastKey = key;
   return KeyCodeOf(key);
 }

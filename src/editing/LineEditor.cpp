@@ -4,37 +4,42 @@
 // even after the tick has written elsewhere.
 #include "editing/LineEditor.h"
 
-#include "console/Keys.h"
+#include <optional>
 
 namespace norvella {
 
 namespace {
 
-// The key code of a key without a character: its scan code * 256.
-constexpr int16_t Extended(unsigned char scan) {
-  return static_cast<int16_t>(scan * 256);
-}
-
-constexpr int16_t kBackspace = 8;
-constexpr int16_t kEnter = 13;
-constexpr int16_t kCtrlQ = 17;
-constexpr int16_t kCtrlY = 25;
-constexpr int16_t kEscape = 27;
+// One edit: where the field is, its text, the cursor and the typing mode.
+struct Field {
+  Console& console;
+  EditorState& state;
+  std::string& text;
+  CaseMode caseMode;
+  int row = 0;
+  int column = 0;
+  int width = 0;
+  std::string savedText;
+  int pos = 0;
+  bool insertMode = false;
+  // Where the key reader made the first letter of the word being typed a capital; -1
+  // when no such letter is being typed (the cursor moved, or the letter went).
+  int readerCapital = -1;
+};
 
 void Beep(Console& console) {
   console.Tone(999, 1);
 }
 
 // Insert mode shows a low cursor (scan lines 6-7), overwrite a tall one (1-7).
-void DrawField(Console& console, int row, int column, const std::string& text, int fieldPos,
-               bool insertMode) {
-  console.PositionCursor({.row = row, .column = column, .visible = false});
-  console.WriteText(text, false);
-  console.PositionCursor({.row = row,
-                          .column = column + fieldPos,
-                          .visible = true,
-                          .firstScan = insertMode ? 6 : 1,
-                          .lastScan = 7});
+void DrawField(Field& f) {
+  f.console.PositionCursor({.row = f.row, .column = f.column, .visible = false});
+  f.console.WriteText(f.text, false);
+  f.console.PositionCursor({.row = f.row,
+                            .column = f.column + f.pos,
+                            .visible = true,
+                            .firstScan = f.insertMode ? 6 : 1,
+                            .lastScan = 7});
 }
 
 // The column after the field counts as a non-space, so word moves treat it as the
@@ -68,109 +73,185 @@ int WordLeft(const std::string& text, int fieldPos) {
   return fieldPos;
 }
 
+// The cursor keys and the word moves; false for any other key.
+bool Move(Field& f, KeyCode key) {
+  switch (key) {
+    case KeyCode::Left:
+      if (f.pos > 0) --f.pos;
+      return true;
+    case KeyCode::Right:
+      if (f.pos < f.width - 1) ++f.pos;
+      return true;
+    case KeyCode::Home:
+      f.pos = 0;
+      return true;
+    case KeyCode::End:
+      f.pos = f.width > 0 ? f.width - 1 : 0;
+      return true;
+    case KeyCode::CtrlRight:
+      f.pos = WordRight(f.text, f.pos);
+      return true;
+    case KeyCode::CtrlLeft:
+      f.pos = WordLeft(f.text, f.pos);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Backspace, Del and Ctrl+Y; false for any other key.
+bool Delete(Field& f, KeyCode key) {
+  switch (key) {
+    case KeyCode::Backspace:
+      if (f.pos > 0) {
+        RemoveAt(f.text, f.pos - 1);
+        --f.pos;
+      }
+      return true;
+    case KeyCode::Del:
+      if (f.pos < f.width) RemoveAt(f.text, f.pos);
+      return true;
+    case KeyCode::CtrlY:
+      f.text.assign(static_cast<size_t>(f.width), ' ');
+      f.pos = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Up, Down, Enter and ESC: how the edit ends, or nothing when it goes on (the first ESC
+// away from the first position only restores the entry text). Other keys: nothing.
+std::optional<EditEnd> Leave(Field& f, KeyCode key, bool& handled) {
+  handled = true;
+  switch (key) {
+    case KeyCode::Up:
+      return EditEnd::Up;
+    case KeyCode::Down:
+      return EditEnd::Down;
+    case KeyCode::Enter:
+      if (f.pos == 0) {
+        f.text = f.savedText;
+        // The restored text goes on the screen too, so that the field shows what the
+        // caller gets back.
+        DrawField(f);
+      }
+      return EditEnd::Enter;
+    case KeyCode::Escape: {
+      const bool leave = f.pos == 0;
+      f.text = f.savedText;
+      f.pos = 0;
+      f.insertMode = true;
+      if (leave) return EditEnd::EscapeAtStart;
+      return std::nullopt;
+    }
+    default:
+      handled = false;
+      return std::nullopt;
+  }
+}
+
+// A word an e-mail or web address begins as: one holding "@", or beginning with "www."
+// or a scheme ("http://", "mailto:"), in either case.
+bool LooksLikeAddress(std::string_view word) {
+  if (word.find('@') != std::string_view::npos) return true;
+  auto startsWith = [word](std::string_view head) {
+    if (word.size() < head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i) {
+      const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] + 32) : word[i];
+      if (c != head[i]) return false;
+    }
+    return true;
+  };
+  if (startsWith("www.") || startsWith("mailto:")) return true;
+  const size_t colon = word.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = word[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter) return false;
+  }
+  return true;
+}
+
+// In smart capitals, the capital the key reader gave the first letter of a word that
+// has just become an address goes back to lower case.
+void TakeBackAddressCapital(Field& f) {
+  if (f.caseMode != CaseMode::Smart || f.readerCapital < 0 || f.pos == 0) return;
+  const int start = f.readerCapital;
+  if (start >= f.pos || f.text[start] < 'A' || f.text[start] > 'Z') return;
+  for (int at = start; at < f.pos; ++at) {
+    if (f.text[at] == ' ') return;  // the capital belongs to a word before this one
+  }
+  int end = f.pos;
+  while (end < f.width && f.text[end] != ' ') ++end;
+  if (!LooksLikeAddress(std::string_view(f.text).substr(start, end - start))) return;
+  f.text[start] = static_cast<char>(f.text[start] + 32);
+  f.readerCapital = -1;
+}
+
+// A typed character, code page 437: inserted or written over at the cursor.
+void Type(Field& f, char typed) {
+  const int at = f.pos;
+  if (f.insertMode) {
+    f.text.insert(static_cast<size_t>(f.pos), 1, typed);
+    f.text.resize(static_cast<size_t>(f.width));
+  } else if (f.pos < f.width) {
+    f.text[f.pos] = typed;
+  }
+  if (f.pos < f.width) {
+    ++f.pos;
+  } else {
+    Beep(f.console);
+  }
+  if (f.state.capitalised && at < f.width) f.readerCapital = at;
+  // Ctrl+Q then "y" blanks from where the "y" went to the end of the field.
+  if (typed == 'y' && f.state.quickPrefix && f.pos > 0) {
+    for (int blank = f.pos - 1; blank < f.width; ++blank) f.text[blank] = ' ';
+    --f.pos;
+  }
+  f.state.quickPrefix = false;
+  TakeBackAddressCapital(f);
+}
+
+// One key acted on; how the edit ends when the key leaves it.
+std::optional<EditEnd> Act(Field& f, KeyCode key) {
+  if (IsTypedCharacter(key)) {
+    Type(f, static_cast<char>(key));
+    return std::nullopt;
+  }
+  // A capital given at a word's start stays only while that word is being typed on.
+  if (key != KeyCode::Backspace || f.pos - 1 <= f.readerCapital) f.readerCapital = -1;
+  if (key == KeyCode::Ins) {
+    f.insertMode = !f.insertMode;
+    return std::nullopt;
+  }
+  if (key == KeyCode::CtrlQ) {
+    f.state.quickPrefix = true;
+    return std::nullopt;
+  }
+  if (Move(f, key) || Delete(f, key)) return std::nullopt;
+  bool handled = false;
+  const std::optional<EditEnd> end = Leave(f, key, handled);
+  // Every other key, control and extended keys alike, only sounds the tone.
+  if (!handled) Beep(f.console);
+  return end;
+}
+
 }  // namespace
 
-EditEnd EditLine(Console& console, EditorState& state, std::string& fieldText, int caseMode) {
-  const int fieldRow = console.CursorRow();
-  const int fieldColumn = console.CursorColumn();
-  const int fieldWidth = static_cast<int>(fieldText.size());
-  const std::string savedText = fieldText;
-  int fieldPos = 0;
-  bool insertMode = false;
-
+EditEnd EditLine(Console& console, EditorState& state, std::string& fieldText, CaseMode caseMode) {
+  Field f{.console = console,
+          .state = state,
+          .text = fieldText,
+          .caseMode = caseMode,
+          .row = console.CursorRow(),
+          .column = console.CursorColumn(),
+          .width = static_cast<int>(fieldText.size()),
+          .savedText = fieldText};
   for (;;) {
-    DrawField(console, fieldRow, fieldColumn, fieldText, fieldPos, insertMode);
-    const int16_t keyCode = ReadKey(console, state, caseMode, fieldPos);
-
-    switch (keyCode) {
-      case Extended(kScanIns):
-        insertMode = !insertMode;
-        continue;
-      case kBackspace:
-        if (fieldPos > 0) {
-          RemoveAt(fieldText, fieldPos - 1);
-          --fieldPos;
-        }
-        continue;
-      case Extended(kScanDel):
-        if (fieldPos < fieldWidth) RemoveAt(fieldText, fieldPos);
-        continue;
-      case Extended(kScanUp):
-        return EditEnd::Up;
-      case Extended(kScanDown):
-        return EditEnd::Down;
-      case Extended(kScanLeft):
-        if (fieldPos > 0) --fieldPos;
-        continue;
-      case Extended(kScanRight):
-        if (fieldPos < fieldWidth - 1) ++fieldPos;
-        continue;
-      case kEnter:
-        if (fieldPos == 0) {
-          fieldText = savedText;
-          // The restored text goes on the screen too, so that the field shows what the
-          // caller gets back.
-          DrawField(console, fieldRow, fieldColumn, fieldText, fieldPos, insertMode);
-        }
-        return EditEnd::Enter;
-      case Extended(kScanHome):
-        fieldPos = 0;
-        continue;
-      case Extended(kScanEnd):
-        fieldPos = fieldWidth > 0 ? fieldWidth - 1 : 0;
-        continue;
-      case Extended(kScanCtrlRight):
-        fieldPos = WordRight(fieldText, fieldPos);
-        continue;
-      case Extended(kScanCtrlLeft):
-        fieldPos = WordLeft(fieldText, fieldPos);
-        continue;
-      case kCtrlY:
-        fieldText.assign(static_cast<size_t>(fieldWidth), ' ');
-        fieldPos = 0;
-        continue;
-      case kCtrlQ:
-        state.quickPrefix = true;
-        continue;
-      case kEscape: {
-        // The first ESC restores the entry text and stays; ESC on the first position leaves.
-        const bool leave = fieldPos == 0;
-        fieldText = savedText;
-        fieldPos = 0;
-        insertMode = true;
-        if (leave) {
-          return EditEnd::EscapeAtStart;
-        }
-        continue;
-      }
-      default:
-        break;
-    }
-
-    if (keyCode > 255 || keyCode < 32) {
-      Beep(console);
-      continue;
-    }
-
-    // A typed character, code page 437.
-    const char typed = static_cast<char>(keyCode);
-    if (insertMode) {
-      fieldText.insert(static_cast<size_t>(fieldPos), 1, typed);
-      fieldText.resize(static_cast<size_t>(fieldWidth));
-    } else if (fieldPos < fieldWidth) {
-      fieldText[fieldPos] = typed;
-    }
-    if (fieldPos < fieldWidth) {
-      ++fieldPos;
-    } else {
-      Beep(console);
-    }
-    // Ctrl+Q then "y" blanks from where the "y" went to the end of the field.
-    if (typed == 'y' && state.quickPrefix && fieldPos > 0) {
-      for (int at = fieldPos - 1; at < fieldWidth; ++at) fieldText[at] = ' ';
-      --fieldPos;
-    }
-    state.quickPrefix = false;
+    DrawField(f);
+    if (const std::optional<EditEnd> end = Act(f, ReadKey(console, state, caseMode, f.pos))) return *end;
   }
 }
 

@@ -20,6 +20,8 @@ struct EditorState : KeyReaderState {
   bool quickPrefix = false;  // a pending Ctrl+Q; lives across edits
 };
 
-EditEnd EditLine(Console& console, EditorState& state, std::string& fieldText, int caseMode);
+// Edits until a leaving key; `caseMode` is handed to the key reader, and in smart mode
+// the editor takes back a word-start capital once the word becomes an address.
+EditEnd EditLine(Console& console, EditorState& state, std::string& fieldText, CaseMode caseMode);
 
 }  // namespace norvella

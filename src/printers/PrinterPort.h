@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace norvella {
@@ -31,6 +32,9 @@ class PrinterPort {
   // failure, the ending signal, the user's cancel): nothing of it is kept or goes on
   // (a temporary file is removed, a command is stopped). Never throws.
   virtual void AbandonRun() {}
+  // Where the last run that ended went, for the line that tells the user: "to vant.prn",
+  // "sent to CUPS queue "Office" as job 3".
+  virtual std::string RunDestination() const = 0;
 
   // What a wait runs on each pass: the console serves the tick there.
   void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }

@@ -83,6 +83,7 @@ class FilePort : public PrinterPort {
     if (::close(fd_.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(name_, errno));
   }
   void AbandonRun() override { fd_.Reset(); }
+  std::string RunDestination() const override { return "to " + name_; }
 
  private:
   // One pass; true when the descriptor polled said it was ready.
@@ -206,6 +207,9 @@ class CommandPort : public PrinterPort {
 
   void EndRun() override {
     Finish();
+  }
+  std::string RunDestination() const override {
+    return "to the " + name_;
   }
 
   // A run given up is not to print: the command is asked to end (a spooler drops what

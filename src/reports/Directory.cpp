@@ -10,13 +10,13 @@
 
 namespace norvella {
 
-void PrintDirectory(Console& c, const CardFile& cards, const PrintState& print) {
+int64_t PrintDirectory(Console& c, const CardFile& cards, const PrintState& print) {
   c.PrinterWrite(std::string(kDoubleStrikeOn) + kDoubleWidthLine + "NORVELLA DIRECTORY", true);
   c.PrinterWrite(c.DateString(), true);
   c.PrinterWrite(kCancelDoubleWidth + std::string(80, '='), true);
   const std::string rule = kCondensedOff + std::string(80, '-');
   std::string line;
-  ForEachCardInReportOrder(
+  const int64_t printed = ForEachCardInReportOrder(
       cards, print, [&c] { c.ServeEvents(); },
       [&](const Card& card) {
         c.PrinterWrite(kCondensedOn, false);
@@ -28,6 +28,7 @@ void PrintDirectory(Console& c, const CardFile& cards, const PrintState& print) 
         c.PrinterWrite(rule, true);
       });
   c.PrinterWrite(std::string(kDoubleStrikeOff) + kFormFeed, false);
+  return printed;
 }
 
 }  // namespace norvella

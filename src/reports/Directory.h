@@ -9,7 +9,8 @@
 
 namespace norvella {
 
-// Sends the directory to the printer; the caller has begun the print run.
-void PrintDirectory(Console& c, const CardFile& cards, const PrintState& print);
+// Sends the directory to the printer; the caller has begun the print run. Returns the
+// cards printed.
+int64_t PrintDirectory(Console& c, const CardFile& cards, const PrintState& print);
 
 }  // namespace norvella

@@ -29,19 +29,20 @@ const LabelSize& SizeFor(const std::string& printChoice) {
 
 }  // namespace
 
-void PrintLabels(Console& c, const CardFile& cards, const PrintState& print) {
+int64_t PrintLabels(Console& c, const CardFile& cards, const PrintState& print) {
   const LabelSize& size = SizeFor(print.printChoice);
   c.PrinterWrite(std::string(kDoubleStrikeOn) + kDoubleWidthLine + "NORVELLA", true);
   c.PrinterWrite(size.sizeLine, true);
   for (int n = 0; n < size.emptyHeadingLines; ++n) c.PrinterWrite("", true);
   c.PrinterWrite(kCondensedOn, true);
-  ForEachCardInReportOrder(
+  const int64_t printed = ForEachCardInReportOrder(
       cards, print, [&c] { c.ServeEvents(); },
       [&](const Card& card) {
         for (int line = 1; line <= size.cardLines; ++line) c.PrinterWrite(card.Line(line), true);
         for (int n = 0; n < size.emptyCardLines; ++n) c.PrinterWrite("", true);
       });
   c.PrinterWrite(std::string(kCondensedOff) + kDoubleStrikeOff, true);
+  return printed;
 }
 
 }  // namespace norvella

@@ -11,6 +11,7 @@
 namespace norvella {
 
 // Sends the label run for printChoice to the printer; the caller has begun the print run.
-void PrintLabels(Console& c, const CardFile& cards, const PrintState& print);
+// Returns the cards printed.
+int64_t PrintLabels(Console& c, const CardFile& cards, const PrintState& print);
 
 }  // namespace norvella

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct PrintState {
   std::vector<int64_t> sortRecords;
   int sortLine = 0;
   std::string printChoice;
+  // Told before each card of a run's report order which position of how many it is at.
+  std::function<void(int64_t position, int64_t count)> progress;
 };
 
 }  // namespace norvella

@@ -52,11 +52,15 @@ void CompileSortKeys(const CardFile& cards, PrintState& print, const std::functi
 }
 
 void SortForReport(const CardFile& cards, PrintState& print, Random& random,
-                   const std::function<void()>& serveEvents) {
+                   const std::function<void()>& serveEvents, SortOrder order) {
   const int64_t count = cards.Count();
   CompileSortKeys(cards, print, serveEvents);
   SortWork work{print.sortKeys, print.sortRecords, random, serveEvents};
-  QuickSort(work, 1, count);
+  if (order == SortOrder::Locale) {
+    SortByCollation(work, 1, count);
+  } else {
+    QuickSort(work, 1, count);
+  }
   print.sortKeys.ReleaseBeyond(kSortCapacity + 1);
 }
 
@@ -64,12 +68,13 @@ int64_t ReportRecord(const PrintState& print, int64_t k) {
   return print.sortLine == 0 ? k : print.sortRecords[k];
 }
 
-void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
-                              const std::function<void()>& serveEvents,
-                              const std::function<void(const Card&)>& printCard) {
+int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
+                                 const std::function<void()>& serveEvents,
+                                 const std::function<void(const Card&)>& printCard) {
   const int64_t count = cards.Count();
   std::vector<char> block(static_cast<size_t>(std::min(count, kReportBlockRecords)) * kRecordSize);
   Card card;
+  int64_t printed = 0;
   for (int64_t k = 1; k <= count;) {
     const int64_t first = ReportRecord(print, k);
     if (first < 1 || first > count) {
@@ -90,11 +95,15 @@ void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
     }
     for (int64_t n = 0; n < run; ++n) {
       serveEvents();
+      if (print.progress) print.progress(k + n, count);
       std::memcpy(card.bytes.data(), block.data() + n * kRecordSize, kRecordSize);
-      if (!card.IsDeleted()) printCard(card);
+      if (card.IsDeleted()) continue;
+      printCard(card);
+      ++printed;
     }
     k += run;
   }
+  return printed;
 }
 
 }  // namespace norvella

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/Random.h"
+#include "reports/CollationSort.h"
 #include "reports/PrintState.h"
 #include "storage/CardFile.h"
 
@@ -20,17 +21,19 @@ void CompileSortKeys(const CardFile& cards, PrintState& print, const std::functi
 // The compile pass and the sort for sort line 1..8, which leave the report order in
 // sortRecords. The report needs only the record numbers, so the keys of a card file
 // larger than the arrays' first size (48 MB for a million cards) are given back after it.
+// `order` says whether the keys compare by their bytes or in the user's language.
 void SortForReport(const CardFile& cards, PrintState& print, Random& random,
-                   const std::function<void()>& serveEvents);
+                   const std::function<void()>& serveEvents, SortOrder order = SortOrder::Bytes);
 
 // The record printed at position k.
 int64_t ReportRecord(const PrintState& print, int64_t k);
 
 // Reads the card at every position 1..cardCount (the count taken once) and runs
 // `printCard` for it unless it is deleted; `serveEvents` (the step boundary that keeps the
-// tick going) runs before every card.
-void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
-                              const std::function<void()>& serveEvents,
-                              const std::function<void(const Card&)>& printCard);
+// tick going) and the print state's progress run before every card. Returns the cards
+// printed.
+int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
+                                 const std::function<void()>& serveEvents,
+                                 const std::function<void(const Card&)>& printCard);
 
 }  // namespace norvella

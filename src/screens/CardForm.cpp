@@ -133,7 +133,7 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
     c.PositionCursor({.row = RowOf(line), .column = kFieldColumn});
     live->lineCopy = std::string(p.currentCard.Line(line));
     live->line = line;
-    const EditEnd end = EditLine(c, p.editor, live->lineCopy, 1);
+    const EditEnd end = EditLine(c, p.editor, live->lineCopy, p.caseMode);
     p.currentCard.SetLine(line, live->lineCopy);
     live->line = 0;
 

@@ -12,4 +12,13 @@ char AwaitChoice(Console& console, std::string_view choices, ChoiceCursor cursor
   }
 }
 
+bool AwaitKeyFor(Console& console, int64_t ms) {
+  const int64_t deadline = console.NowMs() + ms;
+  for (;;) {
+    console.PositionCursor({.visible = false});
+    if (console.AwaitKeyUntil(deadline)) return true;
+    if (console.NowMs() >= deadline) return false;
+  }
+}
+
 }  // namespace norvella

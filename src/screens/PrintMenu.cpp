@@ -1,18 +1,22 @@
 // Row 25 carries the print bar, then the sort-line question, then the digit typed and
-// " COMPILING..." until the report has gone out; while the printer keeps the run
-// waiting longer than kWaitShownMs it says so there instead, and ESC gives the run up.
-// Drawing is in foreColor on backColor, the light grey the main menu leaves; keys other
-// than the accepted ones are dropped without a sound.
+// " COMPILING..." until the report goes out, how far a long run is, and at the end the
+// line that says what was printed and where (or the printer's failure); while the
+// printer keeps the run waiting longer than kWaitShownMs it says so there instead, and
+// ESC gives the run up. Drawing is in foreColor on backColor, the light grey the main
+// menu leaves; keys other than the accepted ones are dropped without a sound.
 #include "screens/PrintMenu.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/Cp437Glyphs.h"
+#include "contacts/CardText.h"
 #include "reports/Directory.h"
 #include "reports/Labels.h"
 #include "reports/ReportOrder.h"
 #include "screens/KeyChoice.h"
+#include "screens/RunProgress.h"
 #include "screens/StatusBar.h"
 
 namespace norvella {
@@ -80,19 +84,45 @@ void ShowWaiting(Program& p) {
   p.console.PositionCursor({.row = 1, .column = 1, .visible = false});
 }
 
-// The report itself, from the compile pass to the last byte at the printer.
-void RunReport(Program& p) {
+// How long the line that closes a run, and a printer's failure, stay on the bar row
+// unless a key comes first (the key is left for the main menu).
+constexpr int64_t kClosingMs = 2000;
+constexpr int64_t kFailureMs = 5000;
+
+// A message (UTF-8: file names, the print system's words) for the bar row, in code page
+// 437, padded to 80 columns; a longer one keeps its beginning and its end (where a
+// message says what went wrong), its middle left out as "...".
+std::string BarText(const std::string& message) {
+  std::vector<std::string> replaced;
+  std::string text = CardTextFromUtf8(message, replaced);
+  if (text.size() > 80) text = text.substr(0, 38) + "..." + text.substr(text.size() - 39);
+  text.resize(80, ' ');
+  return text;
+}
+
+// "Directory of 14 cards", "3½ x 1 labels of 1 card", in UTF-8.
+std::string WhatWasPrinted(const std::string& printChoice, int64_t cards) {
+  const std::string what = printChoice == "1"   ? "3½ x 1 labels"
+                           : printChoice == "2" ? "3½ x 1½ labels"
+                                                : "Directory";
+  return what + " of " + CountText(cards) + (cards == 1 ? " card" : " cards");
+}
+
+// The run itself, its progress on the bar row; returns the line that closes it.
+std::string PrintRun(Program& p) {
   Console& c = p.console;
-  if (p.print.sortLine >= 1) {
-    SortForReport(p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); });
-  }
   c.BeginPrintRun(KindOf(p.print.printChoice));
-  if (p.print.printChoice == "D") {
-    PrintDirectory(c, p.storage.cardFile, p.print);
-  } else {
-    PrintLabels(c, p.storage.cardFile, p.print);
-  }
+  RunProgress progress(p, [&c] { return c.NowMs(); });
+  // The print state tells the progress only while this run lasts, however it ends.
+  struct Told {
+    PrintState& print;
+    ~Told() { print.progress = nullptr; }
+  } told{p.print};
+  p.print.progress = [&progress](int64_t position, int64_t count) { progress(position, count); };
+  const int64_t printed = p.print.printChoice == "D" ? PrintDirectory(c, p.storage.cardFile, p.print)
+                                                     : PrintLabels(c, p.storage.cardFile, p.print);
   c.EndPrintRun();
+  return WhatWasPrinted(p.print.printChoice, printed) + " " + c.PrintRunDestination();
 }
 
 }  // namespace
@@ -130,16 +160,36 @@ void PrintMenu(Program& p) {
         waitShown = false;
       });
   // However the run is cut short, nothing of it is left at the printer's end (a
-  // temporary PDF, a command still reading).
+  // temporary PDF, a command still reading). A printer that fails ends the run, not the
+  // program: its message stands on the bar row for a while, then the main menu comes
+  // back.
+  std::string closing;
   try {
-    RunReport(p);
+    if (p.print.sortLine >= 1) {
+      SortForReport(
+          p.storage.cardFile, p.print, c.RandomSource(), [&c] { c.ServeEvents(); }, p.sortOrder);
+    }
+    closing = PrintRun(p);
   } catch (const PrintCancelled&) {
     c.AbandonPrintRun();
     p.menuNote = kCancelledNote;
+    return;
+  } catch (const PrinterFailure& failure) {
+    c.AbandonPrintRun();
+    p.printerFailures.push_back(failure.what());
+    SetColours(p, Colour::Red, p.backColor);
+    WriteAt(c, 25, 1, BarText(failure.what()));
+    c.PositionCursor({.row = 1, .column = 1, .visible = false});
+    AwaitKeyFor(c, kFailureMs);
+    return;
   } catch (...) {
     c.AbandonPrintRun();
     throw;
   }
+  SetColours(p, Colour::Black, p.backColor);
+  WriteAt(c, 25, 1, BarText(closing));
+  c.PositionCursor({.row = 1, .column = 1, .visible = false});
+  AwaitKeyFor(c, kClosingMs);
 }
 
 }  // namespace norvella

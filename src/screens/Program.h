@@ -4,10 +4,15 @@
 // re-applies this pair after the clock).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/Console.h"
 #include "editing/LineEditor.h"
+#include "reports/CollationSort.h"
 #include "reports/PrintState.h"
 #include "storage/CardSaving.h"
+#include "storage/CardScan.h"
 #include "storage/FolderFiles.h"
 
 namespace norvella {
@@ -22,16 +27,23 @@ enum class EditMode {
 enum class Side { Front = 1, Back = 2 };
 
 struct Program {
-  explicit Program(Console& console) : console(console) {}
+  // The settings that shape typing, searching and sorting are taken once, at the start.
+  explicit Program(Console& console);
 
   Console& console;
   Storage storage;   // the card file and the free-slot list, open for the run
   Card currentCard;  // the card the form edits, the search found or a run prints
   int64_t currentRecord = 0;
   EditMode editMode = EditMode::NewCard;
-  EditorState editor;  // what the key reader and the line editor remember between edits
-  PrintState print;    // the sort arrays, the sort line and the print choice
+  EditorState editor;       // what the key reader and the line editor remember between edits
+  CaseMode caseMode;        // the capitals setting, for every field
+  Matching searchMatching;  // the search setting
+  SortOrder sortOrder;      // the sort setting, for the print runs
+  PrintState print;         // the sort arrays, the sort line and the print choice
   Side currentSide = Side::Front;
+  // The printer's failures of this run, whole: the bar row shows each one for a while,
+  // and they are told again on the restored terminal at the end.
+  std::vector<std::string> printerFailures;
   Colour foreColor = Colour::LightGrey;
   Colour backColor = Colour::Black;
   std::string cardFileName = kCardFileName;

@@ -7,13 +7,6 @@
 namespace norvella {
 namespace {
 
-TEST(CardFolder, OptionThenEnvironmentThenHere) {
-  EXPECT_EQ(ChosenCardFolder("cards", "/env/cards"), "cards");
-  EXPECT_EQ(ChosenCardFolder("", "/env/cards"), "/env/cards");
-  EXPECT_EQ(ChosenCardFolder("", ""), "");  // set but empty counts as unset
-  EXPECT_EQ(ChosenCardFolder("", nullptr), "");
-}
-
 TEST(CardFolder, PrinterSettingAnchoredToTheStartFolder) {
   struct Case {
     const char* setting;

@@ -51,6 +51,7 @@ std::string Outcome(const std::vector<std::string>& words) {
   text += " |";
   for (const std::string& operand : line.command.operands) text += " " + operand;
   if (!line.cardFolder.empty()) text += " | dir=" + line.cardFolder;
+  for (const std::string& setting : line.settings) text += " | set " + setting;
   return text;
 }
 
@@ -93,6 +94,10 @@ TEST(CommandLine, WordsAgainstTheTable) {
       {{"export", "--dir", "cards"}, "run export | | dir=cards"},
       {{"-C", "a", "-C", "b"}, "run  | | dir=b"},  // the last one counts
       {{"-C"}, "error: option \"-C\" needs a value"},
+      {{"--set", "capitals=off", "export"}, "run export | | set capitals=off"},
+      {{"find", "x", "--set=search=ignore-case", "--set", "sort=locale"},
+       "run find | x | set search=ignore-case | set sort=locale"},  // in order; the settings check them
+      {{"--set"}, "error: option \"--set\" needs a value"},
       {{"--dir"}, "error: option \"--dir\" needs a value"},
       {{"-h"}, "help"},
       {{"--help"}, "help"},

@@ -294,8 +294,20 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePage437Codes) {
       {{"\xc3", "\xa9"}, "<x82>"},
       {{"\xe2", "\x96", "\x91"}, "<xB0>"},
       {{"\xf0\x9f", "\x98\x80x"}, "<none>x"},  // an emoji has no code
-      {{"\xe2\x82\xac"}, "<none>"},            // nor has the euro sign
-      {{"\xe2\x98\xba"}, "<none>"},            // ☺ is the glyph of code 1, a control key
+  });
+}
+
+// A letter code page 437 lacks comes as its nearest letters, the ones import gives it.
+TEST(KeyDecoder, LettersTheCodePageLacksBecomeTheirNearest) {
+  RunCases({
+      {{"\xc5\x81ukasz"}, "Lukasz"},             // Ł
+      {{"Dvo\xc5\x99\xc3\xa1k"}, "Dvor<xA0>k"},  // ř, and á which the code page has
+      {{"Nguy\xe1\xbb\x85n"}, "Nguyen"},         // ễ
+      {{"\xc3\x98"}, "O"},                       // Ø
+      {{"\xc5\x93"}, "oe"},                      // œ as two letters
+      {{"\xc5", "\x82"}, "l"},                   // ł arriving in two pieces
+      {{"\xe2\x82\xac"}, "EUR"},                 // the euro sign as import writes it
+      {{"\xe2\x98\xba"}, ":)"},                  // ☺, whose code 1 is a control key, as import writes it
   });
 }
 

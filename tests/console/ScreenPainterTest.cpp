@@ -437,9 +437,11 @@ TEST(ScreenPainter, WithoutColourOnlyReverseAndBold) {
                                    {Colour::LightGrey, Colour::Black},
                                    {Colour::Black, Colour::LightGrey},
                                    {Colour::Red, Colour::LightGrey},
-                                   {Colour::Blue, Colour::LightGrey}}) {
+                                   {Colour::Blue, Colour::LightGrey},
+                                   // the text a search found, in normal video inside the card's reverse
+                                   {Colour::Black, Colour::Cyan}}) {
     rig.screen.SetColours(fore, back);
-    rig.screen.MoveCursor({.row = 20, .column = 1 + PaletteNumber(fore)});
+    rig.screen.MoveCursor({.row = 20, .column = 1 + PaletteNumber(fore) + PaletteNumber(back)});
     rig.screen.Write("x", false);
     bytes += rig.Paint();
   }

@@ -36,12 +36,14 @@ struct Outcome {
   std::string err;
 };
 
-// Runs a shell command in `folder`, with NORVELLA standing for the program.
+// Runs a shell command in `folder`, with NORVELLA standing for the program. Its settings
+// folder is one that cannot hold a settings file, so that no user's settings name a card
+// folder or a printer for it.
 inline Outcome RunIn(const std::string& folder, const std::string& command) {
   Folder capture;
-  const std::string line = "cd " + Quote(folder) + " && NORVELLA=" + Quote(Binary()) + " && { " + command +
-                           "; } >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) +
-                           " </dev/null";
+  const std::string line = "cd " + Quote(folder) + " && NORVELLA=" + Quote(Binary()) +
+                           " && export XDG_CONFIG_HOME=/dev/null && { " + command + "; } >" +
+                           Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " </dev/null";
   const int status = std::system(("sh -c " + Quote(line)).c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -63,14 +63,19 @@ TEST(CupsE2E, ADirectoryAndALabelRunReachTheQueueAsPdfJobs) {
   EXPECT_EQ(testing::SqueezedLines(labels, 3), std::vector<std::string>{"Alpha"});
 }
 
-TEST(CupsE2E, AnUnknownQueueEndsTheRunWithTheServersMessageAndKeepsTheCards) {
+// An unknown queue ends the run, not the program: the server's message on the bar row,
+// then the main menu; the program goes on until Q.
+TEST(CupsE2E, AnUnknownQueueEndsTheRunWithTheServersMessageAtTheMainMenu) {
   PrivateCups cups({"desk"});
   TmuxSession tmux;
   tmux.Line(CommandFor(cups, "nowhere"));
   ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
   ASSERT_TRUE(EnterCard(tmux, "kept", 1)) << tmux.Screen();
   tmux.Text("p10");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("CUPS queue \"nowhere\": The printer or class does not exist.")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("norvella: CUPS queue \"nowhere\": The printer or class does not exist."),
             std::string::npos)
       << tmux.Screen();

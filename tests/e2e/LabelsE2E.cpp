@@ -47,7 +47,7 @@ TEST(LabelsE2E, ALabelRunOnSheets) {
   EXPECT_EQ(first.out, "Ada\nBruno\n\f") << first.err;
 }
 
-TEST(LabelsE2E, AnUnknownTemplateEndsTheRunAndKeepsTheCards) {
+TEST(LabelsE2E, AnUnknownTemplateEndsTheRunAndTheProgramGoesOn) {
   TmuxSession tmux;
   WriteFile(tmux.File("vant.m"), Record({"Kept"}));
   tmux.Line("NORVELLA_LABELS='Avery 5161x' NORVELLA_PRINTER=labels.pdf " + Quote(Binary()) +
@@ -56,7 +56,11 @@ TEST(LabelsE2E, AnUnknownTemplateEndsTheRunAndKeepsTheCards) {
   tmux.Text("p");
   ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
   tmux.Text("20");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
+  // The bar row keeps the message's beginning and end; the whole of it comes at the end.
+  ASSERT_TRUE(tmux.WaitFor("(norvella labels WORD... lists them)")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("err")),
             "norvella: " + tmux.File("labels.pdf") +
                 ": NORVELLA_LABELS=\"Avery 5161x\" is not a label template; the nearest "

@@ -53,7 +53,7 @@ TEST(PrintE2E, DirectorySortedByLineOneReachesThePrinterFile) {
   EXPECT_EQ(ReadFile(tmux.File("vant.prn")), expected);
 }
 
-TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAndKeepsTheCards) {
+TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAtTheMainMenu) {
   TmuxSession tmux;
   tmux.Line("NORVELLA_PRINTER='|exit 4' " + Quote(Binary()) + "; echo EXIT=$?");
   ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
@@ -61,10 +61,50 @@ TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAndKeepsTheCards) {
   tmux.Text("p");
   ASSERT_TRUE(tmux.WaitFor("D)irectory")) << tmux.Screen();
   tmux.Text("d0");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("printer command \"exit 4\": exit status 4"), std::string::npos)
-      << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("printer command \"exit 4\": exit status 4")) << tmux.Screen();
+  // A key ends the message at once; the main menu takes it.
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   EXPECT_EQ(ReadFile(tmux.File("vant.m")), Record({"Kept"}));
+}
+
+// A long run to a PDF says how far it is on the bar row while it runs, and at its end
+// what it printed and where.
+TEST(PrintE2E, ALongRunShowsHowFarItIsAndWhatItPrinted) {
+  TmuxSession tmux;
+  std::string cards;
+  cards.reserve(200000 * 768);
+  for (int k = 0; k < 200000; ++k)
+    cards += Record({"Card " + std::to_string(k), "Street " + std::to_string(k)});
+  WriteFile(tmux.File("vant.m"), cards);
+  cards.clear();
+  tmux.Line("NORVELLA_PRINTER=dir.pdf " + Quote(Binary()) + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("pd0");
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const std::string& screen) { return screen.find(" of 200,000 cards") != std::string::npos; },
+      std::chrono::seconds(20)))
+      << tmux.Screen();
+  const std::vector<std::string> rows = tmux.Rows();
+  EXPECT_TRUE(rows.back().starts_with("Printing ")) << rows.back();
+  ASSERT_TRUE(
+      tmux.WaitFor("Directory of 200,000 cards to " + tmux.File("dir.pdf"), std::chrono::seconds(120)))
+      << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
+// A short run says only what it printed and where: the default printer file.
+TEST(PrintE2E, AShortRunNamesThePrinterFile) {
+  TmuxSession tmux;
+  WriteFile(tmux.File("vant.m"), Record({"One"}) + Record({"Deleted"}) + Record({"Two"}));
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  tmux.Text("pd0");
+  ASSERT_TRUE(tmux.WaitFor("Directory of 2 cards to vant.prn")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 }
 
 // While a printer command takes its time, the screen lives: the digit and " COMPILING..."

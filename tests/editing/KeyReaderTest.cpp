@@ -22,15 +22,18 @@ TEST(KeyReader, KeyCodes) {
       {"a", 97},
       {"\r", 13},
       {"\x11", 17},                   // Ctrl+Q
-      {"\xFF", 255},                  // a character key never goes negative
+      {"\xFF", 255},                  // the highest character key
       {ExtendedKey(kScanUp), 18432},  // 0x4800
       {ExtendedKey(kScanDel), 0x5300},
       {ExtendedKey(kScanCtrlLeft), 0x7300},
-      {ExtendedKey(0x85), -31488},  // scan codes from 0x80 give negative codes
-      {ExtendedKey(0xFF), -256},
+      {ExtendedKey(0x85), 0x8500},  // scan codes from 0x80 stay above every character
+      {ExtendedKey(0xFF), 0xFF00},
       {KeyString("\0\0", 2), 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(KeyCodeOf(c.key), c.code) << "key of " << c.key.size() << " bytes";
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(KeyCodeOf(c.key)), c.code) << "key of " << c.key.size() << " bytes";
+    EXPECT_EQ(IsTypedCharacter(KeyCodeOf(c.key)), c.code >= 32 && c.code <= 255);
+  }
 }
 
 // Each case types its keys and reads them one by one at the given field positions.
@@ -56,27 +59,42 @@ TEST(KeyReader, CapitalisesTheFirstLetterOfEachWord) {
     Rig r;
     r.face.Type(c.keys);
     std::vector<int> codes;
-    for (int pos : c.positions) codes.push_back(ReadKey(r.console, r.state, 1, pos));
+    for (int pos : c.positions)
+      codes.push_back(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, pos)));
     EXPECT_EQ(codes, c.codes) << c.what;
   }
 }
 
-TEST(KeyReader, CaseModeZeroChangesNothing) {
+TEST(KeyReader, CapitalsOffChangesNothing) {
   Rig r;
   r.face.Type("w b");
-  EXPECT_EQ(ReadKey(r.console, r.state, 0, 0), 'w');
-  EXPECT_EQ(ReadKey(r.console, r.state, 0, 1), ' ');
-  EXPECT_EQ(ReadKey(r.console, r.state, 0, 2), 'b');
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Off, 0), KeyCode{'w'});
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Off, 1), KeyCode{' '});
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Off, 2), KeyCode{'b'});
   EXPECT_EQ(r.state.lastKey, "b");
+  EXPECT_FALSE(r.state.capitalised);
+}
+
+// Smart capitals capitalise as words do; the editor is told which letter was made a capital.
+TEST(KeyReader, TellsWhichLetterItCapitalised) {
+  Rig r;
+  r.face.Type("hA b");
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Smart, 0), KeyCode{'H'});
+  EXPECT_TRUE(r.state.capitalised);
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Smart, 1), KeyCode{'A'});
+  EXPECT_FALSE(r.state.capitalised);
+  ReadKey(r.console, r.state, CaseMode::Smart, 2);
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Smart, 3), KeyCode{'B'});
+  EXPECT_TRUE(r.state.capitalised);
 }
 
 TEST(KeyReader, LastKeyCarriesOverBetweenCalls) {
   Rig r;
   r.face.Type(" x");
-  ReadKey(r.console, r.state, 1, 4);
+  ReadKey(r.console, r.state, CaseMode::Words, 4);
   EXPECT_EQ(r.state.lastKey, " ");
   // Another field's reader would find the space still there, at any position but 0.
-  EXPECT_EQ(ReadKey(r.console, r.state, 1, 9), 'X');
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Words, 9), KeyCode{'X'});
   EXPECT_EQ(r.state.lastKey, "X");
 }
 
@@ -85,7 +103,7 @@ TEST(KeyReader, WaitsThroughTicksUntilAKeyComes) {
   int ticks = 0;
   r.console.ArmTick([&] { ++ticks; });
   r.face.Type("<tick><tick>a");
-  EXPECT_EQ(ReadKey(r.console, r.state, 1, 0), 'A');
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Words, 0), KeyCode{'A'});
   EXPECT_EQ(ticks, 2);
 }
 
@@ -93,18 +111,18 @@ TEST(KeyReader, ArmedF1NeverComesBack) {
   struct Saved {};
   Rig r;
   r.face.Type(" <F1>z");
-  EXPECT_EQ(ReadKey(r.console, r.state, 1, 3), ' ');
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Words, 3), KeyCode{' '});
   r.console.ArmF1([] { throw Saved{}; });
-  EXPECT_THROW(ReadKey(r.console, r.state, 1, 4), Saved);
+  EXPECT_THROW(ReadKey(r.console, r.state, CaseMode::Words, 4), Saved);
   EXPECT_EQ(r.state.lastKey, " ");  // the abandoned call changed nothing
   r.console.DisarmF1();
-  EXPECT_EQ(ReadKey(r.console, r.state, 1, 5), 'Z');
+  EXPECT_EQ(ReadKey(r.console, r.state, CaseMode::Words, 5), KeyCode{'Z'});
 }
 
 TEST(KeyReader, DisarmedF1IsAnOrdinaryKey) {
   Rig r;
   r.face.Type("<F1>");
-  EXPECT_EQ(ReadKey(r.console, r.state, 1, 0), 59 * 256);
+  EXPECT_EQ(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, 0)), 59 * 256);
 }
 
 }  // namespace

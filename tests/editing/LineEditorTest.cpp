@@ -22,6 +22,7 @@ struct Rig {
   CapturePort printer;
   Console console{face, printer};
   EditorState state;
+  CaseMode caseMode = CaseMode::Words;
 
   // Edits `text` with the keys; how the edit ended, or kStillEditing when the keys ran out.
   std::optional<EditEnd> Edit(std::string& text, std::string_view keys) {
@@ -29,7 +30,7 @@ struct Rig {
     console.SetColours(Colour::Black, Colour::LightGrey);
     console.PositionCursor({.row = kRow, .column = kColumn});
     try {
-      return EditLine(console, state, text, 1);
+      return EditLine(console, state, text, caseMode);
     } catch (const ScriptEnded&) {
       return kStillEditing;
     }
@@ -218,6 +219,43 @@ TEST(LineEditor, CtrlQThenY) {
   for (const Case& c : cases) Check(c);
 }
 
+// The capitals setting: word starts as typed, as capitals, or as capitals except in an
+// address, whose first letter goes back to lower case as soon as the word is one.
+TEST(LineEditor, CapitalsOffAndSmart) {
+  const struct {
+    CaseMode mode;
+    const char* keys;
+    const char* text;
+  } cases[] = {
+      {CaseMode::Off, "hans.mueller@web.de", "hans.mueller@web.de"},
+      {CaseMode::Off, "8 rue de la paix", "8 rue de la paix"},
+      {CaseMode::Words, "hans.mueller@web.de", "Hans.mueller@web.de"},
+      {CaseMode::Smart, "hans.mueller@web.de", "hans.mueller@web.de"},
+      {CaseMode::Smart, "hans.mueller@", "hans.mueller@"},
+      {CaseMode::Smart, "hans.mueller", "Hans.mueller"},  // no address yet
+      {CaseMode::Smart, "van der berg", "Van Der Berg"},
+      {CaseMode::Smart, "mail hans@web.de", "Mail hans@web.de"},
+      {CaseMode::Smart, "www.example.org", "www.example.org"},
+      {CaseMode::Smart, "see https://example.org", "See https://example.org"},
+      {CaseMode::Smart, "mailto:ann@x.org", "mailto:ann@x.org"},
+      {CaseMode::Smart, "Hans@web.de", "Hans@web.de"},       // a capital typed with Shift stays
+      {CaseMode::Smart, "hx<BS>ans@web.de", "hans@web.de"},  // a typing slip mended on the way
+      {CaseMode::Smart, "ann<Left>@", "An@"},                // the cursor moved: a capital typed before stays
+      {CaseMode::Smart, "<Ins>hans.mueller@", "hans.mueller@"},  // insert mode alike
+      {CaseMode::Smart, "tel 089 x@y", "Tel 089 x@y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig r;
+    r.caseMode = c.mode;
+    std::string text = Wide("");
+    EXPECT_EQ(r.Edit(text, c.keys), kStillEditing);
+    const std::string expected = Wide(c.text);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(r.Shown(48), expected);  // on the screen at once
+  }
+}
+
 TEST(LineEditor, CtrlQStaysPendingIntoTheNextField) {
   Rig r;
   std::string first = Wide("one");
@@ -257,12 +295,12 @@ TEST(LineEditor, KeysWithoutAUseSoundTheToneAndChangeNothing) {
       ExtendedKey(0x85),  // a negative key code
   };
   for (const KeyString& key : keys) {
-    SCOPED_TRACE("key code " + std::to_string(KeyCodeOf(key)));
+    SCOPED_TRACE("key code " + std::to_string(static_cast<int>(KeyCodeOf(key))));
     Rig r;
     r.face.TypeKeys({ExtendedKey(kScanRight), key});
     std::string text = kEight;
     r.console.PositionCursor({.row = kRow, .column = kColumn});
-    EXPECT_THROW(EditLine(r.console, r.state, text, 1), ScriptEnded);
+    EXPECT_THROW(EditLine(r.console, r.state, text, CaseMode::Words), ScriptEnded);
     EXPECT_EQ(text, kEight);
     EXPECT_EQ(r.Pos(), 1);
     EXPECT_EQ(r.face.tones(), 1);
@@ -310,7 +348,7 @@ TEST(LineEditor, WidthNeverChanges) {
     r.face.TypeKeys(keys);
     std::string text = Wide("Anna Marie Olsen");
     r.console.PositionCursor({.row = kRow, .column = kColumn});
-    EXPECT_THROW(EditLine(r.console, r.state, text, 1), ScriptEnded);
+    EXPECT_THROW(EditLine(r.console, r.state, text, CaseMode::Words), ScriptEnded);
     ASSERT_EQ(text.size(), 48u) << "run " << run;
     ASSERT_GE(r.Pos(), 0) << "run " << run;
     ASSERT_LE(r.Pos(), 48) << "run " << run;

@@ -175,6 +175,7 @@ TEST(Reports, EveryRunIsItsOwnAndTheMenuComesBack) {
   TestProgram p;
   WriteFile(p.File("vant.m"), CardFileOf(FixtureCards()));
   p.face.Type("pd1p10p22");
+  p.face.Advance(2000);  // the last run's closing line stands two seconds
   ASSERT_TRUE(p.Run());
   ASSERT_EQ(p.printer.runs.size(), 3u);
   EXPECT_EQ(p.printer.runs[0].bytes, Directory(kDate, Cards({3, 4, 1, 5})));

@@ -103,9 +103,10 @@ TEST(PrintMenu, CompilingStandsOnRow25WhileTheReportGoesOut) {
       EXPECT_EQ(s->cursor().row, 1);
       EXPECT_EQ(s->cursor().column, 1);
     }
-    // Then the main menu is back.
-    EXPECT_EQ(Cp437TextToUtf8(rig.console.screen().RowText(25).substr(0, 33)),
-              "E)nter   S)earch   P)rint   Q)uit");
+    // Then the line that says what was printed and where, in black.
+    const std::string closing = "3\xAB x 1\xAB labels of 4 cards to the capture";
+    EXPECT_EQ(rig.console.screen().RowText(25), closing + std::string(80 - closing.size(), ' '));
+    ExpectColours(rig.console.screen(), 25, 1, 80, Colour::Black, Colour::LightGrey);
   }
 }
 
@@ -168,10 +169,18 @@ TEST(PrintMenu, TheTickGoesOnThroughTheCompilePassTheSortAndThePrinting) {
   PrintRig rig;
   rig.WriteCards(records);
   rig.face.Type("pd8");
-  int compileTicks = 0, sortTicks = 0, printTicks = 0;
+  int compileTicks = 0, sortTicks = 0, printTicks = 0, progressShown = 0;
   std::string clockDuringRun;
+  std::string lastProgress;
   rig.face.onPresent = [&] {
-    if (rig.console.screen().RowText(25).substr(24, 13) != " COMPILING...") return;
+    const std::string bar(rig.console.screen().RowText(25));
+    // Half a second into the run, the bar row says how far it is.
+    const bool progress = bar.starts_with("Printing ");
+    if (progress) {
+      ++progressShown;
+      lastProgress = bar.substr(0, bar.find("cards") + 5);
+    }
+    if (bar.substr(24, 13) != " COMPILING..." && !progress) return;
     if (!rig.printer.runs.empty()) {
       ++printTicks;
       clockDuringRun = rig.console.screen().RowText(1).substr(60);
@@ -186,6 +195,8 @@ TEST(PrintMenu, TheTickGoesOnThroughTheCompilePassTheSortAndThePrinting) {
   EXPECT_GE(compileTicks, 1);
   EXPECT_GE(sortTicks, 100);  // some two million comparisons
   EXPECT_GE(printTicks, 1000);
+  EXPECT_GE(progressShown, 20);  // each look at the clock finds a quarter second gone
+  EXPECT_EQ(lastProgress, "Printing 1,984 of 2,000 cards");
   EXPECT_EQ(clockDuringRun, "06-14-91  9:05:07 am");
   ASSERT_EQ(rig.printer.runs.size(), 1u);
   EXPECT_EQ(rig.printer.runs[0].bytes.size(), testing::Directory("06-14-1991", records).size());

@@ -129,6 +129,7 @@ class ForwardingPort : public PrinterPort {
   }
   void EndRun() override { port_->EndRun(); }
   void AbandonRun() override { port_->AbandonRun(); }
+  std::string RunDestination() const override { return port_->RunDestination(); }
   std::function<void()> onSend;
 
  private:
@@ -195,8 +196,9 @@ TEST(PrintWaits, AWaitThatEndsGivesRow25Back) {
   EXPECT_GT(::read(reader, got, sizeof got), 0);
   EXPECT_EQ(std::string(got, 5), "\x1bG\x0eNO");
   ::close(reader);
-  EXPECT_EQ(Cp437TextToUtf8(rig.console.screen().RowText(25).substr(0, 60)),
-            "E)nter   S)earch   P)rint   Q)uit" + std::string(27, ' '));
+  // The run went out: its closing line stands on row 25.
+  EXPECT_EQ(Cp437TextToUtf8(rig.console.screen().RowText(25)).rfind("Directory of 1 card to ", 0), 0u)
+      << rig.console.screen().RowText(25);
 }
 
 TEST(PrintWaits, ARunCutShortLeavesNoTemporaryPdf) {
@@ -206,7 +208,8 @@ TEST(PrintWaits, ARunCutShortLeavesNoTemporaryPdf) {
     const char* outcome;
   };
   const Case cases[] = {
-      {"a failure", [] { throw Failure("the run failed"); }, "the run failed"},
+      // a printer's failure ends the run, not the program: no outcome leaves the run
+      {"a failure", [] { throw Failure("the run failed"); }, ""},
       {"the ending signal",
        [] {
          throw Terminated{SIGTERM, {}};
@@ -231,6 +234,9 @@ TEST(PrintWaits, ARunCutShortLeavesNoTemporaryPdf) {
       outcome = "bad_alloc";
     }
     EXPECT_EQ(outcome, c.outcome);
+    if (*c.outcome == '\0') {
+      EXPECT_EQ(rig.program.printerFailures, std::vector<std::string>{"the run failed"});
+    }
     // The port lives on, and its run's temporary file is gone already.
     EXPECT_TRUE(std::filesystem::is_empty(output.path()));
   }

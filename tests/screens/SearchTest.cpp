@@ -31,7 +31,7 @@ std::unique_ptr<TestProgram> RunOn(const std::vector<std::string>& records, std:
 }
 
 // Where the program waits, by the bar on row 25: "prompt", "review 3" (the record
-// shown), "action 3", or "menu".
+// shown), "action 3", "not found" (the moment before the main menu), or "menu".
 std::string Where(const TestProgram& p) {
   const std::string bar = p.Row(25);
   const std::string record = std::to_string(p.program.currentRecord);
@@ -39,6 +39,7 @@ std::string Where(const TestProgram& p) {
   if (bar.starts_with("K)eep")) return "review " + record;
   if (bar.starts_with("E)dit")) return "action " + record;
   if (bar.starts_with("E)nter")) return "menu";
+  if (bar.starts_with("Not found")) return "not found";
   return "unknown: " + bar;
 }
 
@@ -83,7 +84,7 @@ TEST(Search, AnEmptyTextFindsEveryLiveCardInOrder) {
                              {"s<Enter>c", "review 3"},
                              {"s<Enter>cc", "review 5"},
                              {"s<Enter>ccc", "review 6"},
-                             {"s<Enter>cccc", "menu"},
+                             {"s<Enter>cccc", "not found"},
                              {"s      <Enter>", "review 1"},  // only spaces
                              {"s<Enter>C", "review 3"},
                          });
@@ -108,39 +109,81 @@ TEST(Search, TheTextAsTyped) {
                              {"ssmith<Enter>", "review 1"},
                              {"ssmith<Enter>c", "review 3"},  // on the BACK only
                              {"ssmith<Enter>cc", "review 6"},
-                             {"ssmith<Enter>ccc", "menu"},
+                             {"ssmith<Enter>ccc", "not found"},
                              {"s<Right>smith<Enter>", "review 3"},  // not capitalised after Right
-                             {"s<Right>smith<Enter>c", "menu"},
+                             {"s<Right>smith<Enter>c", "not found"},
                              {"sSMITH<Enter>", "review 5"},
-                             {"sSMITH<Enter>c", "menu"},
+                             {"sSMITH<Enter>c", "not found"},
                              // Spaces around the text are trimmed; those inside count.
                              {"s   Anna Smith   <Enter>", "review 1"},
-                             {"s   Anna Smith   <Enter>c", "menu"},
-                             {"sFrank Smith<Enter>", "menu"},
+                             {"s   Anna Smith   <Enter>c", "not found"},
+                             {"sFrank Smith<Enter>", "not found"},
                              {"sFrank  Smith<Enter>", "review 6"},
                              // Deleted cards are skipped before any line is tested.
-                             {"sDeleted<Enter>", "menu"},
-                             {"sBert<Enter>", "menu"},
-                             {"sDavid<Enter>", "menu"},
+                             {"sDeleted<Enter>", "not found"},
+                             {"sBert<Enter>", "not found"},
+                             {"sDavid<Enter>", "not found"},
                          });
   // A text is looked for inside each line, never across two.
   ExpectEach({Record({std::string(42, '.') + "Gina S", "mith"})}, {
                                                                       {"sGina S<Enter>", "review 1"},
-                                                                      {"sGina Smith<Enter>", "menu"},
-                                                                      {"sSmith<Enter>", "menu"},
+                                                                      {"sGina Smith<Enter>", "not found"},
+                                                                      {"sSmith<Enter>", "not found"},
                                                                   });
 }
 
-TEST(Search, AHitOnTheBackShowsTheFront) {
-  const auto p = RunOn(kDirectory, "sNotes<Enter>");
-  ASSERT_EQ(Where(*p), "review 3");
-  EXPECT_ROW(*p, 8, 13, "║ │                   ─═≡FRONT≡═─                    │ ║");
-  EXPECT_ROW(*p, 9, 13, "║1│ Carla smith" + std::string(37, ' ') + " │1║");
-  for (int row = 10; row <= 16; ++row) EXPECT_EQ(p->Row(row, 17, 48), std::string(48, ' '));
+// The side holding the text is shown, the text found in a colour of its own; Tab, PgDn
+// and PgUp turn the card and the review goes on.
+TEST(Search, AHitOnTheBackShowsTheBackWithTheTextMarked) {
+  const std::string back = "║ │                   ─═≡BACK≡═──                    │ ║";
+  const std::string front = "║ │                   ─═≡FRONT≡═─                    │ ║";
+  const struct {
+    const char* keys;
+    const std::string& header;
+    std::string line9;
+  } cases[] = {
+      {"sNotes<Enter>", back, "Notes: Smith & Co."},
+      {"sNotes<Enter><Tab>", front, "Carla smith"},
+      {"sNotes<Enter><Tab><Tab>", back, "Notes: Smith & Co."},
+      {"sNotes<Enter><PgDn>", front, "Carla smith"},
+      {"sNotes<Enter><PgUp><PgDn>", back, "Notes: Smith & Co."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const auto p = RunOn(kDirectory, c.keys);
+    ASSERT_EQ(Where(*p), "review 3");
+    EXPECT_ROW(*p, 8, 13, c.header);
+    EXPECT_ROW(*p, 9, 13, "║1│ " + c.line9 + std::string(48 - c.line9.size(), ' ') + " │1║");
+    for (int row = 10; row <= 16; ++row) EXPECT_EQ(p->Row(row, 17, 48), std::string(48, ' '));
+    if (&c.header == &back) {
+      ExpectColours(*p, 9, 17, 21, Colour::Black, Colour::Cyan);  // "Notes"
+      ExpectColours(*p, 9, 22, 64, Colour::Black, Colour::LightGrey);
+    } else {
+      ExpectColours(*p, 9, 17, 64, Colour::Black, Colour::LightGrey);
+    }
+    ExpectColours(*p, 16, 17, 64, Colour::Black, Colour::LightGrey);
+    EXPECT_FALSE(p->cursor().visible);
+    // The whole card is at hand for E)dit and D)elete.
+    EXPECT_EQ(std::string(p->program.currentCard.bytes.data(), kRecordSize), kDirectory[2]);
+  }
+  // Turned over, the card is still the one kept.
+  ExpectEach(kDirectory, {{"sNotes<Enter><Tab>k", "action 3"}, {"sNotes<Enter><Tab>c", "not found"}});
+}
+
+// The text found is marked where the scan found it: with the search that ignores case
+// and accents, "muller" marks "Müller" on the second line.
+TEST(Search, TheTextFoundIsMarked) {
+  auto p = std::make_unique<TestProgram>();
+  WriteFile(p->File("vant.m"), Record({"Anna", "Ida M\x81ller-Lang"}));
+  WriteFile(p->File("vant.d"), "");
+  p->program.searchMatching = Matching::IgnoringCaseAndAccents;
+  p->face.Type("s<Right>muller<Enter>");
+  EXPECT_TRUE(p->Run());
+  ASSERT_EQ(Where(*p), "review 1");
+  ExpectColours(*p, 10, 17, 20, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 10, 21, 26, Colour::Black, Colour::Cyan);
+  ExpectColours(*p, 10, 27, 64, Colour::Black, Colour::LightGrey);
   ExpectColours(*p, 9, 17, 64, Colour::Black, Colour::LightGrey);
-  ExpectColours(*p, 16, 17, 64, Colour::Black, Colour::LightGrey);
-  // The whole card is at hand for E)dit and D)elete.
-  EXPECT_EQ(std::string(p->program.currentCard.bytes.data(), kRecordSize), kDirectory[2]);
 }
 
 TEST(Search, EachHitCoversThePreviousOne) {
@@ -152,7 +195,11 @@ TEST(Search, EachHitCoversThePreviousOne) {
   ASSERT_EQ(Where(*p), "review 2");
   EXPECT_EQ(p->Row(9, 17, 48), Record({"Bert Smith"}).substr(0, 48));
   for (int row = 10; row <= 16; ++row) EXPECT_EQ(p->Row(row, 17, 48), std::string(48, ' ')) << row;
-  for (int row = 9; row <= 16; ++row) ExpectColours(*p, row, 17, 64, Colour::Black, Colour::LightGrey);
+  // Only this hit's "Smith" is marked.
+  ExpectColours(*p, 9, 17, 21, Colour::Black, Colour::LightGrey);
+  ExpectColours(*p, 9, 22, 26, Colour::Black, Colour::Cyan);
+  ExpectColours(*p, 9, 27, 64, Colour::Black, Colour::LightGrey);
+  for (int row = 10; row <= 16; ++row) ExpectColours(*p, row, 17, 64, Colour::Black, Colour::LightGrey);
 }
 
 TEST(Search, TheReviewBar) {
@@ -203,27 +250,39 @@ TEST(Search, KeysTypedAheadAnswerTheNextHits) {
   ExpectEach(kDirectory, {
                              {"s<Enter>cck", "action 5"},
                              {"ssmith<Enter>cka", "menu"},
-                             {"s<Enter>cccca", "menu"},    // the last "a" reaches nobody
+                             {"s<Enter>cccca", "menu"},    // the last "a" ends "Not found" and reaches nobody
                              {"s<Enter>ccccs", "prompt"},  // the main menu takes the last key
                          });
 }
 
-TEST(Search, ContinueOnTheLastHitEndsAtTheMainMenu) {
+// No (further) card holding the text: "Not found" on row 25 for a second and a half, or
+// until a key, which the main menu then reads.
+TEST(Search, NotFoundForAMomentThenTheMainMenu) {
+  ExpectEach(kDirectory, {
+                             {"sEmma<Enter>c", "not found"},
+                             {"sEmma<Enter>c<tick>", "not found"},
+                             {"sEmma<Enter>c<tick><tick>", "menu"},
+                             {"sNobody<Enter><tick><tick>", "menu"},
+                             {"sNobody<Enter>s", "prompt"},
+                         });
   const auto p = RunOn(kDirectory, "sEmma<Enter>c");
-  ASSERT_EQ(Where(*p), "menu");
+  EXPECT_ROW(*p, 25, 1, "Not found" + std::string(59, ' ') + "v1.0" + std::string(8, ' '));
+  ExpectColours(*p, 25, 1, 9, Colour::Red, Colour::LightGrey);
+  ExpectColours(*p, 25, 10, 80, Colour::Black, Colour::LightGrey);
   EXPECT_EQ(p->program.currentRecord, 7);  // one past the last record
   EXPECT_EQ(p->face.tones(), 0);
-  EXPECT_EQ(p->Row(9, 17, 48), std::string(48, ' '));  // the frame is empty again
+  const auto after = RunOn(kDirectory, "sEmma<Enter>c<tick><tick>");
+  EXPECT_EQ(after->Row(9, 17, 48), std::string(48, ' '));  // the frame is empty again
 }
 
 TEST(Search, NoCardsAtAll) {
   const auto p = RunOn({}, "sAnna<Enter>");
-  EXPECT_EQ(Where(*p), "menu");
+  EXPECT_EQ(Where(*p), "not found");
   EXPECT_EQ(p->program.currentRecord, 1);
 }
 
-TEST(Search, TheKeyLoopsHideTheCursorAfterATick) {
-  for (const char* keys : {"sAnna<Enter><tick>", "sAnna<Enter>k<tick>"}) {
+TEST(Search, TheKeyLoopsAndNotFoundHideTheCursorAfterATick) {
+  for (const char* keys : {"sAnna<Enter><tick>", "sAnna<Enter>k<tick>", "sNobody<Enter><tick>"}) {
     const auto p = RunOn(kDirectory, keys);
     EXPECT_NE(p->Row(1, 61), std::string(20, ' ')) << "the clock should have ticked";
     EXPECT_FALSE(p->cursor().visible) << keys;
@@ -275,7 +334,7 @@ TEST(Search, ADeletedCardIsNotFoundAgain) {
   ExpectEach(cards, {
                         {"sBert<Enter>kds<Enter>", "review 1"},
                         {"sBert<Enter>kds<Enter>c", "review 3"},
-                        {"sBert<Enter>kdsBert<Enter>", "menu"},
+                        {"sBert<Enter>kdsBert<Enter>", "not found"},
                         // A new card takes the freed record; the search finds it there.
                         {"sBert<Enter>kdeDora<Down><F1>sDora<Enter>", "review 2"},
                     });

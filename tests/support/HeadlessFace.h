@@ -80,6 +80,7 @@ class CapturePort : public PrinterPort {
   void BeginRun(PrintKind kind) override { runs.push_back({kind, {}}); }
   void Send(std::string_view bytes) override { runs.back().bytes += bytes; }
   void EndRun() override {}
+  std::string RunDestination() const override { return "to the capture"; }
   std::vector<Run> runs;
 };
 

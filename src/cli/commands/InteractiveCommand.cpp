@@ -3,13 +3,13 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/Failure.h"
+#include "base/Settings.h"
 #include "cli/CardFolder.h"
 #include "console/Console.h"
 #include "console/terminal/TerminalFace.h"
@@ -26,19 +26,24 @@ int RunInteractive(const ParsedCommand& command) {
   // A printer command that stops reading must not kill the program; the write fails instead.
   // (SIGXFSZ is ignored for every command, by the dispatch.)
   ::signal(SIGPIPE, SIG_IGN);
-  const char* setting = std::getenv("NORVELLA_PRINTER");
+  const std::string setting = Setting("printer");
   // A queue name is no file name: it is taken before the setting is anchored.
-  const std::optional<std::string> queue = CupsQueueIn(setting != nullptr ? setting : "");
-  const std::string destination = AnchoredPrinterSetting(setting, command.startFolder);
+  const std::optional<std::string> queue = CupsQueueIn(setting);
+  const std::string destination = AnchoredPrinterSetting(setting.c_str(), command.startFolder);
   std::unique_ptr<PrinterPort> printer;
   std::unique_ptr<TerminalFace> face;
   std::unique_ptr<Console> console;
   std::unique_ptr<Program> program;
   // A change cut off in an earlier run and rolled back at start-up is told once the
   // terminal is back.
+  // So is every printer failure, whole, which the bar row may have shown shortened.
   const auto tellRecovery = [&program] {
     if (program && !program->storage.cardFile.recoveryNote().empty()) {
       std::fprintf(stderr, "norvella: %s\n", program->storage.cardFile.recoveryNote().c_str());
+    }
+    if (program) {
+      for (const std::string& failure : program->printerFailures)
+        std::fprintf(stderr, "norvella: %s\n", failure.c_str());
     }
   };
   try {

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "base/Ending.h"
@@ -102,8 +103,8 @@ class PdfFile {
   FileDescriptor fd_;
 };
 
-// The submission itself, in the child: throws Failure.
-void Submit(const PdfJob& job, const std::string& path) {
+// The submission itself, in the child: the job's number, or throws Failure.
+int Submit(const PdfJob& job, const std::string& path) {
   const std::string name = QueueDescription(job.queue);
   PdfFile file(path);
   int jobId = 0;
@@ -152,6 +153,7 @@ void Submit(const PdfJob& job, const std::string& path) {
     jobId = 0;  // a job whose document was refused is ended by the server itself
     fail(LastCupsMessage());
   }
+  return jobId;
 }
 
 // Everything the child has to say, until it closes the pipe.
@@ -172,7 +174,7 @@ std::string QueueDescription(const std::string& queue) {
   return queue.empty() ? "the CUPS default queue" : "CUPS queue \"" + queue + "\"";
 }
 
-void SubmitPdfJob(const PdfJob& job, const std::string& path, const std::function<void()>& whileWaiting) {
+int SubmitPdfJob(const PdfJob& job, const std::string& path, const std::function<void()>& whileWaiting) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw Failure(SystemMessage("print job", errno));
   FileDescriptor answer(fds[0]);
@@ -180,13 +182,15 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path, const std::functio
   const pid_t child = ::fork();
   if (child < 0) throw Failure(SystemMessage("print job", errno));
   if (child == 0) {
-    // The child tells its failure through the pipe and ends without running anything of
-    // the parent's (no destructors, no buffered output, no signal handler).
+    // The child tells the job's number, or its failure, through the pipe and ends
+    // without running anything of the parent's (no destructors, no buffered output, no
+    // signal handler).
     DefaultSignalsInChild();
     answer.Reset();
     int status = 0;
     try {
-      Submit(job, path);
+      const std::string number = std::to_string(Submit(job, path));
+      status = ::write(answerWrite.get(), number.data(), number.size()) < 0 ? 2 : 0;
     } catch (const Failure& failure) {
       const std::string_view message = failure.what();
       status = ::write(answerWrite.get(), message.data(), message.size()) < 0 ? 2 : 1;
@@ -224,7 +228,7 @@ void SubmitPdfJob(const PdfJob& job, const std::string& path, const std::functio
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::atoi(message.c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 1) throw Failure(message);
   Refused(QueueDescription(job.queue), "the print job ended unexpectedly");
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "printers/cups/CupsJob.h"
 #include "printers/cups/JobMedia.h"
 #include "printers/pdf/PageGeometry.h"
@@ -53,11 +54,14 @@ class CupsPort : public PrinterPort {
     const std::unique_ptr<PrinterPort> pdf = std::move(pdf_);
     pdf->EndRun();
     // The submission's wait serves the tick, and the hook may give the job up.
-    SubmitPdfJob(Job(), folder->File("run.pdf"), [this] { WhileWaiting(); });
+    jobId_ = SubmitPdfJob(Job(), folder->File("run.pdf"), [this] { WhileWaiting(); });
   }
   void AbandonRun() override {
     pdf_.reset();
     folder_.reset();
+  }
+  std::string RunDestination() const override {
+    return "sent to " + VisibleText(QueueDescription(queue_)) + " as job " + std::to_string(jobId_);
   }
 
  private:
@@ -73,6 +77,7 @@ class CupsPort : public PrinterPort {
   std::unique_ptr<RunFolder> folder_;
   std::unique_ptr<PrinterPort> pdf_;
   PdfPaper paper_;
+  int jobId_ = 0;  // the print system's number of the last job it took
 };
 
 }  // namespace

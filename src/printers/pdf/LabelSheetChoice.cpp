@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Failure.h"
+#include "base/Settings.h"
 #include "printers/templates/TemplateCatalogue.h"
 
 namespace norvella {
@@ -28,14 +29,12 @@ const char* ShapeName(LabelShape shape) {
 }
 
 int StartLabel(const LabelTemplate& sheet) {
-  const char* setting = std::getenv("NORVELLA_LABEL_START");
-  if (setting == nullptr || *setting == '\0') return 1;
-  const std::string text = setting;
+  const std::string text = Setting("label-start");
   int start = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
   const int64_t last = sheet.LabelsPerSheet();
   if (error != std::errc() || end != text.data() + text.size() || start < 1 || start > last) {
-    throw Failure("NORVELLA_LABEL_START=\"" + text + "\" is not a label of " + sheet.Name() + " (1 to " +
+    throw Failure(SettingOrigin("label-start") + " is not a label of " + sheet.Name() + " (1 to " +
                   std::to_string(last) + ")");
   }
   return start;
@@ -44,23 +43,22 @@ int StartLabel(const LabelTemplate& sheet) {
 }  // namespace
 
 std::optional<LabelSheetChoice> ChosenLabelSheet() {
-  const char* setting = std::getenv("NORVELLA_LABELS");
-  if (setting == nullptr || *setting == '\0') return std::nullopt;
-  const std::string name = setting;
+  const std::string name = Setting("labels");
+  if (name.empty()) return std::nullopt;
+  const std::string origin = SettingOrigin("labels");
   const TemplateCatalogue catalogue = TemplateCatalogue::Read(CatalogueFolder());
   const LabelTemplate* sheet = catalogue.Find(name);
   if (sheet == nullptr) {
-    if (const auto fault = catalogue.FaultOf(name))
-      throw Failure("NORVELLA_LABELS=\"" + name + "\": " + *fault);
+    if (const auto fault = catalogue.FaultOf(name)) throw Failure(origin + ": " + *fault);
     std::string nearest;
     for (const std::string& candidate : catalogue.Nearest(name, 5))
       nearest += (nearest.empty() ? "" : ", ") + candidate;
-    throw Failure("NORVELLA_LABELS=\"" + name + "\" is not a label template" +
+    throw Failure(origin + " is not a label template" +
                   (nearest.empty() ? std::string() : "; the nearest are " + nearest) +
                   " (norvella labels WORD... lists them)");
   }
   if (sheet->shape != LabelShape::Rectangle) {
-    throw Failure("NORVELLA_LABELS=\"" + name + "\": " + sheet->Name() + " holds " + ShapeName(sheet->shape) +
+    throw Failure(origin + ": " + sheet->Name() + " holds " + ShapeName(sheet->shape) +
                   " labels; cards print only on rectangular ones");
   }
   return LabelSheetChoice{*sheet, StartLabel(*sheet)};

@@ -12,6 +12,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/Text.h"
+#include "base/VisibleText.h"
 #include "printers/pdf/LabelSheetChoice.h"
 #include "printers/pdf/PageGeometry.h"
 #include "printers/pdf/PaperSize.h"
@@ -133,6 +134,7 @@ class PdfPort : public PrinterPort {
     run->Finish();
     if (done_) done_(run->layout().paper);
   }
+  std::string RunDestination() const override { return "to " + VisibleText(path_); }
 
  private:
   std::string path_;

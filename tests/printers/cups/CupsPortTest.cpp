@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "console/Console.h"
 #include "printers/cups/CupsPort.h"
 #include "printers/pdf/PdfTestSupport.h"
@@ -23,6 +24,12 @@ namespace {
 using namespace testing;
 
 // The program with its printer on `queue` ("" for the default queue).
+// A message as the bar row shows it: one longer than the row keeps its first 38 and
+// last 39 characters.
+std::string OnTheBar(const std::string& message) {
+  return message.size() <= 80 ? message : message.substr(0, 38) + "..." + message.substr(message.size() - 39);
+}
+
 struct CupsProgram {
   explicit CupsProgram(const std::string& queue)
       : printer(MakeCupsPort(queue)), console(face, *printer), program(console) {
@@ -39,17 +46,17 @@ struct CupsProgram {
     }
     return file + CardOf({"Deleted"});
   }
-  // Types the keys and runs until they are used up; the failure that ended the run, if any.
+  // Types the keys and runs until they are used up; the printer's failure the bar row
+  // shows in red, if any (the program goes on).
   std::string Run(const std::string& keys) {
     face.Type(keys);
     try {
       RunProgram(program);
       ADD_FAILURE() << "the program ended by itself";
     } catch (const ScriptEnded&) {
-    } catch (const Failure& failure) {
-      return failure.what();
     }
-    return "";
+    if (console.screen().At(25, 1).fore != Colour::Red) return "";
+    return std::string(TrimRightSpaces(console.screen().RowText(25)));
   }
 
   TempFolder folder;
@@ -110,6 +117,9 @@ TEST_F(CupsPrinting, TheDirectoryIsAPdfJobOnTheUsersPaper) {
     EXPECT_EQ(lines[7], std::string(80, '-'));
     EXPECT_EQ(lines[13], "Name 3 Back 3");
     EXPECT_TRUE(RunFolders().empty()) << "the run's PDF is removed once submitted";
+    // The bar row names the job the print system took.
+    EXPECT_EQ(std::string(TrimRightSpaces(p.console.screen().RowText(25))),
+              "Directory of 3 cards sent to CUPS queue \"office\" as job " + std::to_string(job.id));
   }
   EXPECT_EQ(cups.Jobs("office").size(), 2u);
 }
@@ -199,7 +209,7 @@ TEST_F(CupsPrinting, ARefusedJobEndsTheRunWithThePrintSystemsMessage) {
     SCOPED_TRACE(c.queue);
     CupsProgram p(c.queue);
     WriteFile(p.program.freeSlotFileName, " 4 \r\n");
-    EXPECT_EQ(p.Run("pd0"), c.message);
+    EXPECT_EQ(p.Run("pd0"), OnTheBar(c.message));
     EXPECT_EQ(ReadFile(p.program.cardFileName), CupsProgram::Cards());
     EXPECT_EQ(ReadFile(p.program.freeSlotFileName), " 4 \r\n");
     EXPECT_TRUE(RunFolders().empty());
@@ -212,8 +222,10 @@ TEST_F(CupsPrinting, ARefusedJobEndsTheRunWithThePrintSystemsMessage) {
 TEST_F(CupsPrinting, NoServerEndsTheRun) {
   ScopedVariable down("CUPS_SERVER", (temp.path() + "/none.sock").c_str());
   CupsProgram p("office");
-  EXPECT_EQ(p.Run("pd0"), "CUPS queue \"office\": cannot reach the print server at " + temp.path() +
-                              "/none.sock (Host is down)");
+  const std::string message =
+      "CUPS queue \"office\": cannot reach the print server at " + temp.path() + "/none.sock (Host is down)";
+  ASSERT_GT(message.size(), 80u);  // its middle is left out on the bar row, its end kept
+  EXPECT_EQ(p.Run("pd0"), OnTheBar(message));
   EXPECT_EQ(ReadFile(p.program.cardFileName), CupsProgram::Cards());
   EXPECT_TRUE(RunFolders().empty());
 }

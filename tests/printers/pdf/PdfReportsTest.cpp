@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "console/Console.h"
 #include "printers/pdf/PdfPort.h"
 #include "printers/pdf/PdfTestSupport.h"
@@ -126,17 +127,25 @@ TEST(PdfReports, EachRunReplacesThePdf) {
   EXPECT_EQ(RunCommand("ls -A '" + p.folder.path() + "'").output, "cards.pdf\nvant.d\nvant.m\n");
 }
 
+// A PDF that cannot be written ends the run, not the program: the bar row names the
+// file for five seconds, then the main menu comes back.
 TEST(PdfReports, AFailingPdfEndsTheRunNamingTheFile) {
-  PdfProgram p("no-such-folder/cards.pdf");
-  WriteFile(p.program.cardFileName, CardFile(AddressCards()));
-  p.face.Type("pd0");
-  try {
-    RunProgram(p.program);
-    ADD_FAILURE() << "the run did not fail";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), p.pdf + ": No such file or directory");
-  } catch (const ScriptEnded&) {
-    ADD_FAILURE() << "the run did not fail";
+  for (const bool waited : {false, true}) {
+    PdfProgram p("no-such-folder/cards.pdf");
+    WriteFile(p.program.cardFileName, CardFile(AddressCards()));
+    p.face.Type("pd0");
+    if (waited) p.face.Advance(5000);
+    p.Run("");
+    const std::string bar(TrimRightSpaces(p.console.screen().RowText(25)));
+    if (waited) {
+      EXPECT_TRUE(bar.starts_with("E)nter   S)earch")) << bar;
+      continue;
+    }
+    const std::string message = p.pdf + ": No such file or directory";
+    EXPECT_EQ(bar, message.size() <= 80
+                       ? message
+                       : message.substr(0, 38) + "..." + message.substr(message.size() - 39));
+    EXPECT_EQ(p.console.screen().At(25, 1).fore, Colour::Red);
   }
 }
 

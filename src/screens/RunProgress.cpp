@@ -1,0 +1,35 @@
+// The clock is looked at only every kPositionsPerLook cards, so that a run of a million
+// cards pays for a few thousand clock reads.
+#include "screens/RunProgress.h"
+
+#include "screens/StatusBar.h"
+
+namespace norvella {
+
+namespace {
+constexpr int64_t kPositionsPerLook = 64;
+}  // namespace
+
+std::string CountText(int64_t count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return count < 0 ? "-" + digits : digits;
+}
+
+RunProgress::RunProgress(Program& p, std::function<int64_t()> clockMs)
+    : p_(p), clockMs_(std::move(clockMs)), startMs_(clockMs_()) {}
+
+void RunProgress::operator()(int64_t position, int64_t count) {
+  if (position % kPositionsPerLook != 0) return;
+  const int64_t now = clockMs_();
+  if (now - startMs_ < kFirstAfterMs) return;
+  if (shownMs_ >= 0 && now - shownMs_ < kEveryMs) return;
+  shownMs_ = now;
+  const std::string text = "Printing " + CountText(position) + " of " + CountText(count) + " cards";
+  SetColours(p_, Colour::Black, p_.backColor);
+  WriteStatusBar(p_, {.keys = text, .letters = {}});
+  p_.console.Present();
+}
+
+}  // namespace norvella
