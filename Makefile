@@ -16,6 +16,7 @@ WERROR  ?= OFF
 # Debian packages the build and the tests need, and a file each one provides.
 RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-config \
                  libncurses-dev:/usr/include/term.h libcairo2-dev:/usr/include/cairo/cairo.h \
+                 libfontconfig-dev:/usr/include/fontconfig/fontconfig.h \
                  fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf \
                  libcups2-dev:/usr/include/cups/cups.h \
                  libpaper-dev:/usr/include/paper.h libxml2-dev:/usr/include/libxml2/libxml/parser.h \

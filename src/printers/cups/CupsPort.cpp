@@ -43,6 +43,7 @@ class CupsPort : public PrinterPort {
   explicit CupsPort(std::string queue) : queue_(std::move(queue)) {}
 
   void BeginRun(PrintKind kind) override {
+    notes_ = {};
     folder_ = std::make_unique<RunFolder>();
     pdf_ = MakePdfPort(folder_->File("run.pdf"), [this](const PdfPaper& paper) { paper_ = paper; });
     pdf_->BeginRun(kind);
@@ -52,8 +53,10 @@ class CupsPort : public PrinterPort {
     const std::unique_ptr<RunFolder> folder = std::move(folder_);
     const std::unique_ptr<PrinterPort> pdf = std::move(pdf_);
     pdf->EndRun();
+    notes_ = pdf->LastRunNotes();
     SubmitPdfJob(Job(), folder->File("run.pdf"));
   }
+  RunNotes LastRunNotes() const override { return notes_; }
 
  private:
   // The job for the pages the PDF port says it made.
@@ -68,6 +71,7 @@ class CupsPort : public PrinterPort {
   std::unique_ptr<RunFolder> folder_;
   std::unique_ptr<PrinterPort> pdf_;
   PdfPaper paper_;
+  RunNotes notes_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "printers/templates/TemplateCatalogue.h"
 
 namespace norvella {
@@ -40,6 +41,13 @@ int StartLabel(const LabelTemplate& sheet) {
   return start;
 }
 
+// The setting's text, or nothing when it is unset or empty.
+std::optional<std::string> Setting(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace
 
 std::optional<LabelSheetChoice> ChosenLabelSheet() {
@@ -63,6 +71,31 @@ std::optional<LabelSheetChoice> ChosenLabelSheet() {
                   " labels; cards print only on rectangular ones");
   }
   return LabelSheetChoice{*sheet, StartLabel(*sheet)};
+}
+
+LabelTextStyle ChosenLabelTextStyle() {
+  LabelTextStyle style;
+  if (const auto font = Setting("NORVELLA_LABEL_FONT")) style.font = *font;
+  if (const auto size = Setting("NORVELLA_LABEL_FONT_SIZE")) {
+    double points = 0;
+    const auto [end, error] = std::from_chars(size->data(), size->data() + size->size(), points);
+    if (error != std::errc() || end != size->data() + size->size() || !(points >= kLabelFontFloor) ||
+        points > 72) {
+      throw Failure("NORVELLA_LABEL_FONT_SIZE=\"" + *size + "\" is not a size in points from 6 to 72");
+    }
+    style.maxSize = points;
+  }
+  if (const auto align = Setting("NORVELLA_LABEL_ALIGN")) {
+    const std::string word = AsciiLower(*align);
+    if (word == "left") {
+      style.align = LabelAlign::Left;
+    } else if (word == "centre" || word == "center") {
+      style.align = LabelAlign::Centre;
+    } else {
+      throw Failure("NORVELLA_LABEL_ALIGN=\"" + *align + "\" is neither left nor centre");
+    }
+  }
+  return style;
 }
 
 }  // namespace norvella
