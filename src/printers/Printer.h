@@ -43,4 +43,7 @@ class PrinterStream {
 // file or device that each run is appended to.
 std::unique_ptr<PrinterPort> MakePrinterPort(const std::string& setting);
 
+// The program's standard output as the destination, for a run made from the command line.
+std::unique_ptr<PrinterPort> MakeStandardOutputPort();
+
 }  // namespace norvella

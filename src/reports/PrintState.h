@@ -2,10 +2,12 @@
 // (entry 0 unused, entries 1..cardCount the keys and their record numbers, the pair at
 // one position always belonging together), the sort line (0: file order) and the
 // print-menu choice. Start-up makes the arrays 2001 entries long; a compile pass over a
-// larger card file grows them to cardCount + 1.
+// larger card file grows them to cardCount + 1. A run from the command line may limit
+// the report to some records and follow its progress.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ struct PrintState {
   std::vector<int64_t> sortRecords;
   int sortLine = 0;
   std::string printChoice;
+  // Indexed by record number: the records the report prints; empty, every live card.
+  std::vector<bool> chosenRecords;
+  // Told after each position of the report order: the cards printed so far, the
+  // position, and how many positions there are.
+  std::function<void(int64_t printed, int64_t position, int64_t positions)> progress;
 };
 
 }  // namespace norvella

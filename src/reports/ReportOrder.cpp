@@ -68,6 +68,7 @@ void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
   const int64_t count = cards.Count();
   const RecordView records(cards, count);
   Card card;
+  int64_t printed = 0;
   for (int64_t k = 1; k <= count; ++k) {
     // A sorted run jumps across the file: asking for a card a few positions ahead lets
     // its memory arrive while this one prints.
@@ -84,8 +85,17 @@ void ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
       throw Failure(cards.path() + ": there is no record " + std::to_string(record) + " (the file holds " +
                     std::to_string(count) + ")");
     }
-    std::memcpy(card.bytes.data(), records.Record(record), kRecordSize);
-    if (!card.IsDeleted()) printCard(card);
+    const bool chosen =
+        print.chosenRecords.empty() ||
+        (static_cast<size_t>(record) < print.chosenRecords.size() && print.chosenRecords[record]);
+    if (chosen) {
+      std::memcpy(card.bytes.data(), records.Record(record), kRecordSize);
+      if (!card.IsDeleted()) {
+        printCard(card);
+        ++printed;
+      }
+    }
+    if (print.progress) print.progress(printed, k, count);
   }
 }
 
