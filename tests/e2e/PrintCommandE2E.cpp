@@ -150,6 +150,35 @@ TEST(PrintCommandE2E, AJobOnAPrintQueue) {
   }
 }
 
+// A run that takes its time shows the cards printed so far and a bar on a terminal,
+// wiped when the run ends; standard error that is no terminal gets the summary alone.
+// The printer command holds the run twice: the first hold lets the line fall due, the
+// second keeps it on the screen.
+TEST(PrintCommandE2E, AProgressLineOnATerminalOnly) {
+  std::string cards;
+  for (int k = 0; k < 3000; ++k) cards += Record({"Card " + std::to_string(k)});
+  const std::string command =
+      "$NORVELLA print directory --output '|sleep 0.5; head -c 200000 >/dev/null; sleep 2; cat >/dev/null'";
+
+  TmuxSession tmux;
+  WriteFile(tmux.File("vant.m"), cards);
+  tmux.Line("NORVELLA=" + Quote(Binary()) + "; " + command + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor(" of 3000 cards [")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("cards ["), std::string::npos) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("norvella: print: the directory of 3000 cards went to"), std::string::npos)
+      << tmux.Screen();
+
+  Folder folder;
+  WriteFile(folder.File("vant.m"), cards);
+  const Outcome run = RunIn(folder.path(), command);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.err,
+      "norvella: print: the directory of 3000 cards went to |sleep 0.5; head -c 200000 >/dev/null; sleep 2; "
+      "cat >/dev/null\n");
+}
+
 TEST(PrintCommandE2E, ExitStatuses) {
   struct Case {
     const char* cards;  // "christmas", "none" (an empty card file), "absent" (no card file)
