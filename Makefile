@@ -27,7 +27,8 @@ TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  python3-vobject:/usr/lib/python3/dist-packages/vobject/__init__.py \
                  cups:/usr/sbin/cupsd cups-client:/usr/sbin/lpadmin cups-ipp-utils:/usr/bin/ipptool \
                  neomutt:/usr/bin/neomutt
-BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h python3:/usr/bin/python3
+BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev:/usr/include/benchmark/benchmark.h python3:/usr/bin/python3 \
+                  glabels:/usr/bin/glabels-3-batch
 # What building and checking the Debian package needs.
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev:/usr/bin/dpkg-buildpackage debhelper:/usr/bin/dh \
                 fakeroot:/usr/bin/fakeroot lintian:/usr/bin/lintian

@@ -32,7 +32,12 @@ const char kClosing[] =
     "                    label runs to a PDF or print queue come out on its sheets,\n"
     "                    one card per label, instead of one label per page.\n"
     "  NORVELLA_LABEL_START  the label of the first sheet to begin on (1 the first),\n"
-    "                    for a sheet already partly used.\n";
+    "                    for a sheet already partly used.\n"
+    "  NORVELLA_LABEL_FONT  the font of labels in a PDF, as fontconfig names it\n"
+    "                    (DejaVu Sans; \"DejaVu Sans Mono\" keeps the card's columns).\n"
+    "  NORVELLA_LABEL_FONT_SIZE  the largest size of label text, 6 to 72 points (11);\n"
+    "                    it falls to fit the label and the longest line, to 6 at least.\n"
+    "  NORVELLA_LABEL_ALIGN  left (the default) or centre: label lines across the label.\n";
 
 }  // namespace
 
