@@ -63,6 +63,8 @@ class Console {
   void BeginPrintRun(PrintKind kind) { printer_.BeginRun(kind); }
   void PrinterWrite(std::string_view text, bool lineEnd) { printer_.Write(text, lineEnd); }
   void EndPrintRun() { printer_.EndRun(); }
+  // What the destination had to change in the run last ended (labels it cut).
+  RunNotes LastRunNotes() const { return port_.LastRunNotes(); }
 
   std::string TimeString() { return MakeTimeString(face_.Now()); }
   std::string DateString() { return MakeDateString(face_.Now()); }

@@ -27,6 +27,10 @@ struct PrintState {
   // Told after each position of the report order: the cards printed so far, the
   // position, and how many positions there are.
   std::function<void(int64_t printed, int64_t position, int64_t positions)> progress;
+  // What the label runs of the menu left out of cards (lines beyond the label) and cut
+  // (lines too long for it), by card, for the program to tell once the terminal is back.
+  std::vector<std::string> leftOutCards;
+  std::vector<std::string> cutLabels;
 };
 
 }  // namespace norvella

@@ -61,12 +61,16 @@ void PrintMenu(Program& p) {
   }
 
   c.BeginPrintRun(KindOf(p.print.printChoice));
+  std::vector<std::string> leftOut;
   if (p.print.printChoice == "D") {
     PrintDirectory(c, p.storage.cardFile, p.print);
   } else {
-    PrintLabels(c, p.storage.cardFile, p.print);
+    leftOut = PrintLabels(c, p.storage.cardFile, p.print);
   }
   c.EndPrintRun();
+  p.print.leftOutCards.insert(p.print.leftOutCards.end(), leftOut.begin(), leftOut.end());
+  const std::vector<std::string> cut = c.LastRunNotes().cutLabels;
+  p.print.cutLabels.insert(p.print.cutLabels.end(), cut.begin(), cut.end());
 }
 
 }  // namespace norvella

@@ -35,7 +35,6 @@
 namespace norvella {
 namespace {
 
-constexpr size_t kNamesShown = 10;
 constexpr int64_t kCountBlock = 1024;  // records read at a time to count the live cards
 
 struct Report {
@@ -71,15 +70,6 @@ Destination DestinationOf(const PrintRequest& request) {
   const std::string anchored = AnchoredPrinterSetting(setting, request.startFolder);
   if (NamesPdfFile(anchored)) return {MakePdfPort(anchored), anchored};
   return {MakePrinterPort(anchored), anchored.empty() ? kDefaultPrinterFileName : anchored};
-}
-
-// "3 cards had lines that the label leaves out: A, B, C", the names cut after a few.
-std::string NamedList(const std::vector<std::string>& names, const char* one, const char* many,
-                      const char* what) {
-  std::string line = Plural(static_cast<int64_t>(names.size()), one, many) + " " + what + ": ";
-  for (size_t n = 0; n < names.size() && n < kNamesShown; ++n) line += (n > 0 ? ", " : "") + names[n];
-  if (names.size() > kNamesShown) line += " and " + std::to_string(names.size() - kNamesShown) + " more";
-  return line;
 }
 
 int64_t LiveCards(const CardFile& cards) {
