@@ -152,7 +152,7 @@ cairo_font_face_t* FindLabelFace(const std::string& name) {
   return cairo_ft_font_face_create_for_pattern(match.get());
 }
 
-// The label font at size 1, with its metrics, and the text of an address line measured.
+// The label font, by the name it was found under, with its metrics at size 1.
 struct LabelFace {
   std::string name;
   std::unique_ptr<cairo_font_face_t, FaceCloser> face;
@@ -235,6 +235,13 @@ AddressFit PdfDocument::DrawAddress(const std::vector<std::string>& lines, const
 
   cairo_save(cr);
   cairo_set_font_face(cr, font.face.get());
+  // Unhinted metrics scale with the size, so lines measured at size 1 measure the same
+  // at any size; a PDF surface has them so, and this says it.
+  const std::unique_ptr<cairo_font_options_t, void (*)(cairo_font_options_t*)> options(
+      cairo_font_options_create(), cairo_font_options_destroy);
+  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options.get());
   cairo_set_font_size(cr, 1);
   double widest = 0;
   for (const std::string& text : texts) widest = std::max(widest, TextWidth(cr, text));
