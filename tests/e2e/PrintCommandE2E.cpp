@@ -199,6 +199,10 @@ TEST(PrintCommandE2E, ExitStatuses) {
        "norvella: print: --labels and --start are for"},
       {"christmas", "print labels --labels 'Avery 99999' --output x.pdf", 2,
        "/x.pdf: NORVELLA_LABELS=\"Avery 99999\" is not a label template"},
+      {"christmas", "print labels --labels 'Avery 5160' --output - ", 2,
+       "norvella: print: --labels and --start are for a .pdf or cups: output; standard output gets"},
+      {"christmas", "print labels --start 3 --output x.pdf", 2,
+       "norvella: print: --start is a label of a sheet"},
       {"christmas", "print labels --output missing/folder/x.prn", 2,
        "/missing/folder/x.prn: No such file or directory"},
   };

@@ -58,17 +58,19 @@ const Report* ReportNamed(const std::string& word) {
 
 struct Destination {
   std::unique_ptr<PrinterPort> port;
-  std::string name;  // for the summary
+  std::string name;       // for the summary
+  bool rendered = false;  // as PDF pages, where label sheets can be had
 };
 
 Destination DestinationOf(const PrintRequest& request) {
   if (request.output && *request.output == "-") return {MakeStandardOutputPort(), "standard output"};
   const char* setting = request.output ? request.output->c_str() : std::getenv("NORVELLA_PRINTER");
   if (const auto queue = CupsQueueIn(setting != nullptr ? setting : "")) {
-    return {MakeCupsPort(*queue), queue->empty() ? "the default print queue" : "the print queue " + *queue};
+    return {MakeCupsPort(*queue), queue->empty() ? "the default print queue" : "the print queue " + *queue,
+            true};
   }
   const std::string anchored = AnchoredPrinterSetting(setting, request.startFolder);
-  if (NamesPdfFile(anchored)) return {MakePdfPort(anchored), anchored};
+  if (NamesPdfFile(anchored)) return {MakePdfPort(anchored), anchored, true};
   return {MakePrinterPort(anchored), anchored.empty() ? kDefaultPrinterFileName : anchored};
 }
 
@@ -186,6 +188,17 @@ int PrintCommand(const PrintRequest& request) {
   Destination destination;
   try {
     destination = DestinationOf(request);
+    // The byte stream of a label run is for a strip of labels; only a rendered run has sheets.
+    if ((request.labels || request.start) && !destination.rendered) {
+      Say("print: --labels and --start are for a .pdf or cups: output; " + destination.name +
+          " gets the byte stream for a strip of labels");
+      return kTrouble;
+    }
+    const char* sheet = std::getenv("NORVELLA_LABELS");
+    if (request.start && (sheet == nullptr || *sheet == '\0')) {
+      Say("print: --start is a label of a sheet: it needs --labels (or NORVELLA_LABELS)");
+      return kTrouble;
+    }
     return Print(request, *report, sort[0] - '0', destination);
   } catch (const Failure& failure) {
     Say(std::string("print: ") + failure.what());
