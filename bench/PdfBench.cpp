@@ -1,12 +1,11 @@
 // PDF print runs beside cairo drawing the same pages alone: a card file of 100,000 cards
-// (NORVELLA_BENCH_CARDS for another count) in a temporary folder; the directory on A4 and
-// the 3½ x 1½ inch labels on a continuous strip, sorted by FRONT line 1, each run from the
-// compile pass to the PDF in place through the PDF port. The reference gets the run's
-// pages beforehand as glyph runs in page points (our interpreter and layout run once,
-// untimed, to write them), then draws them with cairo alone: the same page size, the
-// same DejaVu Sans Mono faces, a cached scaled font per size, cairo_show_glyphs per run.
-// Every run is a child process of this bench, so that its peak memory is its own;
-// medians of a few runs (NORVELLA_BENCH_RUNS). Goal: within 1.5 x the reference, and
+// (NORVELLA_BENCH_CARDS for another count) in a temporary folder; the directory on A4,
+// sorted by FRONT line 1, from the compile pass to the PDF in place through the PDF port.
+// (Label runs, set as addresses, are measured beside a label program in LabelBench.) The reference gets the
+// run's pages beforehand as glyph runs in page points (our interpreter and layout run once, untimed, to write
+// them), then draws them with cairo alone: the same page size, the same DejaVu Sans Mono faces, a cached
+// scaled font per size, cairo_show_glyphs per run. Every run is a child process of this bench, so that its
+// peak memory is its own; medians of a few runs (NORVELLA_BENCH_RUNS). Goal: within 1.5 x the reference, and
 // below 100 MB of memory of the program's own.
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -435,8 +434,7 @@ int BenchMain() {
     const char* name;
     const char* choice;
     const char* title;  // the PDF's, as the port names the run
-  } reports[] = {{"directory A4", "D", "NORVELLA DIRECTORY"},
-                 {"labels 3.5 x 1.5 inch", "2", "NORVELLA labels 3\u00bd x 1\u00bd"}};
+  } reports[] = {{"directory A4", "D", "NORVELLA DIRECTORY"}};
   for (const auto& report : reports) {
     const std::string dump = folder.File("runs.bin");
     const std::string ours = folder.File("program.pdf");

@@ -11,13 +11,14 @@
 #include "cli/commands/ImportCommand.h"
 #include "cli/commands/InteractiveCommand.h"
 #include "cli/commands/LabelsCommand.h"
+#include "cli/commands/PrintCommand.h"
 #include "cli/commands/ProgramUsage.h"
 #include "cli/commands/QueryCommand.h"
 
 int main(int argc, char** argv) {
   using namespace norvella;
-  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(),
-                                  FindSpec(),        QuerySpec(),  LabelsSpec()};
+  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), FindSpec(),
+                                  QuerySpec(),       LabelsSpec(), PrintSpec()};
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return RunCommandLine(commands, arguments, ProgramUsage());
 }

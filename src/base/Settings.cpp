@@ -26,6 +26,15 @@ std::string WholeNumberFromOne(std::string_view value) {
   return "\"" + VisibleText(value) + "\" is not a whole number from 1";
 }
 
+// A size of label text in points: 6 to 72, perhaps with a fraction ("10.5").
+std::string LabelFontSize(std::string_view value) {
+  char* end = nullptr;
+  const std::string text(value);
+  const double points = std::strtod(text.c_str(), &end);
+  if (!text.empty() && end == text.c_str() + text.size() && points >= 6 && points <= 72) return "";
+  return "\"" + VisibleText(value) + "\" is not a size in points from 6 to 72";
+}
+
 const SettingSpec kSettings[] = {
     {.key = "dir",
      .isPath = true,
@@ -42,6 +51,19 @@ const SettingSpec kSettings[] = {
      .defaultValue = "1",
      .help = "the label of the first sheet a label run begins on, for a sheet already partly used",
      .check = WholeNumberFromOne},
+    {.key = "label-font",
+     .defaultValue = "DejaVu Sans",
+     .help = "the font of label text in a PDF or print queue run, as fontconfig names it; \"DejaVu Sans "
+             "Mono\" keeps the card's columns"},
+    {.key = "label-font-size",
+     .defaultValue = "11",
+     .help = "the largest size of label text in points, 6 to 72; it falls to fit the label and the "
+             "longest line, to 6 at least",
+     .check = LabelFontSize},
+    {.key = "label-align",
+     .defaultValue = "left",
+     .choices = "left centre center",
+     .help = "label lines left-aligned at the label's margin, or centred across it"},
     {.key = "capitals",
      .defaultValue = "words",
      .choices = "words smart off",

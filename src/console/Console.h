@@ -86,6 +86,8 @@ class Console {
   void AbandonPrintRun();
   // Where the last run that ended went: "to vant.prn".
   std::string PrintRunDestination() const { return port_.RunDestination(); }
+  // What the destination had to change in the run last ended (labels it cut).
+  RunNotes LastRunNotes() const { return port_.LastRunNotes(); }
 
   // What a screen does while the printer keeps a run waiting: `waiting` runs on every
   // pass of the wait (after the tick) with the milliseconds the wait has lasted, and may

@@ -46,4 +46,7 @@ class PrinterStream {
 // "|" has no command after it.
 std::unique_ptr<PrinterPort> MakePrinterPort(const std::string& setting);
 
+// The program's standard output as the destination, for a run made from the command line.
+std::unique_ptr<PrinterPort> MakeStandardOutputPort();
+
 }  // namespace norvella

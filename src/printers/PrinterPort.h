@@ -6,11 +6,19 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvella {
 
 // Which report a print run carries, so that a port can lay it out.
 enum class PrintKind { Directory, Labels1Inch, Labels1HalfInch };
+
+// What a destination had to change in a run that its user should hear of.
+struct RunNotes {
+  std::vector<std::string> cutLabels;  // labels, by their first line, whose address was cut to fit
+
+  bool operator==(const RunNotes&) const = default;
+};
 
 // Where the bytes of print runs go. Each failure throws Failure naming the destination.
 // A port that has to wait for its destination (a command still running, a device or
@@ -35,6 +43,9 @@ class PrinterPort {
   // Where the last run that ended went, for the line that tells the user: "to vant.prn",
   // "sent to CUPS queue "Office" as job 3".
   virtual std::string RunDestination() const = 0;
+  // What the run last ended had to change; nothing for a destination that prints the
+  // bytes as they are.
+  virtual RunNotes LastRunNotes() const { return {}; }
 
   // What a wait runs on each pass: the console serves the tick there.
   void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }

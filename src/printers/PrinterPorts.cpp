@@ -45,12 +45,20 @@ void PollOnce(std::vector<struct pollfd>& fds, const std::string& name) {
   }
 }
 
+// A file or device appended to; or, with `standardOutput`, the program's standard output,
+// whatever it is, written where it stands.
 class FilePort : public PrinterPort {
  public:
-  explicit FilePort(std::string path) : path_(std::move(path)), name_(VisibleText(path_)) {}
+  explicit FilePort(std::string path, bool standardOutput = false)
+      : path_(std::move(path)), name_(VisibleText(path_)), standardOutput_(standardOutput) {}
   // A FIFO without a reader yet is waited for, as a blocking open would, but with the
   // tick served; a device that is busy or off line is waited for in the writes.
   void BeginRun(PrintKind) override {
+    if (standardOutput_) {
+      fd_.Reset(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+      if (!fd_) throw Failure(SystemMessage(name_, errno));
+      return;
+    }
     for (;;) {
       fd_.Reset(
           ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
@@ -95,6 +103,7 @@ class FilePort : public PrinterPort {
 
   std::string path_;
   std::string name_;  // the path as messages show it
+  bool standardOutput_;
   FileDescriptor fd_;
 };
 
@@ -325,6 +334,10 @@ std::unique_ptr<PrinterPort> MakePrinterPort(const std::string& setting) {
     return std::make_unique<CommandPort>(setting.substr(1));
   }
   return std::make_unique<FilePort>(setting);
+}
+
+std::unique_ptr<PrinterPort> MakeStandardOutputPort() {
+  return std::make_unique<FilePort>("standard output", true);
 }
 
 }  // namespace norvella

@@ -95,11 +95,18 @@ int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
     }
     for (int64_t n = 0; n < run; ++n) {
       serveEvents();
-      if (print.progress) print.progress(k + n, count);
-      std::memcpy(card.bytes.data(), block.data() + n * kRecordSize, kRecordSize);
-      if (card.IsDeleted()) continue;
-      printCard(card);
-      ++printed;
+      const int64_t record = first + n;
+      const bool chosen =
+          print.chosenRecords.empty() ||
+          (static_cast<size_t>(record) < print.chosenRecords.size() && print.chosenRecords[record]);
+      if (chosen) {
+        std::memcpy(card.bytes.data(), block.data() + n * kRecordSize, kRecordSize);
+        if (!card.IsDeleted()) {
+          printCard(card);
+          ++printed;
+        }
+      }
+      if (print.progress) print.progress(printed, k + n, count);
     }
     k += run;
   }

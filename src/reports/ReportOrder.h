@@ -29,9 +29,9 @@ void SortForReport(const CardFile& cards, PrintState& print, Random& random,
 int64_t ReportRecord(const PrintState& print, int64_t k);
 
 // Reads the card at every position 1..cardCount (the count taken once) and runs
-// `printCard` for it unless it is deleted; `serveEvents` (the step boundary that keeps the
-// tick going) and the print state's progress run before every card. Returns the cards
-// printed.
+// `printCard` for it unless it is deleted or not among print.chosenRecords; `serveEvents`
+// (the step boundary that keeps the tick going) runs before every card, print.progress
+// after it. Returns the cards printed.
 int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
                                  const std::function<void()>& serveEvents,
                                  const std::function<void(const Card&)>& printCard);

@@ -118,10 +118,18 @@ std::string PrintRun(Program& p) {
     PrintState& print;
     ~Told() { print.progress = nullptr; }
   } told{p.print};
-  p.print.progress = [&progress](int64_t position, int64_t count) { progress(position, count); };
-  const int64_t printed = p.print.printChoice == "D" ? PrintDirectory(c, p.storage.cardFile, p.print)
-                                                     : PrintLabels(c, p.storage.cardFile, p.print);
+  p.print.progress = [&progress](int64_t, int64_t position, int64_t count) { progress(position, count); };
+  int64_t printed = 0;
+  if (p.print.printChoice == "D") {
+    printed = PrintDirectory(c, p.storage.cardFile, p.print);
+  } else {
+    LabelRun run = PrintLabels(c, p.storage.cardFile, p.print);
+    printed = run.printed;
+    p.print.leftOutCards.insert(p.print.leftOutCards.end(), run.leftOut.begin(), run.leftOut.end());
+  }
   c.EndPrintRun();
+  const std::vector<std::string> cut = c.LastRunNotes().cutLabels;
+  p.print.cutLabels.insert(p.print.cutLabels.end(), cut.begin(), cut.end());
   return WhatWasPrinted(p.print.printChoice, printed) + " " + c.PrintRunDestination();
 }
 

@@ -53,6 +53,27 @@ TEST(PrintE2E, DirectorySortedByLineOneReachesThePrinterFile) {
   EXPECT_EQ(ReadFile(tmux.File("vant.prn")), expected);
 }
 
+// The menu's label runs send the cards' lines as they are; the cards with a line the
+// label leaves out are named once the program has given the terminal back.
+TEST(PrintE2E, CardsWithLinesBeyondTheLabelAreNamedAtTheEnd) {
+  TmuxSession tmux;
+  WriteFile(tmux.File("vant.m"), Record({"Seventh", "", "", "", "", "", "line 7"}) + Record({"Short"}) +
+                                     Record({"Eighth", "", "", "", "", "", "", "line 8"}));
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  tmux.Text("p10");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("p20");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  EXPECT_NE(
+      tmux.Screen().find("norvella: 3 cards had lines that the label leaves out: Seventh, Eighth, Eighth"),
+      std::string::npos)
+      << tmux.Screen();
+  EXPECT_NE(ReadFile(tmux.File("vant.prn")).find("line 7"), std::string::npos)
+      << "the 1\u00bd-inch label prints it";
+}
+
 TEST(PrintE2E, AFailingPrinterCommandEndsTheRunWithItsStatusAtTheMainMenu) {
   TmuxSession tmux;
   tmux.Line("NORVELLA_PRINTER='|exit 4' " + Quote(Binary()) + "; echo EXIT=$?");

@@ -18,6 +18,25 @@ std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string NamedList(const std::vector<std::string>& names, const char* one, const char* many,
+                      const char* what) {
+  constexpr size_t kNamesShown = 10;
+  std::string line = Plural(static_cast<int64_t>(names.size()), one, many) + " " + what + ": ";
+  for (size_t n = 0; n < names.size() && n < kNamesShown; ++n) line += (n > 0 ? ", " : "") + names[n];
+  if (names.size() > kNamesShown) line += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  return line;
+}
+
+std::vector<std::string> LabelLossLines(const std::vector<std::string>& leftOut,
+                                        const std::vector<std::string>& cut) {
+  std::vector<std::string> lines;
+  if (!leftOut.empty())
+    lines.push_back(NamedList(leftOut, "card", "cards", "had lines that the label leaves out"));
+  if (!cut.empty())
+    lines.push_back(NamedList(cut, "label", "labels", "had lines too long for it even at 6 pt, cut"));
+  return lines;
+}
+
 void WriteToStandardOutput(std::string_view text) {
   WriteAll(STDOUT_FILENO, text, "standard output");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvella {
 
@@ -14,6 +15,16 @@ void Say(const std::string& line);
 
 // "1 card", "2 cards".
 std::string Plural(int64_t n, const char* one, const char* many);
+
+// "3 cards had lines that the label leaves out: A, B, C": the count of `names` with `one`
+// or `many`, `what`, then the names, the first ten and how many more.
+std::string NamedList(const std::vector<std::string>& names, const char* one, const char* many,
+                      const char* what);
+
+// The lines that name the cards whose lines label runs left out and the labels they cut;
+// nothing when there were none.
+std::vector<std::string> LabelLossLines(const std::vector<std::string>& leftOut,
+                                        const std::vector<std::string>& cut);
 
 // The whole text on standard output, or a Failure.
 void WriteToStandardOutput(std::string_view text);

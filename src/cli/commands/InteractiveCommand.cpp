@@ -11,6 +11,7 @@
 #include "base/Failure.h"
 #include "base/Settings.h"
 #include "cli/CardFolder.h"
+#include "cli/commands/CommandOutput.h"
 #include "console/Console.h"
 #include "console/terminal/TerminalFace.h"
 #include "printers/Printer.h"
@@ -36,7 +37,8 @@ int RunInteractive(const ParsedCommand& command) {
   std::unique_ptr<Program> program;
   // A change cut off in an earlier run and rolled back at start-up is told once the
   // terminal is back.
-  // So is every printer failure, whole, which the bar row may have shown shortened.
+  // So is every printer failure, whole, which the bar row may have shown shortened, and
+  // so are the cards whose lines a label run left out or cut.
   const auto tellRecovery = [&program] {
     if (program && !program->storage.cardFile.recoveryNote().empty()) {
       std::fprintf(stderr, "norvella: %s\n", program->storage.cardFile.recoveryNote().c_str());
@@ -44,6 +46,8 @@ int RunInteractive(const ParsedCommand& command) {
     if (program) {
       for (const std::string& failure : program->printerFailures)
         std::fprintf(stderr, "norvella: %s\n", failure.c_str());
+      for (const std::string& line : LabelLossLines(program->print.leftOutCards, program->print.cutLabels))
+        Say(line);
     }
   };
   try {

@@ -44,6 +44,7 @@ class CupsPort : public PrinterPort {
   explicit CupsPort(std::string queue) : queue_(std::move(queue)) {}
 
   void BeginRun(PrintKind kind) override {
+    notes_ = {};
     folder_ = std::make_unique<RunFolder>();
     pdf_ = MakePdfPort(folder_->File("run.pdf"), [this](const PdfPaper& paper) { paper_ = paper; });
     pdf_->BeginRun(kind);
@@ -53,6 +54,7 @@ class CupsPort : public PrinterPort {
     const std::unique_ptr<RunFolder> folder = std::move(folder_);
     const std::unique_ptr<PrinterPort> pdf = std::move(pdf_);
     pdf->EndRun();
+    notes_ = pdf->LastRunNotes();
     // The submission's wait serves the tick, and the hook may give the job up.
     jobId_ = SubmitPdfJob(Job(), folder->File("run.pdf"), [this] { WhileWaiting(); });
   }
@@ -63,6 +65,7 @@ class CupsPort : public PrinterPort {
   std::string RunDestination() const override {
     return "sent to " + VisibleText(QueueDescription(queue_)) + " as job " + std::to_string(jobId_);
   }
+  RunNotes LastRunNotes() const override { return notes_; }
 
  private:
   // The job for the pages the PDF port says it made.
@@ -78,6 +81,7 @@ class CupsPort : public PrinterPort {
   std::unique_ptr<PrinterPort> pdf_;
   PdfPaper paper_;
   int jobId_ = 0;  // the print system's number of the last job it took
+  RunNotes notes_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/Failure.h"
 #include "base/Settings.h"
+#include "base/Text.h"
 #include "printers/templates/TemplateCatalogue.h"
 
 namespace norvella {
@@ -62,6 +63,28 @@ std::optional<LabelSheetChoice> ChosenLabelSheet() {
                   " labels; cards print only on rectangular ones");
   }
   return LabelSheetChoice{*sheet, StartLabel(*sheet)};
+}
+
+LabelTextStyle ChosenLabelTextStyle() {
+  LabelTextStyle style;
+  style.font = Setting("label-font");
+  const std::string size = Setting("label-font-size");
+  double points = 0;
+  const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), points);
+  if (error != std::errc() || end != size.data() + size.size() || !(points >= kLabelFontFloor) ||
+      points > 72) {
+    throw Failure(SettingOrigin("label-font-size") + " is not a size in points from 6 to 72");
+  }
+  style.maxSize = points;
+  const std::string word = AsciiLower(Setting("label-align"));
+  if (word == "left") {
+    style.align = LabelAlign::Left;
+  } else if (word == "centre" || word == "center") {
+    style.align = LabelAlign::Centre;
+  } else {
+    throw Failure(SettingOrigin("label-align") + " is neither left nor centre");
+  }
+  return style;
 }
 
 }  // namespace norvella

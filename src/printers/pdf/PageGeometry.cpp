@@ -1,12 +1,11 @@
-// A directory form is 80 columns of 10 per inch (the rules under each card) by 66 lines;
-// a label form is as wide as a card line of 48 condensed cells and one label high. Both
-// are centred in the room the margins leave and shrunk only when they do not fit.
+// A directory form is 80 columns of 10 per inch (the rules under each card) by 66 lines,
+// centred in the room the margins leave and shrunk only when it does not fit. A label's
+// address is set later, to the area its label leaves inside the margin.
 #include "printers/pdf/PageGeometry.h"
 
 #include <algorithm>
 
 #include "printers/pdf/PrinterInterpreter.h"
-#include "storage/Card.h"
 
 namespace norvella {
 namespace {
@@ -31,10 +30,6 @@ Placement FitBlock(double blockWidth, double blockHeight, const Area& area, bool
   return place;
 }
 
-double LabelBlockWidth() {
-  return kLineLength * kCondensedCell * kPointsPerUnit;
-}
-
 int LabelLines(PrintKind kind) {
   return kind == PrintKind::Labels1HalfInch ? 9 : 6;
 }
@@ -55,7 +50,7 @@ RunLayout ContinuousLabelLayout(PrintKind kind) {
   RunLayout layout;
   layout.paper = {PdfPaperKind::ContinuousLabels, "Custom", kLabelWidth, height};
   layout.linesPerForm = lines;
-  layout.slots = {FitBlock(LabelBlockWidth(), height, Inside(kLabelWidth, height, kLabelMargin), false)};
+  layout.labels = {{Inside(kLabelWidth, height, kLabelMargin), false}};
   return layout;
 }
 
@@ -65,13 +60,14 @@ RunLayout SheetLayout(PrintKind kind, const LabelTemplate& sheet, int start) {
   layout.paper = {PdfPaperKind::LabelSheets, sheet.paper, sheet.paperWidth, sheet.paperHeight};
   layout.linesPerForm = lines;
   for (const LabelRect& label : LabelsInOrder(sheet)) {
-    // A margin that leaves no room (a catalogue slip) is taken as none.
-    const bool room = 2 * sheet.markupMargin < std::min(label.width, label.height);
-    const double margin = room ? sheet.markupMargin : 0;
+    // A template without a margin gets the strip's inset; a margin that leaves no room
+    // (a catalogue slip) is taken as none.
+    const double wanted = sheet.markupMargin > 0 ? sheet.markupMargin : kLabelMargin;
+    const bool room = 2 * wanted < std::min(label.width, label.height);
+    const double margin = room ? wanted : 0;
     const Area inside{label.x + margin, label.y + margin, label.width - 2 * margin,
                       label.height - 2 * margin};
-    layout.slots.push_back(
-        FitBlock(LabelBlockWidth(), lines * kPointsPerLine, inside, label.height > label.width));
+    layout.labels.push_back({inside, label.height > label.width});
   }
   layout.firstSlot = start - 1;
   layout.leaveOutHeading = true;

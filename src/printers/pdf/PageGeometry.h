@@ -1,8 +1,10 @@
 // Where the forms of a print run land on PDF pages, in points (1/72 inch) from the
-// page's top-left corner. A form is drawn in its own points (printer units and 1/6-inch
-// lines turned into points), then placed: moved, scaled uniformly and, for labels taller
-// than wide, turned a quarter turn. A page holds one form (a directory page, a label of
-// a continuous strip) or a sheet of labels, filled slot by slot.
+// page's top-left corner. A directory form is drawn in its own points (printer units and
+// 1/6-inch lines turned into points), then placed: moved and scaled uniformly. A label
+// is the area its address may take: the label less its markup margin (or, on a
+// continuous strip, the 4.5 pt inset), turned a quarter turn on labels taller than wide.
+// A page holds one directory form, one label of a strip, or a sheet of labels, filled
+// slot by slot.
 #pragma once
 
 #include <string>
@@ -51,10 +53,20 @@ struct Area {
 // asked, scaled down uniformly when it does not fit (never up).
 Placement FitBlock(double blockWidth, double blockHeight, const Area& area, bool turned);
 
+// Where an address goes: inside `area`; turned, its lines run down the page, their tops
+// facing the page's right edge.
+struct LabelArea {
+  Area area;
+  bool turned = false;
+};
+
 struct RunLayout {
   PdfPaper paper;
   int linesPerForm = 0;
-  std::vector<Placement> slots;  // the places on one page, in the order forms fill them
+  // The places on one page, in the order forms fill them: directory forms' placements,
+  // or for a label run the labels' areas.
+  std::vector<Placement> slots;
+  std::vector<LabelArea> labels;
   int firstSlot = 0;             // the slot the first form takes on the first page
   bool leaveOutHeading = false;  // the run's first form (the heading label) is not drawn
 };
@@ -66,11 +78,10 @@ RunLayout ContinuousLabelLayout(PrintKind kind);
 
 // A label run on sheets of the template, one card per label from label `start` (1-based)
 // of the first sheet; the heading label, there only to line up a strip, left out. A
-// label taller than wide carries its card turned a quarter turn.
+// label taller than wide carries its address turned a quarter turn.
 RunLayout SheetLayout(PrintKind kind, const LabelTemplate& sheet, int start);
 
-// The width of a label's block: a card line of 48 condensed cells.
-double LabelBlockWidth();
+// How many 1/6-inch lines one label of the run takes.
 int LabelLines(PrintKind kind);
 
 }  // namespace norvella

@@ -41,11 +41,11 @@ std::string TitleOf(PrintKind kind) {
 // pages are ever held whole.
 class PdfRun {
  public:
-  PdfRun(const std::string& path, RunLayout layout, const std::string& title)
+  PdfRun(const std::string& path, RunLayout layout, const std::string& title, const LabelTextStyle& style)
       : path_(path),
         file_(path),
         layout_(std::move(layout)),
-        renderer_(Named([&] { return std::make_unique<RunRenderer>(layout_, title, Sink()); })),
+        renderer_(Named([&] { return std::make_unique<RunRenderer>(layout_, title, Sink(), style); })),
         interpreter_(layout_.linesPerForm, [this](PrintedForm&& form) {
           Named([&] { renderer_->Add(form); });
           ThrowWriteFailure();
@@ -64,6 +64,7 @@ class PdfRun {
   }
 
   const RunLayout& layout() const { return layout_; }
+  RunNotes Notes() const { return {renderer_->cutLabels()}; }
 
  private:
   // Nothing may be thrown through the renderer's C callbacks: a failed write (or the
@@ -114,13 +115,16 @@ class PdfPort : public PrinterPort {
 
   void BeginRun(PrintKind kind) override {
     run_.reset();
+    notes_ = {};
     RunLayout layout;
+    LabelTextStyle style;
     try {
       layout = LayoutOfRun(kind);
+      if (kind != PrintKind::Directory) style = ChosenLabelTextStyle();
     } catch (const Failure& failure) {
       throw Failure(path_ + ": " + failure.what());
     }
-    run_ = std::make_unique<PdfRun>(path_, std::move(layout), TitleOf(kind));
+    run_ = std::make_unique<PdfRun>(path_, std::move(layout), TitleOf(kind), style);
   }
   void Send(std::string_view bytes) override {
     if (run_) run_->Send(bytes);
@@ -132,14 +136,17 @@ class PdfPort : public PrinterPort {
     // A run that fails here is over all the same; its temporary file goes with it.
     const std::unique_ptr<PdfRun> run = std::move(run_);
     run->Finish();
+    notes_ = run->Notes();
     if (done_) done_(run->layout().paper);
   }
   std::string RunDestination() const override { return "to " + VisibleText(path_); }
+  RunNotes LastRunNotes() const override { return notes_; }
 
  private:
   std::string path_;
   PdfRunDone done_;
   std::unique_ptr<PdfRun> run_;
+  RunNotes notes_;
 };
 
 }  // namespace

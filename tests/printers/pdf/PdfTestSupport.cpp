@@ -224,6 +224,28 @@ std::vector<PdfFont> FontsOf(const std::string& path) {
   return fonts;
 }
 
+std::vector<int> TextSizesOf(const std::string& path, int page) {
+  const std::string n = std::to_string(page);
+  const CommandResult r =
+      RunCommand("pdftohtml -xml -i -zoom 1 -stdout -f " + n + " -l " + n + " " + Quoted(path));
+  if (r.status != 0) throw std::runtime_error("pdftohtml: " + r.output);
+  std::vector<std::pair<int, int>> specs;  // font id, size
+  std::vector<int> sizes;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    int id = 0, size = 0;
+    if (std::sscanf(line.c_str(), " <fontspec id=\"%d\" size=\"%d\"", &id, &size) == 2)
+      specs.push_back({id, size});
+    const size_t font = line.find(" font=\"");
+    if (line.find("<text ") == std::string::npos || font == std::string::npos) continue;
+    const int used = std::atoi(line.c_str() + font + 7);
+    for (const auto& [specId, specSize] : specs) {
+      if (specId == used) sizes.push_back(specSize);
+    }
+  }
+  return sizes;
+}
+
 double InkOf(const std::string& path, int page, int dpi) {
   const std::string n = std::to_string(page);
   const std::string prefix = path + ".ink";

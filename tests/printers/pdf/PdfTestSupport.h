@@ -1,7 +1,8 @@
 // Shared by the PDF tests: printer streams written from the report layouts (directory
 // heading, card blocks and closing codes; label headings and label blocks), a run of
 // the PDF port on such a stream, and what the PDF tools we did not write say about the
-// file: pdfinfo's page count and size, pdftotext's text and word boxes, pdffonts' fonts.
+// file: pdfinfo's page count and size, pdftotext's text and word boxes, pdffonts' fonts,
+// pdftohtml's text sizes.
 #pragma once
 
 #include <optional>
@@ -74,6 +75,10 @@ struct PdfFont {
   bool unicodeMap = false;
 };
 std::vector<PdfFont> FontsOf(const std::string& path);
+
+// The size in whole points of the font each line of text on a page is set in, in the
+// order pdftohtml -xml gives the lines.
+std::vector<int> TextSizesOf(const std::string& path, int page);
 
 // The share of dark pixels in a grey rendering of one page at `dpi` (pdftoppm).
 double InkOf(const std::string& path, int page, int dpi);
