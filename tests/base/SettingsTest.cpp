@@ -114,7 +114,7 @@ TEST_F(SettingsTest, BadFileRefusedWholeWithItsLineAndKey) {
   } cases[] = {
       {"capitals = off\ncolour = blue\n",
        name + ":2: unknown setting \"colour\" (the settings are dir, printer, labels, label-start, "
-              "capitals, search, sort)"},
+              "label-font, label-font-size, label-align, capitals, search, sort)"},
       {"capitals = off\n# search\nsearch = fuzzy\n",
        name + ":3: search: \"fuzzy\" is not one of exact, ignore-case"},
       {"capitals off\n", name + ":1: \"capitals off\" is no setting (a line reads key = value)"},
@@ -144,7 +144,7 @@ TEST_F(SettingsTest, BadEnvironmentAndCommandLineNamed) {
             "--set capitals: \"loud\" is not one of words, smart, off");
   EXPECT_EQ(LoadSettings({"colour=blue"}).value_or(""),
             "--set colour=blue: unknown setting \"colour\" (the settings are dir, printer, labels, "
-            "label-start, capitals, search, sort)");
+            "label-start, label-font, label-font-size, label-align, capitals, search, sort)");
 }
 
 TEST_F(SettingsTest, HomeFolderInPathsAndTheFileName) {
