@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/Failure.h"
+#include "base/FileCallLog.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
 #include "base/WriteSteps.h"
@@ -40,12 +41,13 @@ FileReplacement::FileReplacement(std::string path)
     : path_(std::move(path)), temporary_(TemporaryPattern(path_)) {
   fd_.Reset(::mkostemp(temporary_.data(), O_CLOEXEC));
   if (!fd_) throw Failure(SystemMessage(path_, errno));
+  TEST_SEAM(NoteOpen(temporary_, O_RDWR | O_CREAT | O_EXCL, fd_.get()));
 }
 
 FileReplacement::~FileReplacement() {
   if (committed_) return;
   fd_.Reset();
-  ::unlink(temporary_.c_str());
+  RemoveName(temporary_);
 }
 
 void FileReplacement::Commit() {
@@ -54,8 +56,8 @@ void FileReplacement::Commit() {
   SyncFile(fd_.get(), path_);
   const int closing = fd_.Release();
   if (::close(closing) != 0 && errno != EINTR) throw Failure(SystemMessage(path_, errno));
-  CountWriteStep();
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw Failure(SystemMessage(path_, errno));
+  TEST_SEAM(CountWriteStep());
+  if (RenameName(temporary_, path_) != 0) throw Failure(SystemMessage(path_, errno));
   committed_ = true;
   SyncFolderOf(path_, path_);
 }

@@ -12,6 +12,7 @@
 
 #include "base/Ending.h"
 #include "base/Failure.h"
+#include "base/FileCallLog.h"
 #include "base/FileDescriptor.h"
 #include "base/WriteSteps.h"
 
@@ -22,6 +23,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   while ((fd = ::open(path.c_str(), flags | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
     EndIfSignalled();
   }
+  TEST_SEAM(NoteOpen(path, flags, fd));
   return fd;
 }
 
@@ -42,8 +44,10 @@ size_t ReadAt(int fd, char* buffer, size_t size, int64_t offset, const std::stri
 
 void WriteAt(int fd, const char* data, size_t size, int64_t offset, const std::string& name) {
   // A crash point in this write leaves it torn: half of it on disk.
-  if (NextWriteStepCrashes() && size > 1) (void)!::pwrite(fd, data, size / 2, static_cast<off_t>(offset));
-  CountWriteStep();
+  TEST_SEAM(if (NextWriteStepCrashes() && size > 1) {
+    (void)!::pwrite(fd, data, size / 2, static_cast<off_t>(offset));
+  });
+  TEST_SEAM(CountWriteStep());
   size_t done = 0;
   while (done < size) {
     const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
@@ -54,13 +58,16 @@ void WriteAt(int fd, const char* data, size_t size, int64_t offset, const std::s
     }
     // A write that moves nothing would loop for ever; the disk is as good as full.
     if (put == 0) throw Failure(SystemMessage(name, ENOSPC));
+    TEST_SEAM(NoteWrite(fd, offset + static_cast<int64_t>(done), data + done, static_cast<size_t>(put)));
     done += static_cast<size_t>(put);
   }
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& name) {
-  if (NextWriteStepCrashes() && bytes.size() > 1) (void)!::write(fd, bytes.data(), bytes.size() / 2);
-  CountWriteStep();
+  TEST_SEAM(if (NextWriteStepCrashes() && bytes.size() > 1) {
+    (void)!::write(fd, bytes.data(), bytes.size() / 2);
+  });
+  TEST_SEAM(CountWriteStep());
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
@@ -69,6 +76,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
       continue;
     }
     if (put == 0) throw Failure(SystemMessage(name, ENOSPC));
+    TEST_SEAM(NoteWrite(fd, ::lseek(fd, 0, SEEK_CUR) - put, bytes.data(), static_cast<size_t>(put)));
     bytes.remove_prefix(static_cast<size_t>(put));
   }
 }
@@ -112,11 +120,12 @@ std::string ReadWholeFile(const std::string& path, size_t limit) {
 }
 
 void SyncFile(int fd, const std::string& name) {
-  CountWriteStep();
+  TEST_SEAM(if (const int failed = CountWriteStep()) throw Failure(SystemMessage(name, failed)));
   while (::fsync(fd) != 0) {
     if (errno != EINTR) throw Failure(SystemMessage(name, errno));
     EndIfSignalled();
   }
+  TEST_SEAM(NoteSync(fd));
 }
 
 int64_t FileLength(int fd, const std::string& name) {
@@ -126,20 +135,38 @@ int64_t FileLength(int fd, const std::string& name) {
 }
 
 void Truncate(int fd, int64_t length, const std::string& name) {
-  CountWriteStep();
+  TEST_SEAM(CountWriteStep());
   while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) throw Failure(SystemMessage(name, errno));
     EndIfSignalled();
   }
+  TEST_SEAM(NoteTruncate(fd, length));
   SyncFile(fd, name);
 }
 
 void TruncateQuietly(int fd, int64_t length) {
-  for (int tries = 0; ::ftruncate(fd, static_cast<off_t>(length)) != 0 && errno == EINTR && tries < 100;
+  int result;
+  for (int tries = 0;
+       (result = ::ftruncate(fd, static_cast<off_t>(length))) != 0 && errno == EINTR && tries < 100;
        ++tries) {
   }
-  for (int tries = 0; ::fsync(fd) != 0 && errno == EINTR && tries < 100; ++tries) {
+  TEST_SEAM(if (result == 0) NoteTruncate(fd, length));
+  for (int tries = 0; (result = ::fsync(fd)) != 0 && errno == EINTR && tries < 100; ++tries) {
   }
+  TEST_SEAM(if (result == 0) NoteSync(fd));
+  (void)result;
+}
+
+int RemoveName(const std::string& path) {
+  const int result = ::unlink(path.c_str());
+  TEST_SEAM(if (result == 0) NoteRemove(path));
+  return result;
+}
+
+int RenameName(const std::string& from, const std::string& to) {
+  const int result = ::rename(from.c_str(), to.c_str());
+  TEST_SEAM(if (result == 0) NoteRename(from, to));
+  return result;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -44,6 +44,11 @@ void Truncate(int fd, int64_t length, const std::string& name);
 // because the failure of the append is the one that ends the run.
 void TruncateQuietly(int fd, int64_t length);
 
+// unlink(2) and rename(2) of the program's own files, as the calls return (the test
+// build notes them).
+int RemoveName(const std::string& path);
+int RenameName(const std::string& from, const std::string& to);
+
 // Makes the entry of `filePath` in its folder durable (after it was created, renamed or
 // removed).
 void SyncFolderOf(const std::string& filePath, const std::string& name);

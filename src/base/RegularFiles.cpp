@@ -50,6 +50,12 @@ bool IsDanglingLink(const std::string& path, std::string& message) {
 
 }  // namespace
 
+bool NamesOpenFile(const std::string& path, int fd) {
+  struct stat named, open;
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
 std::string NonRegularKind(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";

@@ -22,6 +22,10 @@ FileDescriptor OpenRegularFile(const std::string& path, int flags);
 // file that does not exist.
 FileDescriptor OpenOrCreateRegularFile(const std::string& path, int flags, bool& created);
 
+// Whether `path` still names the file open as `fd` (the same device and inode): false
+// once the name was removed or another file put in its place.
+bool NamesOpenFile(const std::string& path, int fd);
+
 // What the file at `path` is when it is not a regular file ("a FIFO", "a folder"), or
 // "" when it is regular or absent; links are followed.
 std::string NonRegularKind(const std::string& path);

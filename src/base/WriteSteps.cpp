@@ -2,16 +2,29 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 namespace norvella {
 
 namespace {
 int64_t gStepsDone = 0;
-int64_t gCrashAt = 0;  // the step that does not finish (counted from 1); 0 for none
+int64_t gCrashAt = 0;      // the step that does not finish (counted from 1); 0 for none
+int gPauseBeforeLock = 0;  // milliseconds
+int64_t gFailAt = 0;       // the step that fails (counted from 1); 0 for none
+int gFailError = 0;
 }  // namespace
 
-void CountWriteStep() {
+int CountWriteStep() {
   ++gStepsDone;
   if (gCrashAt != 0 && gStepsDone >= gCrashAt) ::raise(SIGKILL);
+  if (gFailAt != 0 && gStepsDone == gFailAt) return gFailError;
+  return 0;
+}
+
+void FailWriteStep(int64_t steps, int error) {
+  gFailAt = steps >= 0 ? gStepsDone + steps + 1 : 0;
+  gFailError = error;
 }
 
 bool NextWriteStepCrashes() {
@@ -24,6 +37,15 @@ void CrashAfterWriteSteps(int64_t steps) {
 
 int64_t WriteStepsDone() {
   return gStepsDone;
+}
+
+void PauseNextLock(int milliseconds) {
+  gPauseBeforeLock = milliseconds;
+}
+
+void PauseBeforeLock() {
+  if (gPauseBeforeLock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gPauseBeforeLock));
+  gPauseBeforeLock = 0;
 }
 
 }  // namespace norvella

@@ -20,8 +20,10 @@ std::string TrimmedUtf8(std::string_view line) {
 }  // namespace
 
 int64_t ForEachCardHolding(const std::string& cardPath, std::string_view text, Matching matching,
-                           const std::function<void(int64_t record, const Card& card)>& found) {
+                           const std::function<void(int64_t record, const Card& card)>& found,
+                           std::string* recoveryNote) {
   const CardFileReader file(cardPath);
+  if (recoveryNote) *recoveryNote = file.recoveryNote();
   CardScan scan(
       [&file](int64_t first, int64_t count, char* buffer) { return file.ReadBlock(first, count, buffer); },
       text, matching, file.Count());

@@ -15,9 +15,11 @@ namespace norvella {
 
 // Calls `found` with each live card of the file at `cardPath` that holds `text` (code
 // page 437), in record order, and returns how many there were. Throws Failure when the
-// file cannot be read.
+// file cannot be read. `recoveryNote`, when given, receives the line that reports a
+// journal rolled back first.
 int64_t ForEachCardHolding(const std::string& cardPath, std::string_view text, Matching matching,
-                           const std::function<void(int64_t record, const Card& card)>& found);
+                           const std::function<void(int64_t record, const Card& card)>& found,
+                           std::string* recoveryNote = nullptr);
 
 // One line per e-mail address on the card, "address<TAB>line 1<TAB>line 2" in UTF-8 and
 // without trailing spaces, each ended by 10; nothing for a card without an address.

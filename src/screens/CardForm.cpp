@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/Ending.h"
+#include "base/Failure.h"
+#include "base/VisibleText.h"
 #include "screens/CardDisplay.h"
 #include "screens/StatusBar.h"
 #include "trash/CardRecovery.h"
@@ -17,6 +19,8 @@ namespace norvella {
 namespace {
 
 constexpr int kFieldColumn = 17;
+// The keys on the bar after a failed save; the message follows them.
+constexpr const char* kFailedBarKeys = "F1-Retry  ESC-Abort  ";
 
 // The line being edited, shared with the F1 handler; line 0 while no edit is open.
 struct LiveLine {
@@ -34,10 +38,32 @@ void ShowSide(Program& p, Side side) {
   ShowCard(p);
 }
 
+// A save that failed: the form stays open on the card as typed, with the message on the
+// bar and the tone; F1 tries again, ESC abandons the card. The field's cursor and colours
+// come back as the editor left them.
+void ShowSaveFailure(Program& p, const std::string& message) {
+  const Cursor cursor = p.console.screen().cursor();
+  const Colour fore = p.foreColor, back = p.backColor;
+  std::string text = kFailedBarKeys + VisibleText(message);
+  if (text.size() > 80) text = text.substr(0, 77) + "...";
+  SetColours(p, Colour::Black, Colour::LightGrey);
+  // The whole row is the message's: no version label.
+  WriteStatusBar(p, {.keys = text, .versionColumn = 81, .letters = {{1, "F1"}, {11, "ESC"}}});
+  SetColours(p, fore, back);
+  p.console.PositionCursor({.row = cursor.row,
+                            .column = cursor.column,
+                            .visible = cursor.visible,
+                            .firstScan = cursor.firstScan,
+                            .lastScan = cursor.lastScan});
+  p.console.Tone(999, 1);
+}
+
 // The F1 handler: stores the card, then continues at the main menu, abandoning the form
 // and the edit in progress. A card whose line 1 is exactly the deleted mark would be
 // taken for a deleted one by every reader, so it is refused with the tone and the form
-// goes on where it was.
+// goes on where it was. A save that fails leaves the form open (see ShowSaveFailure);
+// one that failed after the card reached its record makes the form's card that record's,
+// so that F1 again writes it there and never adds a second copy.
 void SaveFromForm(Program& p, const LiveLine& live) {
   Card card = p.currentCard;
   if (live.line != 0) card.SetLine(live.line, live.lineCopy);
@@ -45,8 +71,18 @@ void SaveFromForm(Program& p, const LiveLine& live) {
     p.console.Tone(999, 1);
     return;
   }
+  try {
+    SaveCard(p.storage, card, SaveTarget(p));
+  } catch (const SavedWithTrouble& trouble) {
+    p.editMode = EditMode::FoundCard;
+    p.currentRecord = trouble.record;
+    ShowSaveFailure(p, trouble.what());
+    return;
+  } catch (const Failure& failure) {
+    ShowSaveFailure(p, failure.what());
+    return;
+  }
   p.currentCard = card;
-  SaveCard(p.storage, card, SaveTarget(p));
   p.editMode = EditMode::NewCard;
   p.console.DisarmF1();
   throw ContinueAtMainMenu{};

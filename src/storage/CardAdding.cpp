@@ -13,6 +13,7 @@
 
 #include "base/AtomicReplace.h"
 #include "base/FileCalls.h"
+#include "base/RegularFiles.h"
 
 namespace norvella {
 
@@ -20,10 +21,11 @@ namespace {
 
 constexpr int64_t kBlockRecords = 1024;
 
-// Removes a file this import made for itself (while it still holds the lock); returns
-// the failure's message, or "".
-std::string RemoveMade(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return SystemMessage(path, errno);
+// Removes a file this import made for itself (while it still holds the lock, and only
+// while the name is still that file's); returns the failure's message, or "".
+std::string RemoveMade(const std::string& path, int fd) {
+  if (!NamesOpenFile(path, fd)) return "";
+  if (RemoveName(path) != 0 && errno != ENOENT) return SystemMessage(path, errno);
   return "";
 }
 
@@ -151,8 +153,10 @@ void CardAdder::RollBack(std::string& trouble) {
   } catch (const Failure& again) {
     trouble = again.what();
   }
-  if (trouble.empty() && cardFile_.created()) trouble = RemoveMade(cardPath_);
-  if (trouble.empty() && !listExisted_) trouble = RemoveMade(listPath_);
+  if (trouble.empty() && cardFile_.created()) trouble = RemoveMade(cardPath_, cardFile_.fd());
+  if (trouble.empty() && !listExisted_ && RemoveName(listPath_) != 0 && errno != ENOENT) {
+    trouble = SystemMessage(listPath_, errno);
+  }
 }
 
 void CardAdder::Fail(const Failure& failure) {

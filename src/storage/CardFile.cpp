@@ -13,24 +13,42 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/RegularFiles.h"
+#include "base/WriteSteps.h"
 #include "storage/Journal.h"
 
 namespace norvella {
 
+namespace {
+
+// Opens that find the name gone after the lock before the open gives up.
+constexpr int kOpenRounds = 100;
+
+}  // namespace
+
 void CardFile::Open(const std::string& path) {
   Close();
-  // Only a new file costs the sync of its folder.
   bool created = false;
-  FileDescriptor fd = OpenOrCreateRegularFile(path, O_RDWR, created);
-
-  // The lock belongs to this open file: it is not lost when another descriptor of the
-  // file closes, and it vanishes with the process, so a killed copy leaves none behind.
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      throw Failure(path + ": the cards in this folder are in use by another copy of NORVELLA");
+  FileDescriptor fd;
+  for (int round = 0;; ++round) {
+    fd = OpenOrCreateRegularFile(path, O_RDWR, created);
+    TEST_SEAM(PauseBeforeLock());
+    // The lock belongs to this open file: it is not lost when another descriptor of the
+    // file closes, and it vanishes with the process, so a killed copy leaves none behind.
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        throw Failure(path + ": the cards in this folder are in use by another copy of NORVELLA");
+      }
+      if (errno != EINTR) throw Failure(SystemMessage(path, errno));
+      EndIfSignalled();
     }
-    if (errno != EINTR) throw Failure(SystemMessage(path, errno));
-    EndIfSignalled();
+    // The file opened may have lost its name before the lock was taken: a failing import
+    // removes the card file it made while it holds the lock. Cards written to it would be
+    // lost, so the name is opened again.
+    if (NamesOpenFile(path, fd.get())) break;
+    if (round == kOpenRounds) {
+      throw Failure(path +
+                    ": the file keeps being removed or replaced while it is opened; nothing was changed");
+    }
   }
 
   // A change cut off by a crash is undone before anything looks at the files.
@@ -41,10 +59,11 @@ void CardFile::Open(const std::string& path) {
     throw Failure(path + ": its length, " + std::to_string(length) +
                   " bytes, is not a whole number of 768-byte cards; the file is left as it is");
   }
-  if (created) {
-    SyncFile(fd.get(), path);
-    SyncFolderOf(path, path);
-  }
+  // The folder is synced at every open: a copy killed after it removed a journal, before
+  // it synced the folder, leaves a removal that a power cut would undo, and the journal
+  // would then roll back a change this run already shows.
+  if (created) SyncFile(fd.get(), path);
+  SyncFolderOf(path, path);
   fd_ = std::move(fd);
   path_ = path;
   created_ = created;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,9 +40,23 @@ int64_t WholeLength(int fd, const std::string& path) {
   return length;
 }
 
+// Whether the journal at `path` belongs to a change in progress: the copy making the
+// change holds the journal's lock from its first byte until it is removed, so a whole
+// journal whose lock is free was left behind by a run that was cut off (or whose rollback
+// failed). An empty journal may be one just made, not yet locked: it counts as in
+// progress, and it holds nothing to roll back anyway.
+bool ChangeInProgress(const std::string& path) {
+  const FileDescriptor fd(OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return errno != ENOENT && errno != ELOOP;
+  if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return true;
+  struct stat info;
+  return ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0;
+}
+
 // A journal beside the card file is either a change in progress by the copy holding the
 // lock, which ends it within moments, or one left by a copy that was cut off, which the
-// reader rolls back itself once it holds the lock.
+// reader rolls back itself once it holds the lock, or names when a running copy holds
+// the lock (that copy rolls it back at its next start).
 std::string SettleJournal(const std::string& path) {
   const std::string journal = JournalPathFor(path);
   bool writable = true;
@@ -49,9 +64,18 @@ std::string SettleJournal(const std::string& path) {
     if (::access(journal.c_str(), F_OK) != 0) return "";
     EndIfSignalled();
     const FileDescriptor fd(OpenRetrying(path, O_RDWR));
-    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return RollBackLeftJournal(fd.get(), path);
+    // A rollback goes only into the file the name still points at once the lock is held.
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+      if (NamesOpenFile(path, fd.get())) return RollBackLeftJournal(fd.get(), path);
+      continue;
+    }
     if (!fd && errno != EACCES && errno != EROFS) throw Failure(SystemMessage(path, errno));
     writable = writable && fd.valid();
+    if (fd && !ChangeInProgress(journal)) {
+      throw Failure(path + ": " + journal +
+                    " was left behind by a run that was cut off, and the copy of NORVELLA running in "
+                    "this folder holds the cards; quit it and start it again to roll the change back");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!writable) {

@@ -64,6 +64,14 @@ std::string What(const Failure& failure) {
   return failure.what();
 }
 
+// What a failed commit leaves: the journal itself, which the next start rolls back, or
+// only its removal not yet synced, which a power cut could undo.
+std::string AfterFailedCommit(const std::string& cardPath, const std::string& change) {
+  if (::access(JournalPathFor(cardPath).c_str(), F_OK) == 0)
+    return ", but the next start takes the " + change + " back";
+  return ", but the folder could not be synced: until it is, a power cut can take the " + change + " back";
+}
+
 }  // namespace
 
 int64_t SaveCard(Storage& storage, const Card& card, Target target) {
@@ -96,13 +104,13 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target) {
         journal.Commit();
       } catch (const Failure&) {
       }
-      throw Failure(What(failure) + saved);
+      throw SavedWithTrouble(What(failure) + saved, record);
     }
   }
   try {
     journal.Commit();
   } catch (const Failure& failure) {
-    throw Failure(What(failure) + saved + ", but the next start takes the save back");
+    throw SavedWithTrouble(What(failure) + saved + AfterFailedCommit(cards.path(), "save"), record);
   }
   return record;
 }
@@ -136,7 +144,7 @@ void DeleteCard(Storage& storage, int64_t record) {
   try {
     journal.Commit();
   } catch (const Failure& failure) {
-    throw Failure(What(failure) + "; the card was deleted, but the next start takes the deletion back");
+    throw Failure(What(failure) + "; the card was deleted" + AfterFailedCommit(cards.path(), "deletion"));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/Failure.h"
 #include "storage/Card.h"
 #include "storage/CardFile.h"
 #include "storage/FreeSlots.h"
@@ -30,8 +31,17 @@ struct Target {
   static Target Over(int64_t record) { return {record}; }
 };
 
-// Stores the card where the target says and returns its record.
-// A failure's message says whether the card was saved, and as which record.
+// A save that failed after the card reached its record (the free-slot list or the
+// journal's removal could not be changed): the card is in the file as `record`.
+class SavedWithTrouble : public Failure {
+ public:
+  SavedWithTrouble(const std::string& message, int64_t record) : Failure(message), record(record) {}
+  int64_t record;
+};
+
+// Stores the card where the target says and returns its record. A failure's message
+// says whether the card was saved, and as which record; one thrown after the card
+// reached its record is a SavedWithTrouble.
 int64_t SaveCard(Storage& storage, const Card& card, Target target);
 
 // Marks the record deleted (line 1 becomes the mark, lines 2-16 stay as the file holds

@@ -6,16 +6,20 @@
 #include "storage/Journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "base/Ending.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
 #include "base/RegularFiles.h"
+#include "base/VisibleText.h"
 #include "base/WriteSteps.h"
 #include "storage/FolderFiles.h"
 #include "storage/FreeSlots.h"
@@ -97,42 +101,84 @@ class Reader {
   size_t at_ = 0;
 };
 
-// The undo a whole journal holds, or nothing when it is cut short or damaged.
-std::optional<Undo> Decode(std::string_view bytes, std::string& listName) {
-  if (!bytes.starts_with(kMagic) || bytes.size() < kMagic.size() + 8) return std::nullopt;
+// What the files beside a journal allow it to ask for.
+struct Limits {
+  uint64_t cardLength = 0;  // the card file's length now
+  uint64_t listLength = 0;  // the free-slot file's length now (0 when absent)
+};
+
+// What a journal's bytes turn out to be: not whole (cut off while it was written, so its
+// change never began), whole and sound, or whole and asking for what no change of ours
+// can have left (made or changed by something else), with what is wrong.
+struct Decoded {
+  std::optional<Undo> undo;
+  std::string fault;  // "" unless whole and unsound
+};
+
+Decoded Faulty(std::string fault) {
+  Decoded decoded;
+  decoded.fault = std::move(fault);
+  return decoded;
+}
+
+Decoded Decode(std::string_view bytes, const Limits& limits) {
+  if (!bytes.starts_with(kMagic) || bytes.size() < kMagic.size() + 8) return {};
   const std::string_view body = bytes.substr(0, bytes.size() - 8);
   Reader check(bytes.substr(body.size()));
   uint64_t sum;
-  if (!check.Number(sum) || sum != Checksum(body)) return std::nullopt;
+  if (!check.Number(sum) || sum != Checksum(body)) return {};
 
   Reader in(body);
   std::string_view field;
   uint64_t cardLength, kept, count;
+  if (!in.Bytes(kMagic.size(), field) || !in.Number(cardLength) || !in.Counted(field)) {
+    return Faulty("its fields run past its end");
+  }
+  const std::string listName(field);
+  if (listName != kFreeSlotFileName) {
+    return Faulty("it names \"" + VisibleText(listName.substr(0, 100)) + "\" as the free-slot list, not " +
+                  kFreeSlotFileName);
+  }
+  if (cardLength % kRecordSize != 0) {
+    return Faulty("its card file length, " + std::to_string(cardLength) +
+                  " bytes, is not a whole number of cards");
+  }
+  if (cardLength > limits.cardLength) {
+    return Faulty("it would make " + std::string(kCardFileName) + " " + std::to_string(cardLength) +
+                  " bytes long, more than its " + std::to_string(limits.cardLength));
+  }
+  if (!in.Number(kept) || !in.Counted(field) || !in.Number(count))
+    return Faulty("its fields run past its end");
+  if (kept > limits.listLength) {
+    return Faulty("it keeps " + std::to_string(kept) + " bytes of " + kFreeSlotFileName + ", which holds " +
+                  std::to_string(limits.listLength));
+  }
   Undo undo;
-  if (!in.Bytes(kMagic.size(), field) || !in.Number(cardLength) || !in.Counted(field)) return std::nullopt;
-  listName = std::string(field);
-  if (listName.empty() || listName.find('/') != std::string::npos) return std::nullopt;
-  if (!in.Number(kept) || !in.Counted(field) || !in.Number(count)) return std::nullopt;
   undo.cardLength = static_cast<int64_t>(cardLength);
   undo.listKept = static_cast<int64_t>(kept);
   undo.listTail = std::string(field);
-  if (undo.cardLength < 0 || undo.cardLength % kRecordSize != 0 || undo.listKept < 0) return std::nullopt;
+  const uint64_t cards = cardLength / kRecordSize;
   for (uint64_t k = 0; k < count; ++k) {
     uint64_t record;
-    if (!in.Number(record) || !in.Bytes(kRecordSize, field)) return std::nullopt;
+    if (!in.Number(record) || !in.Bytes(kRecordSize, field)) return Faulty("its fields run past its end");
+    // Compared as a count of records, never multiplied out: no number can overflow.
+    if (record < 1 || record > cards) {
+      return Faulty("it names record " + std::to_string(record) + ", outside the " + std::to_string(cards) +
+                    " records it keeps");
+    }
     Card card;
     std::memcpy(card.bytes.data(), field.data(), kRecordSize);
     undo.records.emplace_back(static_cast<int64_t>(record), card);
   }
-  if (in.at() != body.size()) return std::nullopt;
-  return undo;
+  if (in.at() != body.size()) return Faulty("it holds bytes after its last record");
+  Decoded decoded;
+  decoded.undo = std::move(undo);
+  return decoded;
 }
 
 // Both files back as the undo says, synced.
 void Apply(const Undo& undo, int cardFd, const std::string& cardPath, const std::string& listPath) {
   for (const auto& [record, card] : undo.records) {
-    // A record past the old end goes with the cut below.
-    if (record < 1 || record * kRecordSize > undo.cardLength) continue;
     WriteAt(cardFd, card.bytes.data(), kRecordSize, (record - 1) * kRecordSize, cardPath);
   }
   if (FileLength(cardFd, cardPath) != undo.cardLength) {
@@ -142,25 +188,28 @@ void Apply(const Undo& undo, int cardFd, const std::string& cardPath, const std:
   }
 
   bool created = false;
-  const FileDescriptor list = OpenOrCreateRegularFile(listPath, O_RDWR, created);
+  const FileDescriptor list = OpenOrCreateRegularFile(listPath, O_RDWR | O_NOFOLLOW, created);
   const int64_t wanted = undo.listKept + static_cast<int64_t>(undo.listTail.size());
-  // A list the change never reached stays untouched (no write in a full or read-only place).
+  // A list the change never reached is not written (no write in a full or read-only
+  // place), but it is synced all the same: bytes that match in the page cache may be
+  // the unsynced writes of a rollback cut off before, not yet on the disk.
+  bool matches = false;
   if (FileLength(list.get(), listPath) == wanted) {
     std::string tail(undo.listTail.size(), '\0');
-    if (ReadAt(list.get(), tail.data(), tail.size(), undo.listKept, listPath) == tail.size() &&
-        tail == undo.listTail) {
-      return;
-    }
+    matches = ReadAt(list.get(), tail.data(), tail.size(), undo.listKept, listPath) == tail.size() &&
+              tail == undo.listTail;
   }
-  Truncate(list.get(), undo.listKept, listPath);
-  WriteAt(list.get(), undo.listTail.data(), undo.listTail.size(), undo.listKept, listPath);
+  if (!matches) {
+    Truncate(list.get(), undo.listKept, listPath);
+    WriteAt(list.get(), undo.listTail.data(), undo.listTail.size(), undo.listKept, listPath);
+  }
   SyncFile(list.get(), listPath);
   if (created) SyncFolderOf(listPath, listPath);
 }
 
 void Remove(const std::string& journalPath) {
-  CountWriteStep();
-  if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(journalPath, errno));
+  TEST_SEAM(CountWriteStep());
+  if (RemoveName(journalPath) != 0 && errno != ENOENT) throw Failure(SystemMessage(journalPath, errno));
   SyncFolderOf(journalPath, journalPath);
 }
 
@@ -184,16 +233,24 @@ void Journal::Begin(const Undo& undo) {
   FileDescriptor fd(OpenRetrying(journalPath_, O_WRONLY | O_CREAT | O_EXCL, 0666));
   if (!fd) throw Failure(SystemMessage(journalPath_, errno));
   try {
+    // Held until the journal is gone: a reader beside this run tells a change in progress
+    // from a journal that a run cut off left behind by this lock. A reader holds it only
+    // for a moment, so the wait here is short.
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) throw Failure(SystemMessage(journalPath_, errno));
+      EndIfSignalled();
+    }
     WriteAll(fd.get(), bytes, journalPath_);
     SyncFile(fd.get(), journalPath_);
     SyncFolderOf(journalPath_, journalPath_);
   } catch (...) {
     fd.Reset();
     // A journal that is not whole counts for nothing; removing it is only tidiness.
-    ::unlink(journalPath_.c_str());
+    RemoveName(journalPath_);
     throw;
   }
   undo_ = undo;
+  held_ = std::move(fd);
   active_ = true;
 }
 
@@ -207,6 +264,7 @@ void Journal::Commit() {
     if (!fd) throw;
     Truncate(fd.get(), 0, journalPath_);
   }
+  held_.Reset();
   active_ = false;
 }
 
@@ -214,14 +272,19 @@ void Journal::RollBack() {
   if (!active_) return;
   Apply(undo_, cardFd_, cardPath_, listPath_);
   Remove(journalPath_);
+  held_.Reset();
   active_ = false;
 }
 
 std::string RollBackLeftJournal(int cardFd, const std::string& cardPath) {
   const std::string journalPath = JournalPathFor(cardPath);
-  const FileDescriptor fd = OpenRegularFile(journalPath, O_RDONLY);
+  const std::string listPath = Beside(cardPath, kFreeSlotFileName);
+  const std::string refused = "; it is not rolled back, and the cards are left as they are";
+  // Never through a link: a journal is only ever a file this program made in the folder.
+  const FileDescriptor fd = OpenRegularFile(journalPath, O_RDONLY | O_NOFOLLOW);
   if (!fd) {
     if (errno == ENOENT) return "";
+    if (errno == ELOOP) throw Failure(journalPath + ": a symbolic link, not a journal" + refused);
     throw Failure(SystemMessage(journalPath, errno));
   }
   // No journal of this card file can be longer than its records and the longest list
@@ -235,9 +298,22 @@ std::string RollBackLeftJournal(int cardFd, const std::string& cardPath) {
                   " can be; the file is left as it is");
   }
   const std::string bytes = ReadAllFrom(fd.get(), journalPath, static_cast<size_t>(length));
-  std::string listName;
-  const std::optional<Undo> undo = Decode(bytes, listName);
-  if (!undo) {
+
+  // The rollback writes only the folder's own free-slot file, never through a link.
+  Limits limits;
+  limits.cardLength = static_cast<uint64_t>(FileLength(cardFd, cardPath));
+  struct stat list;
+  if (::lstat(listPath.c_str(), &list) == 0) {
+    if (!S_ISREG(list.st_mode)) {
+      throw Failure(journalPath + ": " + kFreeSlotFileName + " beside it is not a regular file" + refused);
+    }
+    limits.listLength = static_cast<uint64_t>(list.st_size);
+  } else if (errno != ENOENT) {
+    throw Failure(SystemMessage(listPath, errno));
+  }
+  const Decoded decoded = Decode(bytes, limits);
+  if (!decoded.fault.empty()) throw Failure(journalPath + ": " + decoded.fault + refused);
+  if (!decoded.undo) {
     // Removing it is tidiness only: a journal that is not whole is never rolled back.
     try {
       Remove(journalPath);
@@ -247,7 +323,7 @@ std::string RollBackLeftJournal(int cardFd, const std::string& cardPath) {
     return journalPath +
            ": a journal cut off before its change began was removed; the cards are as they were";
   }
-  Apply(*undo, cardFd, cardPath, Beside(cardPath, listName));
+  Apply(*decoded.undo, cardFd, cardPath, listPath);
   Remove(journalPath);
   return cardPath + ": a change that was cut off was rolled back from " + NameOf(journalPath) +
          "; the cards are as they were before it";

@@ -14,7 +14,9 @@
 // part the change leaves alone and the old bytes after it: a whole rewrite keeps nothing
 // and holds the old file, an append keeps it all, taking the last line keeps all but it.
 // Only the copy of the program that holds the card file's lock writes, rolls back or
-// removes a journal.
+// removes a journal, and it holds the journal's own lock (flock) while the change runs.
+// A journal that asks for what no change of ours leaves (another free-slot file, a
+// longer card file, records outside it) is refused whole, and nothing is changed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "storage/Card.h"
 
 namespace norvella {
@@ -65,6 +68,7 @@ class Journal {
   std::string listPath_;
   std::string journalPath_;
   Undo undo_;
+  FileDescriptor held_;  // the journal, locked from Begin until it is removed
   bool active_ = false;
 };
 

@@ -1,20 +1,29 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include "base/Ending.h"
+#include "base/WriteSteps.h"
 #include "contacts/csv/CardExport.h"
 #include "screens/CardForm.h"
 #include "screens/MainScreen.h"
+#include "storage/StorageTestSupport.h"
 #include "support/TestProgram.h"
 #include "trash/CardRecovery.h"
 
 namespace norvella {
 namespace {
 
+using testing::ChangeInChild;
 using testing::ExpectColours;
+using testing::MakeCard;
 using testing::ReadFile;
 using testing::Record;
+using testing::SaveNewCard;
+using testing::TempFolder;
 using testing::TestProgram;
 using testing::WriteFile;
 
@@ -391,6 +400,78 @@ TEST(CardForm, AnEndingSignalKeepsAnEditedCardWithItsRecord) {
   EXPECT_EQ(ReadFile(p.File(kRecoveryFileName)),
             CardCsvHeader() + ",Earlier,,,,,,,,,,,,,,,\r\n" + "2,two,Sec,,,,,,,,,,,,,,\r\n");
   EXPECT_EQ(ReadFile(p.File("vant.m")), Record({"one"}) + Record({"two", "second line"}));
+}
+
+}  // namespace
+}  // namespace norvella
+
+namespace norvella {
+namespace {
+
+// A save that fails (a journal someone left in the way, a file size limit) keeps the form
+// open on the card as typed, with the message on the bar row; the program does not end,
+// the typing goes on where it was, and F1 once the fault is gone stores the card.
+TEST(CardForm, AFailedSaveKeepsTheFormOpenAndF1TriesAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(TestProgram&)> fault, mend;
+    const char* told;     // after the card file's folder
+    bool stored = false;  // whether the card is in its record at the failure
+  };
+  const Case cases[] = {
+      {"a planted journal", [](TestProgram& p) { WriteFile(p.File("vant.m-journal"), "planted"); },
+       [](TestProgram& p) { std::remove(p.File("vant.m-journal").c_str()); },
+       "/vant.m-journal: File exists; the card was not saved"},
+      {"a file size limit",
+       [](TestProgram&) {
+         const rlimit limit{768, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       [](TestProgram&) {
+         const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       "/vant.m: File too large; the card was not saved"},
+      // The card reaches its record and only the last step fails: F1 again writes it
+      // over that record, never as a second card.
+      {"a folder sync failing after the card is stored",
+       [](TestProgram&) {
+         TempFolder counted;
+         WriteFile(counted.File("vant.m"), Record({"Abbott"}));
+         const int64_t steps = ChangeInChild(
+             counted.path(), [](Storage& s) { SaveNewCard(s, MakeCard({"x"})); }, -1);
+         FailWriteStep(steps - 1, EIO);
+       },
+       [](TestProgram&) { FailWriteStep(-1, 0); },
+       "/vant.m-journal: Input/output error; the card was saved as record 2, but the folder could not be "
+       "synced",
+       true},
+  };
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    WriteFile(p.File("vant.m"), Record({"Abbott"}));
+    std::string bar, cards, field;
+    p.face.Do([&] { c.fault(p); });
+    p.face.Type("esmith<F1>");
+    p.face.Do([&] {
+      bar = p.Row(25);
+      cards = ReadFile(p.File("vant.m"));
+      field = p.Row(9, 17, 48);
+      c.mend(p);
+    });
+    p.face.Type(" jr<F1>");
+    EXPECT_TRUE(p.Run()) << "the program ended";
+    std::string expected = "F1-Retry  ESC-Abort  " + p.folder.path() + c.told;
+    if (expected.size() > 80) expected = expected.substr(0, 77) + "...";
+    expected.resize(80, ' ');
+    EXPECT_EQ(bar, expected);
+    EXPECT_EQ(cards, Record({"Abbott"}) + (c.stored ? Record({"Smith"}) : ""));
+    EXPECT_EQ(field, Line("Smith"));
+    EXPECT_EQ(ReadFile(p.File("vant.m")), Record({"Abbott"}) + Record({"Smith Jr"}));
+    EXPECT_EQ(p.Row(25), MenuBar()) << p.Dump();
+  }
 }
 
 }  // namespace

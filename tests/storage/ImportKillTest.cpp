@@ -107,8 +107,9 @@ TEST(ImportKill, EveryCutLeavesAllOfTheImportOrNone) {
 TEST(ImportKill, AJournalCutShortIsRemovedAndTheFilesAreUntouched) {
   TempFolder folder;
   Put(folder.path(), Before());
-  // The first step is the journal's one write; the crash point tears it.
-  EXPECT_EQ(ImportInChild(folder.path(), NewCards(3), 0), -1);
+  // The open's sync of the folder is the first step, the journal's one write the second;
+  // the crash point tears it.
+  EXPECT_EQ(ImportInChild(folder.path(), NewCards(3), 1), -1);
   ASSERT_TRUE(FileExists(JournalPathFor(folder.File("vant.m"))));
   EXPECT_EQ(OpenInChild(folder.path(), -1),
             JournalPathFor(folder.File("vant.m")) +

@@ -79,6 +79,18 @@ ChildOutcome RunInChild(const std::function<void(int reportFd)>& body) {
   return outcome;
 }
 
+MemoryFolder::MemoryFolder() {
+  std::string pattern =
+      std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/norvella-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+MemoryFolder::~MemoryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
 SmallDisk::SmallDisk(int sizeKb) {
   std::filesystem::create_directory(path());
   const std::string options = "size=" + std::to_string(sizeKb) + "k";

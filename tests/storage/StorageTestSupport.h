@@ -58,6 +58,21 @@ DataFiles ReadDataFiles(const std::string& folder);
 // steps the change took when it ran to its end, -1 when the child died.
 int64_t ChangeInChild(const std::string& folder, const std::function<void(Storage&)>& change, int64_t steps);
 
+// A fresh folder on a memory file system where there is one (/dev/shm), else in /tmp,
+// removed at the end: for tests that make thousands of syncs.
+class MemoryFolder {
+ public:
+  MemoryFolder();
+  ~MemoryFolder();
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
 // A folder with a tmpfs of `sizeKb` kilobytes mounted on it, unmounted at the end.
 class SmallDisk {
  public:

@@ -30,6 +30,10 @@ void HeadlessFace::EndBySignal(int signal) {
   script_.emplace_back(SignalStep{signal});
 }
 
+void HeadlessFace::Do(std::function<void()> action) {
+  script_.emplace_back(std::move(action));
+}
+
 void HeadlessFace::Present(const Screen& screen) {
   shown_ = screen;
   ++presents_;
@@ -50,6 +54,12 @@ void HeadlessFace::WaitForKeys(std::deque<KeyString>& keys, int64_t deadlineMs) 
     const int signal = step->signal;
     script_.pop_front();
     throw Terminated{signal, {}};
+  }
+  if (auto* step = std::get_if<std::function<void()>>(&script_.front())) {
+    const std::function<void()> action = std::move(*step);
+    script_.pop_front();
+    action();
+    return;
   }
   // Keys typed one after the other arrive together, as typeahead does.
   while (!script_.empty() && std::holds_alternative<KeyString>(script_.front())) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -27,6 +28,9 @@ class HeadlessFace : public Face {
   // Appends a step at which the wait ends as the terminal face's does when an ending
   // signal (a hang-up, SIGTERM) comes: it throws Terminated.
   void EndBySignal(int signal);
+  // Appends a step at which the test acts while the program waits (plants or mends a
+  // fault, looks at the screen); the keys before it have all been taken by then.
+  void Do(std::function<void()> action);
   void SetTime(const LocalTime& now) { now_ = now; }
 
   // Keeps a copy of every screen shown, for tests that look at a passing screen.
@@ -52,7 +56,7 @@ class HeadlessFace : public Face {
   struct SignalStep {
     int signal;
   };
-  using Step = std::variant<KeyString, ClockStep, SignalStep>;
+  using Step = std::variant<KeyString, ClockStep, SignalStep, std::function<void()>>;
 
   void Move(int64_t ms);
 

@@ -58,7 +58,9 @@ std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
 
 int ExportVCardCommand(VCardVersion version) {
   try {
-    ExportVCards(kCardFileName, version, WriteToStandardOutput);
+    std::string note;
+    ExportVCards(kCardFileName, version, WriteToStandardOutput, &note);
+    if (!note.empty()) Say(note);
     return 0;
   } catch (const Failure& failure) {
     return Failed(failure);
@@ -69,7 +71,9 @@ int ExportVCardFolderCommand(const std::string& folder, VCardVersion version) {
   // Past the file size limit a write must fail with a message, not end the process.
   ::signal(SIGXFSZ, SIG_IGN);
   try {
-    const FolderMirror mirror = ExportVCardFolder(kCardFileName, folder, version);
+    std::string note;
+    const FolderMirror mirror = ExportVCardFolder(kCardFileName, folder, version, &note);
+    if (!note.empty()) Say(note);
     std::printf("%s in %s: %lld written, %lld unchanged, %lld removed\n",
                 Plural(mirror.cards, "card", "cards").c_str(), VisibleText(folder).c_str(),
                 static_cast<long long>(mirror.written), static_cast<long long>(mirror.cards - mirror.written),

@@ -18,11 +18,16 @@ int FindCommand(const std::string& typed, bool ignoreCase) {
   try {
     BufferedOutput out;
     bool first = true;
-    const int64_t found = ForEachCardHolding(kCardFileName, *text, matching, [&](int64_t, const Card& card) {
-      if (!first) out.Add("\n");
-      first = false;
-      out.Add(CardAsPlainText(card));
-    });
+    std::string note;
+    const int64_t found = ForEachCardHolding(
+        kCardFileName, *text, matching,
+        [&](int64_t, const Card& card) {
+          if (!first) out.Add("\n");
+          first = false;
+          out.Add(CardAsPlainText(card));
+        },
+        &note);
+    if (!note.empty()) Say("find: " + note);
     out.Flush();
     return found > 0 ? kFound : kNotFound;
   } catch (const Failure& failure) {

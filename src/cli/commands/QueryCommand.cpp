@@ -18,14 +18,17 @@ int QueryCommand(const std::string& typed) {
     return kNotFound;
   }
   try {
-    std::string lines;
+    std::string lines, note;
     int64_t addresses = 0;
-    ForEachCardHolding(kCardFileName, *text, Matching::IgnoringCaseAndAccents,
-                       [&](int64_t, const Card& card) {
-                         const std::string more = QueryLines(card);
-                         for (char c : more) addresses += c == '\n';
-                         lines += more;
-                       });
+    ForEachCardHolding(
+        kCardFileName, *text, Matching::IgnoringCaseAndAccents,
+        [&](int64_t, const Card& card) {
+          const std::string more = QueryLines(card);
+          for (char c : more) addresses += c == '\n';
+          lines += more;
+        },
+        &note);
+    if (!note.empty()) Say("query: " + note);
     BufferedOutput out;
     out.Add(addresses == 0   ? std::string("NORVELLA: no address found\n")
             : addresses == 1 ? std::string("NORVELLA: 1 address found\n")

@@ -215,8 +215,10 @@ int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const Text
   return work.Run(sink);
 }
 
-int64_t VisitCards(const std::string& cardPath, bool includeDeleted, const CardVisitor& visit) {
+int64_t VisitCards(const std::string& cardPath, bool includeDeleted, const CardVisitor& visit,
+                   std::string* recoveryNote) {
   const CardFileReader file(cardPath);
+  if (recoveryNote) *recoveryNote = file.recoveryNote();
   const int64_t count = file.Count();
   std::vector<char> block(static_cast<size_t>(std::min(count, kBlockRecords) * kRecordSize));
   Card card;

@@ -26,8 +26,10 @@ using CardVisitor = std::function<void(int64_t record, const Card& card)>;
 // Calls `visit` for every card of the file at `cardPath` that is not deleted (every
 // record with `includeDeleted`), in record order, and returns how many it visited. The
 // file is read in large blocks and never locked. A card file that is absent, unreadable
-// or not a whole number of records throws Failure.
-int64_t VisitCards(const std::string& cardPath, bool includeDeleted, const CardVisitor& visit);
+// or not a whole number of records throws Failure. `recoveryNote`, when given, receives
+// the line that reports a journal rolled back first.
+int64_t VisitCards(const std::string& cardPath, bool includeDeleted, const CardVisitor& visit,
+                   std::string* recoveryNote = nullptr);
 
 // Writes the header and every card of the file at `cardPath` that is not deleted (every
 // record with `includeDeleted`) to `sink`, and returns the number of cards written. A

@@ -101,25 +101,33 @@ void MakeFolder(const std::string& folder) {
 
 }  // namespace
 
-int64_t ExportVCards(const std::string& cardPath, VCardVersion version, const TextSink& sink) {
+int64_t ExportVCards(const std::string& cardPath, VCardVersion version, const TextSink& sink,
+                     std::string* recoveryNote) {
   std::string text;
-  const int64_t written = VisitCards(cardPath, false, [&](int64_t record, const Card& card) {
-    text += WriteVCard(ContactFromCard(card), version, CardUid(record, card));
-    if (text.size() >= kFlushSize) {
-      sink(text);
-      text.clear();
-    }
-  });
+  const int64_t written = VisitCards(
+      cardPath, false,
+      [&](int64_t record, const Card& card) {
+        text += WriteVCard(ContactFromCard(card), version, CardUid(record, card));
+        if (text.size() >= kFlushSize) {
+          sink(text);
+          text.clear();
+        }
+      },
+      recoveryNote);
   sink(text);
   return written;
 }
 
-FolderMirror ExportVCardFolder(const std::string& cardPath, const std::string& folder, VCardVersion version) {
+FolderMirror ExportVCardFolder(const std::string& cardPath, const std::string& folder, VCardVersion version,
+                               std::string* recoveryNote) {
   std::map<std::string, std::string> files;  // name -> content, every live card
-  VisitCards(cardPath, false, [&](int64_t record, const Card& card) {
-    const std::string uid = CardUid(record, card);
-    files.emplace(uid + ".vcf", WriteVCard(ContactFromCard(card), version, uid));
-  });
+  VisitCards(
+      cardPath, false,
+      [&](int64_t record, const Card& card) {
+        const std::string uid = CardUid(record, card);
+        files.emplace(uid + ".vcf", WriteVCard(ContactFromCard(card), version, uid));
+      },
+      recoveryNote);
   MakeFolder(folder);
   const VdirLock lock(folder);
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";

@@ -13,7 +13,9 @@
 namespace norvella {
 
 // Writes every live card of the file at `cardPath` to `sink` as vCard; returns the count.
-int64_t ExportVCards(const std::string& cardPath, VCardVersion version, const TextSink& sink);
+// `recoveryNote`, when given, receives the line that reports a journal rolled back first.
+int64_t ExportVCards(const std::string& cardPath, VCardVersion version, const TextSink& sink,
+                     std::string* recoveryNote = nullptr);
 
 struct FolderMirror {
   int64_t cards = 0;    // files the folder now holds for the cards
@@ -28,7 +30,9 @@ inline constexpr const char* kMirrorRecord = ".norvella-vdir";
 // files whose content changed are written, each replaced whole (a reader sees the old
 // file or the new one); files export wrote earlier for cards that are gone are removed,
 // and no other file is ever touched. Throws Failure, naming the file, when the folder
-// or a file cannot be written; the files already replaced stay correct.
-FolderMirror ExportVCardFolder(const std::string& cardPath, const std::string& folder, VCardVersion version);
+// or a file cannot be written; the files already replaced stay correct. `recoveryNote`
+// as for ExportVCards.
+FolderMirror ExportVCardFolder(const std::string& cardPath, const std::string& folder, VCardVersion version,
+                               std::string* recoveryNote = nullptr);
 
 }  // namespace norvella

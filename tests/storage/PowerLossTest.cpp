@@ -1,0 +1,243 @@
+// The power-loss simulator: each change (a save, a delete, an edit, an import, a
+// rollback) runs once in a real folder with its file calls logged; the log is replayed on
+// a model of the folder, and at every call boundary the folder is cut as a kill leaves it
+// (everything), as a power cut leaves it (only what was synced) and as seeded random
+// power cuts leave it (whole writes, sectors, a length before its bytes). Each cut folder
+// is written out fresh and the next start runs on it; that start is logged and cut in
+// turn, one level further. After every start the data files are exactly as before the
+// change or exactly as after it (after, once the change returned), the free-slot list
+// names only marked records, and a power cut right after the start keeps what it showed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "storage/CardAdding.h"
+#include "storage/FolderModel.h"
+#include "storage/StorageTestSupport.h"
+
+namespace norvella::testing {
+namespace {
+
+// The change's cuts, then the cuts of the start after them; a power cut after a start is
+// one level further.
+constexpr int kDeepest = 2;
+constexpr uint32_t kSeed = 19;
+
+// Folders for the states in turn, on a memory file system where there is one, so that
+// the thousands of syncs cost nothing.
+class Scratch {
+ public:
+  // An empty folder for the next state; the one before goes.
+  std::string Fresh() {
+    const std::string folder = base_.File(std::to_string(++made_));
+    std::filesystem::remove_all(base_.File(std::to_string(made_ - 1)));
+    std::filesystem::create_directory(folder);
+    return folder;
+  }
+
+ private:
+  MemoryFolder base_;
+  int made_ = 0;
+};
+
+DataFiles DataOf(const std::map<std::string, std::string>& files) {
+  const auto cards = files.find("vant.m");
+  const auto list = files.find("vant.d");
+  return {cards == files.end() ? "" : cards->second, list == files.end() ? "" : list->second};
+}
+
+// What is wrong with a free-slot file beside a card file, or "".
+std::string ListFault(const DataFiles& files) {
+  const int64_t count = static_cast<int64_t>(files.cards.size()) / kRecordSize;
+  size_t start = 0;
+  while (start < files.list.size()) {
+    size_t end = files.list.find('\n', start);
+    if (end == std::string::npos) end = files.list.size();
+    const std::string line = files.list.substr(start, end - start);
+    start = end + 1;
+    const int64_t record = std::atoll(line.c_str());
+    if (record < 1 || record > count ||
+        files.cards.compare(static_cast<size_t>((record - 1) * kRecordSize), kLineLength, kDeletedLine) !=
+            0) {
+      return "the free-slot list names record \"" + line + "\", which is not marked deleted";
+    }
+  }
+  return "";
+}
+
+class PowerLoss : public ::testing::Test {
+ protected:
+  // The folder every change starts from: six cards, records 2, 5 and 3 deleted, 3 on top.
+  static std::map<std::string, std::string> StartFiles() {
+    return {{"vant.m", CardFileBytes({"Abbott", "Deleted", "Deleted", "Dunn", "Deleted", "Fry"})},
+            {"vant.d", " 2 \r\n 5 \r\n 3 \r\n"}};
+  }
+
+  // Runs `change` on the opened folder of `state` with its calls logged.
+  std::vector<FileCall> Logged(FolderModel& state, const std::function<void(const std::string&)>& change,
+                               DataFiles* after = nullptr) {
+    const std::string folder = scratch_.Fresh();
+    state.Materialize(folder);
+    StartFileCallLog(folder);
+    change(folder);
+    std::vector<FileCall> calls = StopFileCallLog();
+    if (after) *after = ReadDataFiles(folder);
+    return calls;
+  }
+
+  // Cuts every boundary of `calls` replayed from `start`; `reported` is what the change
+  // said it left, which holds once the last call is made.
+  void CutAll(const FolderModel& start, const std::vector<FileCall>& calls, const DataFiles& reported,
+              int depth, const std::string& trail) {
+    FolderModel model = start;
+    std::mt19937 random(kSeed + static_cast<uint32_t>(depth));
+    const int randomCuts = depth == 1 ? 8 : 3;
+    for (size_t k = 0; k <= calls.size(); ++k) {
+      if (k > 0) model.Apply(calls[k - 1]);
+      const std::optional<DataFiles> must = k == calls.size() ? std::optional(reported) : std::nullopt;
+      const std::string at =
+          trail + " cut after call " + std::to_string(k) + " of " + std::to_string(calls.size());
+      Start(model.Killed(), must, depth, at + " by a kill");
+      Start(model.PowerCut(CutKind::Durable, random), must, depth, at + " by a power cut");
+      for (int r = 0; r < randomCuts; ++r) {
+        Start(model.PowerCut(CutKind::RandomWrites, random), must, depth, at + " by a power cut (writes)");
+        Start(model.PowerCut(CutKind::RandomSectors, random), must, depth, at + " by a power cut (sectors)");
+        Start(model.PowerCut(CutKind::LengthFirst, random), must, depth, at + " by a power cut (lengths)");
+      }
+      if (HasFailure()) return;
+    }
+  }
+
+  // The next start on a cut folder, checked, and cut in turn while not too deep.
+  void Start(const FolderModel& cut, const std::optional<DataFiles>& must, int depth,
+             const std::string& trail) {
+    const std::string key =
+        cut.Key() + "#" + std::to_string(depth) + (must ? "=" + must->cards + must->list : "");
+    ++cutsMade_;
+    if (!seen_.insert(key).second) return;
+    ++statesTried_;
+    FolderModel state = cut;
+    DataFiles shown;
+    std::string trouble;
+    const std::vector<FileCall> calls = Logged(
+        state,
+        [&](const std::string& folder) {
+          trouble = FailureOf([&] {
+            Storage storage;
+            OpenStorage(storage, folder);
+          });
+        },
+        &shown);
+    ASSERT_EQ(trouble, "") << trail << ": the program does not start";
+    if (must) {
+      ASSERT_TRUE(shown == *must) << trail << ": the start shows other files than the change reported";
+    } else {
+      ASSERT_TRUE(shown == before_ || shown == after_) << trail << ": the files are neither before nor after";
+    }
+    ASSERT_EQ(ListFault(shown), "") << trail;
+    // A power cut right after the start must show the same again.
+    FolderModel started = state;
+    for (const FileCall& call : calls) started.Apply(call);
+    std::mt19937 unused;
+    if (depth <= kDeepest)
+      Start(started.PowerCut(CutKind::Durable, unused), shown, depth + 1, trail + ", then a power cut");
+    if (HasFatalFailure()) return;
+    if (depth < kDeepest && !calls.empty())
+      CutAll(state, calls, shown, depth + 1, trail + ", then its start");
+  }
+
+  // Runs the change on `start` (the start folder unless given), then cuts it.
+  void Simulate(const std::string& name, const std::function<void(const std::string&)>& change,
+                std::optional<FolderModel> given = std::nullopt) {
+    const auto began = std::chrono::steady_clock::now();
+    FolderModel start = given ? *given : FolderModel::AtRest(StartFiles());
+    before_ = DataOf(StartFiles());
+    const std::vector<FileCall> calls = Logged(start, change, &after_);
+    CutAll(start, calls, after_, 1, name);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    std::printf("%s: %zu calls, %d cuts, %d distinct states started in %lld ms\n", name.c_str(), calls.size(),
+                cutsMade_, statesTried_, static_cast<long long>(took.count()));
+  }
+
+  Scratch scratch_;
+  DataFiles before_, after_;
+  std::set<std::string> seen_;
+  int cutsMade_ = 0;     // folders cut, the same folder counted each time it comes
+  int statesTried_ = 0;  // distinct folders started
+};
+
+void InStorage(const std::string& folder, const std::function<void(Storage&)>& change) {
+  Storage storage;
+  OpenStorage(storage, folder);
+  change(storage);
+}
+
+TEST_F(PowerLoss, SaveIntoAFreedRecord) {
+  Simulate("a save", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { SaveNewCard(storage, MakeCard({"Carter"})); });
+  });
+}
+
+TEST_F(PowerLoss, Delete) {
+  Simulate("a delete", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { DeleteCard(storage, 1); });
+  });
+}
+
+TEST_F(PowerLoss, EditOverItsOwnRecord) {
+  Simulate("an edit", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { SaveCard(storage, MakeCard({"Dunne"}), Target::Over(4)); });
+  });
+}
+
+// Two freed records taken, one left on the rewritten list.
+TEST_F(PowerLoss, ImportIntoFreedRecords) {
+  Simulate("an import into freed records", [](const std::string& folder) {
+    AddCards({MakeCard({"Evans"}), MakeCard({"Grant"})}, folder + "/vant.m", folder + "/vant.d");
+  });
+}
+
+TEST_F(PowerLoss, ImportIntoFreedRecordsAndTheEnd) {
+  Simulate("an import into freed records and the end", [](const std::string& folder) {
+    AddCards({MakeCard({"Evans"}), MakeCard({"Grant"}), MakeCard({"Hall"}), MakeCard({"Irwin"})},
+             folder + "/vant.m", folder + "/vant.d");
+  });
+}
+
+// The change is the rollback itself: the start after an import killed just before its
+// journal went, when both records and the list had been rewritten.
+TEST_F(PowerLoss, RollbackOfAKilledImport) {
+  FolderModel start = FolderModel::AtRest(StartFiles());
+  DataFiles imported;
+  const std::vector<FileCall> calls = Logged(
+      start,
+      [](const std::string& folder) {
+        AddCards({MakeCard({"Evans"}), MakeCard({"Grant"})}, folder + "/vant.m", folder + "/vant.d");
+      },
+      &imported);
+  FolderModel killed = start;
+  for (const FileCall& call : calls) {
+    if (call.kind == FileCall::Kind::Remove && call.name == "vant.m-journal") break;
+    killed.Apply(call);
+  }
+  killed = killed.Killed();
+  ASSERT_TRUE(killed.Files().contains("vant.m-journal"));
+  ASSERT_TRUE(DataOf(killed.Files()) == imported);
+  Simulate(
+      "a rollback",
+      [](const std::string& folder) {
+        Storage storage;
+        OpenStorage(storage, folder);
+      },
+      killed);
+  EXPECT_TRUE(after_ == before_);
+}
+
+}  // namespace
+}  // namespace norvella::testing
