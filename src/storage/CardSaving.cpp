@@ -72,10 +72,10 @@ void AddTrashToUndo(Undo& undo, const Storage& storage, int64_t overwritten) {
   }
 }
 
-TrashEntry EntryOf(const Card& card, int64_t record, TrashHow how) {
+TrashEntry EntryOf(const Storage& storage, const Card& card, int64_t record, TrashHow how) {
   TrashEntry entry;
   entry.card = card;
-  entry.time = static_cast<int64_t>(std::time(nullptr));
+  entry.time = storage.trashClock ? storage.trashClock() : static_cast<int64_t>(std::time(nullptr));
   entry.record = record;
   entry.how = how;
   return entry;
@@ -173,7 +173,7 @@ void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   try {
     // In the trash, synced, before the record changes: without a journal too, a cut-off
     // run leaves the card live or in the trash.
-    AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(marked, record, how));
+    AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, marked, record, how));
   } catch (const Failure& failure) {
     PutBack(storage, journal);
     throw Failure(What(failure) + notDeleted);
@@ -215,7 +215,8 @@ int64_t TrashCard(Storage& storage, const Card& card, int64_t record, TrashHow h
   BeginOrGoWithout(journal, undo, cards.path(), notKept);
   int64_t entry = 0;
   try {
-    entry = AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(card, record, how));
+    entry =
+        AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, card, record, how));
   } catch (const Failure& failure) {
     PutBack(storage, journal);
     throw Failure(What(failure) + notKept);

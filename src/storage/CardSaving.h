@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/Failure.h"
 #include "storage/Card.h"
@@ -19,6 +20,8 @@ namespace norvella {
 struct Storage {
   CardFile cardFile;
   FreeSlots freeSlots;
+  // The seconds since 1970 a trash entry is stamped with; the system clock when empty.
+  std::function<int64_t()> trashClock;
 
   int64_t Count() const { return cardFile.Count(); }
 };
