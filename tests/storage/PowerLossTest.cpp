@@ -164,8 +164,8 @@ class PowerLoss : public ::testing::Test {
   void Simulate(const std::string& name, const std::function<void(const std::string&)>& change,
                 std::optional<FolderModel> given = std::nullopt) {
     const auto began = std::chrono::steady_clock::now();
-    FolderModel start = given ? *given : FolderModel::AtRest(StartFiles());
-    before_ = DataOf(StartFiles());
+    FolderModel start = given ? *given : FolderModel::AtRest(startFiles_);
+    before_ = DataOf(startFiles_);
     const std::vector<FileCall> calls = Logged(start, change, &after_);
     CutAll(start, calls, after_, 1, name);
     const auto took =
@@ -175,6 +175,7 @@ class PowerLoss : public ::testing::Test {
   }
 
   Scratch scratch_;
+  std::map<std::string, std::string> startFiles_ = StartFiles();  // a test may take one away
   DataFiles before_, after_;
   std::set<std::string> seen_;
   int cutsMade_ = 0;     // folders cut, the same folder counted each time it comes
@@ -197,6 +198,14 @@ TEST_F(PowerLoss, SaveIntoAFreedRecord) {
 TEST_F(PowerLoss, Delete) {
   Simulate("a delete", [](const std::string& folder) {
     InStorage(folder, [](Storage& storage) { DeleteCard(storage, 1); });
+  });
+}
+
+// The first card into a trash not there yet: the new file's name made durable too.
+TEST_F(PowerLoss, DeleteIntoANewTrash) {
+  startFiles_.erase("vant.t");
+  Simulate("a delete into a new trash", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { DeleteCard(storage, 4); });
   });
 }
 
