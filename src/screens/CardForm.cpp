@@ -94,30 +94,49 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live);
+void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live, const Card& opened, int64_t record);
+
+// The card an ending signal cut off goes into the trash as well as into the recovery
+// file; the run is ending, so nothing here may stop it (not even a second signal).
+std::string TrashCutOffCard(Program& p, const Card& card, int64_t record) {
+  try {
+    const int64_t entry = TrashCard(p.storage, card, record, TrashHow::CutOff);
+    return "; it is in the trash too: \"norvella restore " + std::to_string(entry) + "\" brings it back";
+  } catch (const Failure& failure) {
+    return std::string("; it could not be put into the trash: ") + failure.what();
+  } catch (...) {
+    return "; it could not be put into the trash";
+  }
+}
 
 }  // namespace
 
 // An ending signal while the form is open unwinds through here: the card as it stands,
-// the line under edit included, is kept in the recovery file unless it is still the
-// card the form opened with.
+// the line under edit included, is kept in the trash and the recovery file unless it is
+// still the card the form opened with.
 void CardForm(Program& p) {
   const Card opened = p.currentCard;
   const int64_t record = p.editMode == EditMode::FoundCard ? p.currentRecord : 0;
   auto live = std::make_shared<LiveLine>();
   try {
-    WalkTheForm(p, live);
+    WalkTheForm(p, live, opened, record);
   } catch (Terminated& ending) {
     Card card = p.currentCard;
     if (live->line != 0) card.SetLine(live->line, live->lineCopy);
-    if (card != opened) ending.kept = KeepInterruptedCard(FolderOf(p.cardFileName), card, record);
+    if (card != opened) {
+      const std::string inTrash = TrashCutOffCard(p, card, record);
+      ending.kept = KeepInterruptedCard(FolderOf(p.cardFileName), card, record) + inTrash;
+    }
     throw;
   }
 }
 
 namespace {
 
-void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
+// ESC on a card with text typed or changed in it puts the card into the trash first;
+// when that fails, the form stays open with the message, and ESC again abandons the card
+// without it.
+void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live, const Card& opened, int64_t record) {
   Console& c = p.console;
   // Owned by the handler as well, so an armed F1 never points at a finished form.
   c.ArmF1([&p, live] { SaveFromForm(p, *live); });
@@ -129,6 +148,7 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
   ShowSide(p, Side::Front);
 
   int line = 1;
+  bool trashFailed = false;
   for (;;) {
     c.PositionCursor({.row = RowOf(line), .column = kFieldColumn});
     live->lineCopy = std::string(p.currentCard.Line(line));
@@ -138,6 +158,15 @@ void WalkTheForm(Program& p, const std::shared_ptr<LiveLine>& live) {
     live->line = 0;
 
     if (end == EditEnd::EscapeAtStart) {
+      if (p.currentCard != opened && !trashFailed) {
+        try {
+          TrashCard(p.storage, p.currentCard, record, TrashHow::Abandoned);
+        } catch (const Failure& failure) {
+          trashFailed = true;
+          ShowSaveFailure(p, failure.what());
+          continue;
+        }
+      }
       // Nothing is stored; the main menu blanks the card.
       c.DisarmF1();
       return;

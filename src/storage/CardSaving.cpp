@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
 #include "base/Failure.h"
 #include "storage/Journal.h"
 
@@ -60,6 +62,25 @@ Undo UndoOf(const Storage& storage, int64_t record, ListChange list) {
   return undo;
 }
 
+// The journal's part for the trash: its length now, and the old bytes of the entry the
+// change overwrites (0 for none).
+void AddTrashToUndo(Undo& undo, const Storage& storage, int64_t overwritten) {
+  const std::string trashPath = TrashPathFor(storage.cardFile.path());
+  undo.trashLength = TrashLength(trashPath);
+  if (overwritten != 0) {
+    undo.trashEntries.emplace_back(overwritten, EncodeTrashEntry(ReadTrashEntry(trashPath, overwritten)));
+  }
+}
+
+TrashEntry EntryOf(const Storage& storage, const Card& card, int64_t record, TrashHow how) {
+  TrashEntry entry;
+  entry.card = card;
+  entry.time = storage.trashClock ? storage.trashClock() : static_cast<int64_t>(std::time(nullptr));
+  entry.record = record;
+  entry.how = how;
+  return entry;
+}
+
 std::string What(const Failure& failure) {
   return failure.what();
 }
@@ -84,14 +105,34 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target) {
     record = storage.freeSlots.Top();
   }
   const std::string notSaved = "; the card was not saved";
+  Undo undo = UndoOf(storage, record, intoFreed ? ListChange::Pop : ListChange::None);
+  TrashEntry restored;
+  if (target.fromTrash != 0) {
+    try {
+      AddTrashToUndo(undo, storage, target.fromTrash);
+      restored = ReadTrashEntry(TrashPathFor(cards.path()), target.fromTrash);
+    } catch (const Failure& failure) {
+      throw Failure(What(failure) + notSaved);
+    }
+    restored.restored = true;
+  }
   Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
-  BeginOrGoWithout(journal, UndoOf(storage, record, intoFreed ? ListChange::Pop : ListChange::None),
-                   cards.path(), notSaved);
+  BeginOrGoWithout(journal, undo, cards.path(), notSaved);
   try {
     cards.Write(record, card);
   } catch (const Failure& failure) {
     PutBack(storage, journal);
     throw Failure(What(failure) + notSaved);
+  }
+  if (target.fromTrash != 0) {
+    // Without a journal the card is in its record first, so a cut-off run leaves it in
+    // both places rather than in neither.
+    try {
+      RewriteTrashEntry(TrashPathFor(cards.path()), target.fromTrash, restored);
+    } catch (const Failure& failure) {
+      PutBack(storage, journal);
+      throw Failure(What(failure) + notSaved);
+    }
   }
   const std::string saved = "; the card was saved as record " + std::to_string(record);
   if (intoFreed) {
@@ -115,17 +156,28 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target) {
   return record;
 }
 
-void DeleteCard(Storage& storage, int64_t record) {
+void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   CardFile& cards = storage.cardFile;
   const std::string notDeleted = "; the card was not deleted";
   Card marked;
+  Undo undo;
   try {
     cards.Read(record, marked);
+    undo = UndoOf(storage, record, ListChange::Push);
+    AddTrashToUndo(undo, storage, 0);
   } catch (const Failure& failure) {
     throw Failure(What(failure) + notDeleted);
   }
   Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
-  BeginOrGoWithout(journal, UndoOf(storage, record, ListChange::Push), cards.path(), notDeleted);
+  BeginOrGoWithout(journal, undo, cards.path(), notDeleted);
+  try {
+    // In the trash, synced, before the record changes: without a journal too, a cut-off
+    // run leaves the card live or in the trash.
+    AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, marked, record, how));
+  } catch (const Failure& failure) {
+    PutBack(storage, journal);
+    throw Failure(What(failure) + notDeleted);
+  }
   try {
     storage.freeSlots.Push(record);
   } catch (const Failure& failure) {
@@ -146,6 +198,36 @@ void DeleteCard(Storage& storage, int64_t record) {
   } catch (const Failure& failure) {
     throw Failure(What(failure) + "; the card was deleted" + AfterFailedCommit(cards.path(), "deletion"));
   }
+}
+
+int64_t TrashCard(Storage& storage, const Card& card, int64_t record, TrashHow how) {
+  CardFile& cards = storage.cardFile;
+  const std::string notKept = "; the card was not kept in the trash";
+  Undo undo;
+  try {
+    undo.cardLength = cards.Count() * kRecordSize;
+    undo.listKept = static_cast<int64_t>(storage.freeSlots.fileBytes().size());
+    AddTrashToUndo(undo, storage, 0);
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + notKept);
+  }
+  Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
+  BeginOrGoWithout(journal, undo, cards.path(), notKept);
+  int64_t entry = 0;
+  try {
+    entry =
+        AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, card, record, how));
+  } catch (const Failure& failure) {
+    PutBack(storage, journal);
+    throw Failure(What(failure) + notKept);
+  }
+  try {
+    journal.Commit();
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + "; the card was kept in the trash" +
+                  AfterFailedCommit(cards.path(), "keeping"));
+  }
+  return entry;
 }
 
 }  // namespace norvella

@@ -1,6 +1,6 @@
 // The names of the files a card folder holds, relative to the folder: the two data
-// files, the rollback journal beside the card file, the recovery file and the default
-// printer file. Every part of the program names them from here.
+// files, the rollback journal beside the card file, the trash, the recovery file and the
+// default printer file. Every part of the program names them from here.
 #pragma once
 
 namespace norvella {
@@ -9,6 +9,8 @@ inline constexpr const char* kCardFileName = "vant.m";
 inline constexpr const char* kFreeSlotFileName = "vant.d";
 // The journal is named after the card file it belongs to: "vant.m-journal".
 inline constexpr const char* kJournalSuffix = "-journal";
+// The trash: whole cards that left the card file or never reached it, 1024 bytes each.
+inline constexpr const char* kTrashFileName = "vant.t";
 inline constexpr const char* kRecoveryFileName = "norvella-recovered.csv";
 inline constexpr const char* kDefaultPrinterFileName = "vant.prn";
 

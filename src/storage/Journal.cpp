@@ -2,7 +2,9 @@
 //   "NORVELLA JOURNAL 1\n", the card file's length, the free-slot file's name (its
 //   length, then its bytes), the kept length of the free-slot file, the old tail (its
 //   length, then its bytes), the number of records, each record's number and its 768
-//   old bytes, and last an FNV-1a checksum of everything before it.
+//   old bytes, then, only for a change that writes the trash, the trash's length, the
+//   number of its entries kept, each entry's number and its 1024 old bytes, and last an
+//   FNV-1a checksum of everything before it.
 #include "storage/Journal.h"
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include "base/WriteSteps.h"
 #include "storage/FolderFiles.h"
 #include "storage/FreeSlots.h"
+#include "storage/TrashFile.h"
 
 namespace norvella {
 
@@ -69,6 +72,14 @@ std::string Encode(const Undo& undo, const std::string& listName) {
     PutNumber(out, static_cast<uint64_t>(record));
     out.append(card.bytes.data(), kRecordSize);
   }
+  if (undo.trashLength >= 0) {
+    PutNumber(out, static_cast<uint64_t>(undo.trashLength));
+    PutNumber(out, undo.trashEntries.size());
+    for (const auto& [number, bytes] : undo.trashEntries) {
+      PutNumber(out, static_cast<uint64_t>(number));
+      out.append(bytes.data(), kTrashEntrySize);
+    }
+  }
   PutNumber(out, Checksum(out));
   return out;
 }
@@ -103,8 +114,9 @@ class Reader {
 
 // What the files beside a journal allow it to ask for.
 struct Limits {
-  uint64_t cardLength = 0;  // the card file's length now
-  uint64_t listLength = 0;  // the free-slot file's length now (0 when absent)
+  uint64_t cardLength = 0;   // the card file's length now
+  uint64_t listLength = 0;   // the free-slot file's length now (0 when absent)
+  uint64_t trashLength = 0;  // the trash's length now (0 when absent)
 };
 
 // What a journal's bytes turn out to be: not whole (cut off while it was written, so its
@@ -170,13 +182,51 @@ Decoded Decode(std::string_view bytes, const Limits& limits) {
     std::memcpy(card.bytes.data(), field.data(), kRecordSize);
     undo.records.emplace_back(static_cast<int64_t>(record), card);
   }
+  if (in.at() != body.size()) {
+    uint64_t trashLength, entries;
+    if (!in.Number(trashLength) || !in.Number(entries)) return Faulty("its fields run past its end");
+    if (trashLength > limits.trashLength) {
+      return Faulty("it would make " + std::string(kTrashFileName) + " " + std::to_string(trashLength) +
+                    " bytes long, more than its " + std::to_string(limits.trashLength));
+    }
+    undo.trashLength = static_cast<int64_t>(trashLength);
+    const uint64_t kept = trashLength / kTrashEntrySize;
+    for (uint64_t k = 0; k < entries; ++k) {
+      uint64_t number;
+      if (!in.Number(number) || !in.Bytes(kTrashEntrySize, field))
+        return Faulty("its fields run past its end");
+      if (number < 1 || number > kept) {
+        return Faulty("it names trash entry " + std::to_string(number) + ", outside the " +
+                      std::to_string(kept) + " entries it keeps");
+      }
+      undo.trashEntries.emplace_back(static_cast<int64_t>(number), std::string(field));
+    }
+  }
   if (in.at() != body.size()) return Faulty("it holds bytes after its last record");
   Decoded decoded;
   decoded.undo = std::move(undo);
   return decoded;
 }
 
-// Both files back as the undo says, synced.
+// The trash back as the undo says, synced: the old entries over what took their place,
+// an appended entry cut off. A trash that never came to be is left absent.
+void ApplyToTrash(const Undo& undo, const std::string& trashPath) {
+  const FileDescriptor trash = OpenRegularFile(trashPath, O_RDWR | O_NOFOLLOW);
+  if (!trash) {
+    if (errno == ENOENT && undo.trashLength == 0) return;
+    throw Failure(SystemMessage(trashPath, errno));
+  }
+  for (const auto& [number, bytes] : undo.trashEntries) {
+    WriteAt(trash.get(), bytes.data(), bytes.size(), (number - 1) * kTrashEntrySize, trashPath);
+  }
+  if (FileLength(trash.get(), trashPath) != undo.trashLength) {
+    Truncate(trash.get(), undo.trashLength, trashPath);
+  } else {
+    SyncFile(trash.get(), trashPath);
+  }
+}
+
+// Both files (and the trash, when the change wrote it) back as the undo says, synced.
 void Apply(const Undo& undo, int cardFd, const std::string& cardPath, const std::string& listPath) {
   for (const auto& [record, card] : undo.records) {
     WriteAt(cardFd, card.bytes.data(), kRecordSize, (record - 1) * kRecordSize, cardPath);
@@ -205,6 +255,7 @@ void Apply(const Undo& undo, int cardFd, const std::string& cardPath, const std:
   }
   SyncFile(list.get(), listPath);
   if (created) SyncFolderOf(listPath, listPath);
+  if (undo.trashLength >= 0) ApplyToTrash(undo, TrashPathFor(cardPath));
 }
 
 void Remove(const std::string& journalPath) {
@@ -290,7 +341,8 @@ std::string RollBackLeftJournal(int cardFd, const std::string& cardPath) {
   // No journal of this card file can be longer than its records and the longest list
   // with them; a longer file is not read.
   const int64_t records = FileLength(cardFd, cardPath) / kRecordSize + 1;
-  const int64_t longest = 4096 + records * (8 + kRecordSize) + FreeSlots::LongestFile(records);
+  const int64_t longest =
+      4096 + records * (8 + kRecordSize) + FreeSlots::LongestFile(records) + 16 + (8 + kTrashEntrySize);
   const int64_t length = FileLength(fd.get(), journalPath);
   if (length > longest) {
     throw Failure(journalPath + ": its length, " + std::to_string(length) +
@@ -310,6 +362,11 @@ std::string RollBackLeftJournal(int cardFd, const std::string& cardPath) {
     limits.listLength = static_cast<uint64_t>(list.st_size);
   } else if (errno != ENOENT) {
     throw Failure(SystemMessage(listPath, errno));
+  }
+  try {
+    limits.trashLength = static_cast<uint64_t>(TrashLength(TrashPathFor(cardPath)));
+  } catch (const Failure&) {
+    throw Failure(journalPath + ": " + kTrashFileName + " beside it is not a regular file" + refused);
   }
   const Decoded decoded = Decode(bytes, limits);
   if (!decoded.fault.empty()) throw Failure(journalPath + ": " + decoded.fault + refused);

@@ -15,6 +15,8 @@
 // and holds the old file, an append keeps it all, taking the last line keeps all but it.
 // Only the copy of the program that holds the card file's lock writes, rolls back or
 // removes a journal, and it holds the journal's own lock (flock) while the change runs.
+// A change that writes the trash adds its old length (an entry appended is undone by
+// cutting it back) and the old bytes of the entries it overwrites.
 // A journal that asks for what no change of ours leaves (another free-slot file, a
 // longer card file, records outside it) is refused whole, and nothing is changed.
 #pragma once
@@ -34,6 +36,8 @@ struct Undo {
   std::vector<std::pair<int64_t, Card>> records;  // record numbers with their old bytes
   int64_t listKept = 0;                           // the free-slot file's bytes left as they are
   std::string listTail;                           // its old bytes after those
+  int64_t trashLength = -1;                       // the trash's length; -1 when the change leaves it alone
+  std::vector<std::pair<int64_t, std::string>> trashEntries;  // entry numbers with their old bytes
 };
 
 // The journal's name beside the card file at `cardPath`.

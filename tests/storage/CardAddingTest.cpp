@@ -27,7 +27,8 @@ std::vector<Card> NewCards(int count) {
   return cards;
 }
 
-// A folder of `count` cards with the given records deleted through DeleteCard, in order.
+// A folder of `count` cards with the given records deleted through DeleteCard, in order;
+// the trash the deletes fill is removed, as import never touches it.
 void MakeFolder(const std::string& folder, int count, const std::vector<int64_t>& deleted) {
   std::vector<std::string> lines;
   for (int k = 1; k <= count; ++k) lines.push_back("card " + std::to_string(k));
@@ -37,6 +38,7 @@ void MakeFolder(const std::string& folder, int count, const std::vector<int64_t>
   for (int64_t record : deleted) {
     DeleteCard(state, record);
   }
+  std::filesystem::remove(folder + "/vant.t");
 }
 
 size_t EntriesIn(const std::string& folder) {

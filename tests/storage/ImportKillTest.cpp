@@ -32,7 +32,7 @@ DataFiles Before() {
   std::vector<std::string> lines;
   for (int k = 1; k <= 10; ++k)
     lines.push_back(k == 4 || k == 9 ? kDeletedLine : "card " + std::to_string(k));
-  return {CardFileBytes(lines), " 4 \r\n 9 \r\n"};
+  return {CardFileBytes(lines), " 4 \r\n 9 \r\n", ""};
 }
 
 // Runs the import in a child that dies after `steps` write steps (none when negative);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "base/FileDescriptor.h"
 #include "base/WriteSteps.h"
@@ -30,6 +31,9 @@ struct Planted {
   std::string listTail;
   std::vector<uint64_t> records = {2};
   uint64_t recordCount = 1;  // as the journal states it
+  // The trash's part, only for a change that writes the trash.
+  std::optional<uint64_t> trashLength;
+  std::vector<uint64_t> trashEntries;
 };
 
 void PutNumber(std::string& out, uint64_t value) {
@@ -49,6 +53,14 @@ std::string JournalBytes(const Planted& p) {
     PutNumber(out, record);
     out += std::string(kRecordSize, 'X');
   }
+  if (p.trashLength) {
+    PutNumber(out, *p.trashLength);
+    PutNumber(out, p.trashEntries.size());
+    for (uint64_t entry : p.trashEntries) {
+      PutNumber(out, entry);
+      out += std::string(1024, 'T');
+    }
+  }
   uint64_t hash = 14695981039346656037ull;
   for (char c : out) {
     hash ^= static_cast<unsigned char>(c);
@@ -64,11 +76,9 @@ struct PlantedFolder {
   std::string cards = outer.File("cards");
   std::string File(const std::string& name) const { return cards + "/" + name; }
   std::map<std::string, std::string> Contents() const {
-    return {{"vant.m", ReadFile(File("vant.m"))},
-            {"vant.d", ReadFile(File("vant.d"))},
-            {"notes.txt", ReadFile(File("notes.txt"))},
-            {"journal", ReadFile(File("vant.m-journal"))},
-            {"outside", ReadFile(outer.File("outside.txt"))}};
+    return {{"vant.m", ReadFile(File("vant.m"))},          {"vant.d", ReadFile(File("vant.d"))},
+            {"notes.txt", ReadFile(File("notes.txt"))},    {"vant.t", ReadFile(File("vant.t"))},
+            {"journal", ReadFile(File("vant.m-journal"))}, {"outside", ReadFile(outer.File("outside.txt"))}};
   }
 };
 
@@ -106,6 +116,26 @@ TEST(JournalTrust, AJournalAskingForWhatNoChangeLeavesIsRefusedAndNothingChanges
          ::unlink(f.File("vant.d").c_str());
          ASSERT_EQ(::symlink("../outside.txt", f.File("vant.d").c_str()), 0);
        }},
+      {"a trash longer than it is", [](Planted& p) { p.trashLength = 4096; },
+       "it would make vant.t 4096 bytes long, more than its 2048"},
+      {"a trash entry past the kept length",
+       [](Planted& p) {
+         p.trashLength = 1024;
+         p.trashEntries = {2};
+       },
+       "it names trash entry 2, outside the 1 entries it keeps"},
+      {"trash entry 0",
+       [](Planted& p) {
+         p.trashLength = 2048;
+         p.trashEntries = {0};
+       },
+       "it names trash entry 0, outside the 2 entries it keeps"},
+      {"the trash a link out of the folder", [](Planted& p) { p.trashLength = 0; },
+       "vant.t beside it is not a regular file",
+       [](const PlantedFolder& f) {
+         ::unlink(f.File("vant.t").c_str());
+         ASSERT_EQ(::symlink("../outside.txt", f.File("vant.t").c_str()), 0);
+       }},
       {"the journal a link", [](Planted&) {}, "a symbolic link, not a journal",
        [](const PlantedFolder& f) {
          ASSERT_EQ(::rename(f.File("vant.m-journal").c_str(), f.File("elsewhere").c_str()), 0);
@@ -120,6 +150,7 @@ TEST(JournalTrust, AJournalAskingForWhatNoChangeLeavesIsRefusedAndNothingChanges
     WriteFile(f.File("vant.m"), CardFileBytes({"one", "two", "three", "four", "Deleted"}));
     WriteFile(f.File("vant.d"), " 5 \r\n");
     WriteFile(f.File("notes.txt"), "my notes\n");
+    WriteFile(f.File("vant.t"), std::string(2048, 'e'));
     Planted planted;
     c.plant(planted);
     WriteFile(f.File("vant.m-journal"), JournalBytes(planted));

@@ -19,6 +19,7 @@
 #include "storage/CardAdding.h"
 #include "storage/FolderModel.h"
 #include "storage/StorageTestSupport.h"
+#include "storage/TrashFile.h"
 
 namespace norvella::testing {
 namespace {
@@ -48,7 +49,9 @@ class Scratch {
 DataFiles DataOf(const std::map<std::string, std::string>& files) {
   const auto cards = files.find("vant.m");
   const auto list = files.find("vant.d");
-  return {cards == files.end() ? "" : cards->second, list == files.end() ? "" : list->second};
+  const auto trash = files.find("vant.t");
+  return {cards == files.end() ? "" : cards->second, list == files.end() ? "" : list->second,
+          trash == files.end() ? "" : trash->second};
 }
 
 // What is wrong with a free-slot file beside a card file, or "".
@@ -72,10 +75,16 @@ std::string ListFault(const DataFiles& files) {
 
 class PowerLoss : public ::testing::Test {
  protected:
-  // The folder every change starts from: six cards, records 2, 5 and 3 deleted, 3 on top.
+  // The folder every change starts from: six cards, records 2, 5 and 3 deleted, 3 on top,
+  // and the card of record 3 in the trash.
   static std::map<std::string, std::string> StartFiles() {
+    TrashEntry carr;
+    carr.card = MakeCard({"Carr", "in the trash"});
+    carr.time = 1'700'000'000;
+    carr.record = 3;
     return {{"vant.m", CardFileBytes({"Abbott", "Deleted", "Deleted", "Dunn", "Deleted", "Fry"})},
-            {"vant.d", " 2 \r\n 5 \r\n 3 \r\n"}};
+            {"vant.d", " 2 \r\n 5 \r\n 3 \r\n"},
+            {"vant.t", EncodeTrashEntry(carr)}};
   }
 
   // Runs `change` on the opened folder of `state` with its calls logged.
@@ -117,7 +126,7 @@ class PowerLoss : public ::testing::Test {
   void Start(const FolderModel& cut, const std::optional<DataFiles>& must, int depth,
              const std::string& trail) {
     const std::string key =
-        cut.Key() + "#" + std::to_string(depth) + (must ? "=" + must->cards + must->list : "");
+        cut.Key() + "#" + std::to_string(depth) + (must ? "=" + must->cards + must->list + must->trash : "");
     ++cutsMade_;
     if (!seen_.insert(key).second) return;
     ++statesTried_;
@@ -155,8 +164,8 @@ class PowerLoss : public ::testing::Test {
   void Simulate(const std::string& name, const std::function<void(const std::string&)>& change,
                 std::optional<FolderModel> given = std::nullopt) {
     const auto began = std::chrono::steady_clock::now();
-    FolderModel start = given ? *given : FolderModel::AtRest(StartFiles());
-    before_ = DataOf(StartFiles());
+    FolderModel start = given ? *given : FolderModel::AtRest(startFiles_);
+    before_ = DataOf(startFiles_);
     const std::vector<FileCall> calls = Logged(start, change, &after_);
     CutAll(start, calls, after_, 1, name);
     const auto took =
@@ -166,6 +175,7 @@ class PowerLoss : public ::testing::Test {
   }
 
   Scratch scratch_;
+  std::map<std::string, std::string> startFiles_ = StartFiles();  // a test may take one away
   DataFiles before_, after_;
   std::set<std::string> seen_;
   int cutsMade_ = 0;     // folders cut, the same folder counted each time it comes
@@ -184,9 +194,35 @@ TEST_F(PowerLoss, SaveIntoAFreedRecord) {
   });
 }
 
+// The card goes into the trash (an entry appended) before its record is marked.
 TEST_F(PowerLoss, Delete) {
   Simulate("a delete", [](const std::string& folder) {
     InStorage(folder, [](Storage& storage) { DeleteCard(storage, 1); });
+  });
+}
+
+// The first card into a trash not there yet: the new file's name made durable too.
+TEST_F(PowerLoss, DeleteIntoANewTrash) {
+  startFiles_.erase("vant.t");
+  Simulate("a delete into a new trash", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { DeleteCard(storage, 4); });
+  });
+}
+
+// Into the freed record 3 from the trash, the entry marked restored.
+TEST_F(PowerLoss, RestoreFromTheTrash) {
+  Simulate("a restore", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) {
+      SaveCard(storage, MakeCard({"Carr", "in the trash"}), Target::Restored(1));
+    });
+  });
+}
+
+// An abandoned card: the trash alone changes.
+TEST_F(PowerLoss, AbandonedCardIntoTheTrash) {
+  Simulate("an abandoned card", [](const std::string& folder) {
+    InStorage(folder,
+              [](Storage& storage) { TrashCard(storage, MakeCard({"Gale"}), 0, TrashHow::Abandoned); });
   });
 }
 

@@ -115,7 +115,8 @@ TEST(StorageFaults, FileSizeLimit) {
   const Case cases[] = {
       {"append crosses the limit", 3, 0, 3 * 768 + 100, false,
        "vant.m: File too large; the card was not saved"},
-      {"list rewrite crosses the limit", 1, 199, 1000, true,
+      // The trash's 1024-byte entry fits; the list, 1287 bytes already, cannot grow.
+      {"list rewrite crosses the limit", 1, 199, 1100, true,
        "vant.d: File too large; the card was not deleted"},
   };
   for (const Case& c : cases) {
@@ -149,6 +150,9 @@ TEST(StorageFaults, FileSizeLimit) {
     EXPECT_EQ(ReadFile(folder.File("vant.m")), cards);
     EXPECT_EQ(ReadFile(folder.File("vant.d")), FreeSlots::Format(freed));
     EXPECT_FALSE(FileExists(folder.File("vant.d.new")));
+    if (c.deleteCard) {
+      EXPECT_EQ(ReadFile(folder.File("vant.t")), "");  // the entry cut off again
+    }
   }
 }
 

@@ -29,6 +29,7 @@ std::string CardFileBytes(const std::vector<std::string>& firstLines) {
 }
 
 void OpenStorage(Storage& storage, const std::string& folder) {
+  storage.trashClock = [] { return kTrashTime; };
   storage.cardFile.Open(folder + "/vant.m");
   storage.freeSlots.Load(folder + "/vant.d", storage.cardFile);
 }
@@ -111,7 +112,7 @@ std::string FailureOf(const std::function<void()>& action) {
 }
 
 DataFiles ReadDataFiles(const std::string& folder) {
-  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d")};
+  return {ReadFile(folder + "/vant.m"), ReadFile(folder + "/vant.d"), ReadFile(folder + "/vant.t")};
 }
 
 int64_t ChangeInChild(const std::string& folder, const std::function<void(Storage&)>& change, int64_t steps) {

@@ -23,7 +23,12 @@ Card MakeCard(std::initializer_list<std::string_view> lines);
 // A card file's bytes from its records, each given as its line 1 (the rest blank).
 std::string CardFileBytes(const std::vector<std::string>& firstLines);
 
-// Opens the card file and loads the free-slot list of `folder`, as start-up does.
+// The time every trash entry the storage tests make is stamped with, so that a change
+// run twice leaves the same bytes.
+inline constexpr int64_t kTrashTime = 1'750'000'000;
+
+// Opens the card file and loads the free-slot list of `folder`, as start-up does, with
+// the trash's clock at kTrashTime.
 void OpenStorage(Storage& storage, const std::string& folder);
 
 // Saves a new card as the form's F1 does: into the most recently freed record, else at the end.
@@ -46,9 +51,10 @@ std::string FailureOf(const std::function<void()>& action);
 // Writes the whole text to a descriptor (for reports from a child).
 void Report(int fd, std::string_view text);
 
-// The two data files of a folder, byte for byte.
+// The data files of a folder, byte for byte: the card file, the free-slot list and the
+// trash ("" for an absent file).
 struct DataFiles {
-  std::string cards, list;
+  std::string cards, list, trash;
   bool operator==(const DataFiles&) const = default;
 };
 DataFiles ReadDataFiles(const std::string& folder);

@@ -1,0 +1,252 @@
+// The trash through the program and the commands' operations: which ways of leaving a
+// card put it in the trash, each entry's check, the listing's order and lines, restoring
+// and emptying.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "base/Ending.h"
+#include "storage/StorageTestSupport.h"
+#include "storage/TrashFile.h"
+#include "support/TestProgram.h"
+#include "trash/Trash.h"
+
+namespace norvella::testing {
+namespace {
+
+// The card file the program runs on: "one", "two" (with a second line), "three".
+std::string Cards() {
+  return Record({"One"}) + Record({"Two", "Second Line"}) + Record({"Three"});
+}
+
+Card CardOf(const std::string& record) {
+  Card card;
+  std::copy(record.begin(), record.end(), card.bytes.begin());
+  return card;
+}
+
+TEST(Trash, TheWaysACardGoesIntoTheTrash) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool hangUp;
+    const char* cardsAfter;  // "same" or "two deleted"
+    std::optional<TrashHow> how;
+    int64_t record;
+    std::string card;  // the entry's 768 bytes
+  };
+  const Case cases[] = {
+      {"D on a found card", "sTwo<Enter>kd", false, "two deleted", TrashHow::Deleted, 2,
+       Record({"Two", "Second Line"})},
+      {"ESC on a new card typed", "eada<Down>x<Down><Esc>", false, "same", TrashHow::Abandoned, 0,
+       Record({"Ada", "X"})},
+      {"ESC on a found card changed", "sTwo<Enter>ke<Down><C-Y>z<Down><Esc>", false, "same",
+       TrashHow::Abandoned, 2, Record({"Two", "Z"})},
+      {"a hang-up while a new card is typed", "ebe", true, "same", TrashHow::CutOff, 0, Record({"Be"})},
+      {"ESC on a new card left blank", "e<Esc>", false, "same", std::nullopt, 0, ""},
+      {"ESC on a card typed and rubbed out", "eab<BS><BS><Esc>", false, "same", std::nullopt, 0, ""},
+      {"ESC on a found card unchanged", "sTwo<Enter>ke<Esc>", false, "same", std::nullopt, 0, ""},
+      {"a hang-up on a card untouched", "e", true, "same", std::nullopt, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProgram p;
+    WriteFile(p.File("vant.m"), Cards());
+    p.face.Type(c.keys);
+    if (c.hangUp) {
+      p.face.EndBySignal(SIGHUP);
+      try {
+        p.Run();
+        ADD_FAILURE() << "the run did not end";
+      } catch (const Terminated& ending) {
+        if (c.how) {
+          EXPECT_NE(ending.kept.find("it is in the trash too: \"norvella restore 1\""), std::string::npos)
+              << ending.kept;
+        }
+      }
+    } else {
+      EXPECT_TRUE(p.Run()) << p.Dump();
+      EXPECT_EQ(p.Row(25).substr(0, 6), "E)nter") << p.Dump();
+    }
+    const std::string cards = ReadFile(p.File("vant.m"));
+    if (std::string(c.cardsAfter) == "same") {
+      EXPECT_EQ(cards, Cards());
+    } else {
+      EXPECT_EQ(cards, Record({"One"}) + Record({"Deleted", "Second Line"}) + Record({"Three"}));
+    }
+    const std::vector<NumberedTrashEntry> trash = ReadTrash(p.File("vant.t"));
+    if (!c.how) {
+      EXPECT_TRUE(trash.empty());
+      continue;
+    }
+    ASSERT_EQ(trash.size(), 1u);
+    EXPECT_EQ(trash[0].number, 1);
+    EXPECT_EQ(trash[0].entry.how, *c.how);
+    EXPECT_EQ(trash[0].entry.record, c.record);
+    EXPECT_FALSE(trash[0].entry.restored);
+    EXPECT_EQ(trash[0].entry.card, CardOf(c.card));
+    EXPECT_LE(std::abs(trash[0].entry.time - static_cast<int64_t>(std::time(nullptr))), 5);
+  }
+}
+
+// A trash that cannot be written keeps the form open with the message; ESC again
+// abandons the card without it.
+TEST(Trash, ESCWhereTheTrashCannotBeWrittenTellsAndThenAbandons) {
+  TestProgram p;
+  WriteFile(p.File("vant.m"), Cards());
+  std::filesystem::create_directory(p.File("vant.t"));
+  p.face.Type("eab<Down><Esc>");
+  std::string bar;
+  int tones = 0;
+  p.face.Do([&] {
+    bar = p.Row(25);
+    tones = p.face.tones();
+  });
+  p.face.Type("<Esc>");
+  EXPECT_TRUE(p.Run());
+  EXPECT_EQ(bar.substr(0, 21), "F1-Retry  ESC-Abort  ");
+  EXPECT_NE(bar.find("vant.t"), std::string::npos) << bar;
+  EXPECT_EQ(tones, 1);
+  EXPECT_EQ(p.Row(25).substr(0, 6), "E)nter") << p.Dump();
+  EXPECT_EQ(ReadFile(p.File("vant.m")), Cards());
+}
+
+// Every byte of an entry counts: one changed anywhere is found, and named.
+TEST(Trash, AnEntryChangedInAnyByteIsFound) {
+  TrashEntry entry;
+  entry.card = MakeCard({"Zo\x84", "line 2"});
+  entry.time = 1'750'000'000;
+  entry.record = 42;
+  entry.how = TrashHow::DeletedBySync;
+  const std::string bytes = EncodeTrashEntry(entry);
+  ASSERT_EQ(bytes.size(), 1024u);
+  TrashEntry back;
+  ASSERT_EQ(DecodeTrashEntry(bytes, back), "");
+  EXPECT_EQ(back.card, entry.card);
+  EXPECT_EQ(back.time, entry.time);
+  EXPECT_EQ(back.record, 42);
+  EXPECT_EQ(back.how, TrashHow::DeletedBySync);
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    std::string damaged = bytes;
+    damaged[k] = static_cast<char>(damaged[k] ^ 0x01);
+    EXPECT_NE(DecodeTrashEntry(damaged, back), "") << "byte " << k;
+  }
+  EXPECT_EQ(DecodeTrashEntry(bytes.substr(0, 1000), back), "it is cut off after 1000 bytes");
+}
+
+// A folder with three cards and the trash given, opened as a command opens it.
+struct TrashFolder {
+  explicit TrashFolder(const std::vector<TrashEntry>& entries) {
+    WriteFile(folder.File("vant.m"), Cards());
+    std::string trash;
+    for (const TrashEntry& entry : entries) trash += EncodeTrashEntry(entry);
+    WriteFile(folder.File("vant.t"), trash);
+    OpenStorage(storage, folder.path());
+  }
+  TempFolder folder;
+  Storage storage;
+};
+
+TrashEntry Entry(const char* line1, int64_t time, TrashHow how, bool restored = false) {
+  TrashEntry entry;
+  entry.card = MakeCard({line1, "more"});
+  entry.time = time;
+  entry.how = how;
+  entry.restored = restored;
+  return entry;
+}
+
+TEST(Trash, TheListingIsNewestFirstWithoutRestoredCards) {
+  const char* zone = std::getenv("TZ");
+  const std::string wasZone = zone ? zone : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const TrashFolder f({Entry("Older", 1'750'000'000, TrashHow::Deleted),
+                       Entry("M\x81ller", 1'750'000'060, TrashHow::Abandoned),
+                       Entry("Restored", 1'750'000'120, TrashHow::Deleted, true),
+                       Entry("Same second", 1'750'000'060, TrashHow::CutOff),
+                       Entry("By sync", 1'750'000'000, TrashHow::DeletedBySync)});
+  const std::vector<std::string> expected = {
+      "4  2025-06-15 15:07  cut off          Same second",
+      "2  2025-06-15 15:07  abandoned        M\xC3\xBCller",
+      "5  2025-06-15 15:06  deleted by sync  By sync",
+      "1  2025-06-15 15:06  deleted          Older",
+  };
+  EXPECT_EQ(TrashListing(ReadTrash(f.folder.File("vant.t"))), expected);
+  if (zone) {
+    ::setenv("TZ", wasZone.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+TEST(Trash, RestoreTakesTheCardsRecordAsANewCardAndOnlyOnce) {
+  TrashFolder f({Entry("First", 1'750'000'000, TrashHow::Deleted),
+                 Entry("Second", 1'750'000'000, TrashHow::Abandoned)});
+  DeleteCard(f.storage, 2);                      // entry 3; record 2 freed
+  EXPECT_EQ(RestoreFromTrash(f.storage, 1), 2);  // into the freed record
+  EXPECT_EQ(RestoreFromTrash(f.storage, 3), 4);  // at the end
+  EXPECT_EQ(ReadFile(f.folder.File("vant.m")),
+            Record({"One"}) + Record({"First", "more"}) + Record({"Three"}) + Record({"Two", "Second Line"}));
+  EXPECT_EQ(ReadFile(f.folder.File("vant.d")), "");
+  const std::vector<NumberedTrashEntry> trash = ReadTrash(f.folder.File("vant.t"));
+  ASSERT_EQ(trash.size(), 3u);
+  EXPECT_TRUE(trash[0].entry.restored);
+  EXPECT_FALSE(trash[1].entry.restored);
+  EXPECT_TRUE(trash[2].entry.restored);
+  const std::string trashPath = f.folder.File("vant.t");
+  EXPECT_EQ(FailureOf([&] { RestoreFromTrash(f.storage, 1); }),
+            trashPath + ": entry 1 was restored already; nothing was restored");
+  EXPECT_EQ(FailureOf([&] { RestoreFromTrash(f.storage, 4); }),
+            trashPath + ": no entry 4; the trash holds 3 entries; nothing was restored");
+}
+
+// A damaged entry anywhere refuses the restore of any entry and the emptying, naming it;
+// nothing changes.
+TEST(Trash, ADamagedTrashIsRefusedWithItsEntry) {
+  TrashFolder f(
+      {Entry("First", 1'750'000'000, TrashHow::Deleted), Entry("Second", 1'750'000'000, TrashHow::Deleted)});
+  const std::string trashPath = f.folder.File("vant.t");
+  const std::string sound = ReadFile(trashPath);
+  std::string trash = sound + "half an entry";
+  trash[1024 + 300] = 'X';
+  WriteFile(trashPath, trash);
+  const std::string named =
+      trashPath + ": entry 2 (bytes 1024-2047) is damaged: its checksum does not match its bytes";
+  EXPECT_EQ(FailureOf([&] { RestoreFromTrash(f.storage, 1); }), named + "; nothing was restored");
+  EXPECT_EQ(FailureOf([&] { EmptyTrash(f.storage, std::nullopt, 0); }), named + "; nothing was taken out");
+  EXPECT_EQ(FailureOf([&] { ReadTrash(trashPath); }), named);
+  EXPECT_EQ(ReadFile(trashPath), trash);
+  EXPECT_EQ(ReadFile(f.folder.File("vant.m")), Cards());
+  // A cut-off tail alone is named as such; beside a change in progress it is left out.
+  trash = sound + "half an entry";
+  WriteFile(trashPath, trash);
+  EXPECT_EQ(FailureOf([&] { ReadTrash(trashPath); }),
+            trashPath + ": entry 3 (bytes 2048-3071) is damaged: it is cut off after 13 bytes");
+  EXPECT_EQ(ReadTrash(trashPath, true).size(), 2u);
+}
+
+TEST(Trash, EmptyingTakesOutAllOrTheOlderCards) {
+  const int64_t now = 1'750'000'000;
+  const int64_t day = 24 * 60 * 60;
+  const std::vector<TrashEntry> entries = {
+      Entry("Ten days", now - 10 * day, TrashHow::Deleted), Entry("Restored", now, TrashHow::Deleted, true),
+      Entry("Two days", now - 2 * day, TrashHow::Abandoned),
+      Entry("Three days", now - 3 * day - 1, TrashHow::CutOff), Entry("Today", now - 60, TrashHow::Deleted)};
+  {
+    TrashFolder f(entries);
+    EXPECT_EQ(EmptyTrash(f.storage, 3 * day, now), 2);  // "Ten days", "Three days"; the restored one goes too
+    EXPECT_EQ(ReadFile(f.folder.File("vant.t")), EncodeTrashEntry(entries[2]) + EncodeTrashEntry(entries[4]));
+  }
+  {
+    TrashFolder f(entries);
+    EXPECT_EQ(EmptyTrash(f.storage, std::nullopt, now), 4);
+    EXPECT_EQ(ReadFile(f.folder.File("vant.t")), "");
+    EXPECT_EQ(ReadFile(f.folder.File("vant.m")), Cards());
+  }
+}
+
+}  // namespace
+}  // namespace norvella::testing
