@@ -19,10 +19,12 @@ RUN_PACKAGES  := cmake:/usr/bin/cmake g++:/usr/bin/g++ pkg-config:/usr/bin/pkg-c
                  fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf \
                  libcups2-dev:/usr/include/cups/cups.h \
                  libpaper-dev:/usr/include/paper.h libxml2-dev:/usr/include/libxml2/libxml/parser.h \
+                 libsqlite3-dev:/usr/include/sqlite3.h \
                  glabels-data:/usr/share/libglabels-3.0/templates/paper-sizes.xml
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev:/usr/include/gtest/gtest.h \
                  libvterm-dev:/usr/include/vterm.h tmux:/usr/bin/tmux poppler-utils:/usr/bin/pdfinfo \
                  radicale:/usr/bin/radicale vdirsyncer:/usr/bin/vdirsyncer khard:/usr/bin/khard \
+                 xandikos:/usr/bin/xandikos curl:/usr/bin/curl \
                  python3-vobject:/usr/lib/python3/dist-packages/vobject/__init__.py \
                  cups:/usr/sbin/cupsd cups-client:/usr/sbin/lpadmin cups-ipp-utils:/usr/bin/ipptool \
                  neomutt:/usr/bin/neomutt

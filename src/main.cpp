@@ -13,10 +13,11 @@
 #include "cli/commands/LabelsCommand.h"
 #include "cli/commands/ProgramUsage.h"
 #include "cli/commands/QueryCommand.h"
+#include "cli/commands/SyncCommand.h"
 
 int main(int argc, char** argv) {
   using namespace norvella;
-  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(),
+  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), SyncSpec(),
                                   FindSpec(),        QuerySpec(),  LabelsSpec()};
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return RunCommandLine(commands, arguments, ProgramUsage());

@@ -13,6 +13,7 @@
 #include "base/VisibleText.h"
 #include "contacts/ContactLayout.h"
 #include "contacts/vcard/VCard.h"
+#include "contacts/vcard/VCardText.h"
 
 namespace norvella {
 
@@ -50,6 +51,7 @@ bool NameOrder(const std::string& a, const std::string& b) {
 
 void AddContacts(std::string_view text, const std::string& sourceName, ContactCards& out) {
   int64_t number = 0;
+  const size_t first = out.cards.size();
   const std::string problem = ReadVCardsEach(text, [&](const Contact& contact) {
     ++number;
     LaidOutCard laid = LayOutContact(contact);
@@ -62,6 +64,11 @@ void AddContacts(std::string_view text, const std::string& sourceName, ContactCa
     out.cards.push_back(laid.card);
   });
   if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
+  // The texts go with the cards only when they pair one to one.
+  const std::vector<std::string_view> texts = VCardTexts(text);
+  if (out.vcards.size() == first && texts.size() == out.cards.size() - first) {
+    for (std::string_view card : texts) out.vcards.emplace_back(card);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "contacts/sync/StoredExchange.h"
+
+#include <map>
+#include <set>
+
+#include "contacts/CardContact.h"
+#include "contacts/sync/CardIdentity.h"
+#include "contacts/sync/KeptVCard.h"
+#include "contacts/sync/SyncStore.h"
+#include "contacts/vcard/VCardText.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 18;
+
+std::string CardBytes(const Card& card) {
+  return std::string(card.bytes.data(), card.bytes.size());
+}
+
+}  // namespace
+
+void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
+                        const std::vector<Card>& cards, const std::vector<std::string>& vcards) {
+  if (records.size() != cards.size() || vcards.size() != cards.size()) return;
+  SyncStore store(storePath);
+  std::set<std::string> taken;
+  for (const auto& [uid, stored] : store.Cards()) {
+    if (stored.record > 0) taken.insert(uid);
+  }
+  store.Begin();
+  for (size_t k = 0; k < cards.size(); ++k) {
+    std::string uid = VCardUid(vcards[k]);
+    if (uid.empty() || taken.count(uid) != 0) uid = NewCardUid();
+    taken.insert(uid);
+    store.PutCard({uid, records[k], CardBytes(cards[k]), vcards[k]});
+  }
+  store.Commit();
+}
+
+int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePath, VCardVersion version,
+                         const TextSink& sink) {
+  SyncStore store(storePath);
+  std::map<int64_t, StoredCard> byRecord;
+  for (auto& [uid, stored] : store.Cards()) {
+    if (stored.record > 0) byRecord.emplace(stored.record, std::move(stored));
+  }
+  std::vector<StoredCard> changed;
+  std::string text;
+  const int64_t written = VisitCards(cardPath, false, [&](int64_t record, const Card& card) {
+    auto known = byRecord.find(record);
+    Card before;
+    if (known != byRecord.end() && known->second.card.size() == before.bytes.size())
+      std::copy(known->second.card.begin(), known->second.card.end(), before.bytes.begin());
+    const bool same = known != byRecord.end() && !IsAnotherContact(before, card);
+    const std::string uid = same ? known->second.uid : NewCardUid();
+    const std::string vcard = same ? KeptVCard(known->second.vcard, before, card, version, uid)
+                                   : WriteVCard(ContactFromCard(card), version, uid);
+    if (!same || before != card || known->second.vcard != vcard)
+      changed.push_back({uid, record, CardBytes(card), vcard});
+    text += vcard;
+    if (text.size() >= kFlushSize) {
+      sink(text);
+      text.clear();
+    }
+  });
+  sink(text);
+  if (!changed.empty()) {
+    store.Begin();
+    for (const StoredCard& card : changed) store.PutCard(card);
+    store.Commit();
+  }
+  return written;
+}
+
+}  // namespace norvella
