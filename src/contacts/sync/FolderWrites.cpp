@@ -18,10 +18,15 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Created afresh: never opened through a link or a file someone left under its name.
+// Created afresh: never opened through a link or a file someone left under its name,
+// which is removed first (only then, so that a new file costs no failing call).
 void WriteTemporary(const std::string& path, const std::string& bytes) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(path, errno));
-  FileDescriptor fd(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+  FileDescriptor fd(OpenRetrying(path, flags, 0666));
+  if (!fd && errno == EEXIST) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(path, errno));
+    fd.Reset(OpenRetrying(path, flags, 0666));
+  }
   if (!fd) throw Failure(SystemMessage(path, errno));
   WriteAt(fd.get(), bytes.data(), bytes.size(), 0, path);
   if (::close(fd.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));

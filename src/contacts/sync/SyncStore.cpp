@@ -1,6 +1,7 @@
 // The database keeps a rollback journal beside it and syncs fully at each commit
 // (synchronous FULL), so that a commit that returned is on the disk. Three tables: cards
-// by UID (a record at most once), folders by path, and each folder's files by name.
+// by UID (a record at most once; NULL once the card left it), folders by path, and each
+// folder's files by name.
 #include "contacts/sync/SyncStore.h"
 
 #include <sqlite3.h>
@@ -18,9 +19,8 @@ namespace norvella {
 namespace {
 
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS cards(uid TEXT PRIMARY KEY, record INTEGER, card BLOB NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS cards(uid TEXT PRIMARY KEY, record INTEGER UNIQUE, card BLOB NOT NULL, "
     "vcard TEXT NOT NULL);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS cards_record ON cards(record) WHERE record > 0;"
     "CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
     "CREATE TABLE IF NOT EXISTS files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, "
     "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));";
@@ -105,6 +105,8 @@ void SyncStore::OpenFresh() {
   }
   sqlite3_busy_timeout(db_, 10000);
   Exec("PRAGMA synchronous = FULL");
+  // Room for the whole store of a large card index, so that a run reads each page once.
+  Exec("PRAGMA cache_size = -65536");
   Statement check(db_, "PRAGMA quick_check", [this](const std::string& why) { Fail(why); });
   if (check.Step() && check.Text(0) != "ok") Fail("damaged (" + check.Text(0) + ")");
   Exec(kSchema);
@@ -164,10 +166,11 @@ void SyncStore::Commit() {
 void SyncStore::PutCard(const StoredCard& card) {
   auto fail = [this](const std::string& w) { Fail(w); };
   if (card.record > 0) {
-    Statement leave(db_, "UPDATE cards SET record = 0 WHERE record = ?1 AND uid <> ?2", fail);
+    Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1 AND uid <> ?2", fail);
     leave.Bind(1, card.record).Bind(2, card.uid).Step();
   }
-  Statement put(db_, "INSERT OR REPLACE INTO cards(uid, record, card, vcard) VALUES(?1, ?2, ?3, ?4)", fail);
+  Statement put(
+      db_, "INSERT OR REPLACE INTO cards(uid, record, card, vcard) VALUES(?1, NULLIF(?2, 0), ?3, ?4)", fail);
   put.Bind(1, card.uid).Bind(2, card.record).BindBlob(3, card.card).Bind(4, card.vcard).Step();
 }
 

@@ -26,6 +26,7 @@
 #include "base/VisibleText.h"
 #include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
+#include "contacts/csv/CardExport.h"
 #include "contacts/sync/CardIdentity.h"
 #include "contacts/sync/FolderWrites.h"
 #include "contacts/sync/KeptVCard.h"
@@ -202,6 +203,18 @@ class SyncRun {
   }
 
   void ReadCards() {
+    if (options_.exportOnly) {
+      // Export changes no card, so it reads beside a running program without its lock.
+      VisitCards(paths_.cards, true, [&](int64_t record, const Card& card) {
+        cards_.resize(static_cast<size_t>(record) + 1);
+        live_.resize(static_cast<size_t>(record) + 1, false);
+        cards_[record] = card;
+        live_[record] = !card.IsDeleted();
+        liveCount_ += live_[record] ? 1 : 0;
+      });
+      if (cards_.empty()) cards_.resize(1), live_.resize(1, false);
+      return;
+    }
     storage_ = std::make_unique<Storage>();
     storage_->cardFile.Open(paths_.cards);
     if (!storage_->cardFile.recoveryNote().empty()) say_(storage_->cardFile.recoveryNote());
