@@ -284,3 +284,45 @@ INSTANTIATE_TEST_SUITE_P(Servers, SyncE2E, ::testing::Values(CardDavKind::kRadic
 
 }  // namespace
 }  // namespace norvella::e2e
+
+namespace norvella::e2e {
+namespace {
+
+// Without a server: an imported vCard's card exports as it came, its UID and all, and
+// with only the property whose line changed written anew; export --vdir leaves a file
+// changed since it wrote it as it is, and says to sync.
+TEST(StoredExchangeE2E, ACardExportsTheVCardItCameFrom) {
+  Folder folder;
+  WriteFile(folder.File("vant.m"), "");
+  WriteFile(folder.File("olga.vcf"), kOlga);
+  ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import olga.vcf").status, 0);
+  const Outcome same = RunIn(folder.path(), "\"$NORVELLA\" export --vcard");
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(Properties(same.out), Properties(kOlga));
+
+  std::string cards = ReadFile(folder.File("vant.m"));
+  const size_t email = cards.find("olga@example.ru");
+  ASSERT_NE(email, std::string::npos);
+  cards.replace(email, 15, "olga@example.se");
+  WriteFile(folder.File("vant.m"), cards);
+  std::multiset<std::string> changed = Properties(kOlga);
+  changed.erase("EMAIL;TYPE=INTERNET:olga@example.ru");
+  changed.insert("EMAIL;TYPE=INTERNET:olga@example.se");
+  EXPECT_EQ(Properties(RunIn(folder.path(), "\"$NORVELLA\" export --vcard=4.0").out), changed);
+
+  const Outcome first = RunIn(folder.path(), "\"$NORVELLA\" export --vdir book");
+  EXPECT_EQ(first.out, "1 card in book: 1 written, 0 unchanged, 0 removed\n") << first.err;
+  const std::string edited = std::regex_replace(ReadFile(folder.File("book/olga-1.vcf")),
+                                                std::regex("CATEGORIES:Family,Friends"), "CATEGORIES:Family");
+  WriteFile(folder.File("book/olga-1.vcf"), edited);
+  const Outcome again = RunIn(folder.path(), "\"$NORVELLA\" export --vdir book");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(
+      again.err,
+      "norvella: book/olga-1.vcf: differs from what was last written there; left as it is (norvella sync "
+      "takes it in)\n");
+  EXPECT_EQ(ReadFile(folder.File("book/olga-1.vcf")), edited);
+}
+
+}  // namespace
+}  // namespace norvella::e2e

@@ -156,6 +156,24 @@ TEST(VdirSync, EachSidesChangeReachesTheOther) {
   EXPECT_EQ(f.Files(), filesBefore);
 }
 
+// A record a new card took after its card was deleted here is a new contact, not an
+// edit of the old one: the old file goes, the new card gets a file and a UID of its own.
+TEST(VdirSync, ARecordTakenByAnotherCardIsANewContact) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Delete(3);
+  ASSERT_EQ(f.Record(0, {"Bo Berg", "", "", "", "", "", "", "", "bo@example.se"}), 3);
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.Files().count("ivan.vcf"), 0u);
+  EXPECT_EQ(f.Files().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  // Renamed only, a card stays the same contact.
+  f.Record(2, {"Hans Mueller", "", "", "", "", "", "", "", "Mobile +49 170 1234567"});
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_NE(f.Files()["hans.vcf"].find("FN:Hans Mueller"), std::string::npos);
+  EXPECT_NE(f.Files()["hans.vcf"].find("PHOTO"), std::string::npos);
+}
+
 TEST(VdirSync, ChangedOnBothSidesKeepsBoth) {
   SyncFolders f;
   StartInStep(f);
