@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "e2e/CardDav.h"
@@ -37,7 +36,16 @@ std::multiset<std::string> Properties(const std::string& text) {
 }
 
 std::string Crlf(const std::string& lines) {
-  return std::regex_replace(lines, std::regex("\n"), "\r\n");
+  std::string out;
+  for (char c : lines) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 // Олга Иванова with a photo, groups and a field of another program: nothing of it but
@@ -113,11 +121,13 @@ class PhoneAndCards {
   std::map<std::string, std::string> ServerItems() {
     const Outcome list = RunIn(
         folder_.path(), "curl -sf --noproxy '*' -X PROPFIND -H 'Depth: 1' " + Quote(server_.collectionUrl()));
+    // Each item's href ends in its name: ".../NAME.vcf</...href>".
     std::map<std::string, std::string> items;
-    const std::regex href("href>([^<]*/)?([^</]+\\.vcf)<");
-    for (auto it = std::sregex_iterator(list.out.begin(), list.out.end(), href); it != std::sregex_iterator();
-         ++it) {
-      items[(*it)[2]] = Get((*it)[2]);
+    for (size_t end = list.out.find(".vcf<"); end != std::string::npos;
+         end = list.out.find(".vcf<", end + 1)) {
+      const size_t start = list.out.find_last_of("/>", end) + 1;
+      const std::string name = list.out.substr(start, end + 4 - start);
+      items[name] = Get(name);
     }
     return items;
   }
@@ -312,8 +322,8 @@ TEST(StoredExchangeE2E, ACardExportsTheVCardItCameFrom) {
 
   const Outcome first = RunIn(folder.path(), "\"$NORVELLA\" export --vdir book");
   EXPECT_EQ(first.out, "1 card in book: 1 written, 0 unchanged, 0 removed\n") << first.err;
-  const std::string edited = std::regex_replace(ReadFile(folder.File("book/olga-1.vcf")),
-                                                std::regex("CATEGORIES:Family,Friends"), "CATEGORIES:Family");
+  const std::string edited =
+      Replaced(ReadFile(folder.File("book/olga-1.vcf")), "CATEGORIES:Family,Friends", "CATEGORIES:Family");
   WriteFile(folder.File("book/olga-1.vcf"), edited);
   const Outcome again = RunIn(folder.path(), "\"$NORVELLA\" export --vdir book");
   EXPECT_EQ(again.status, 0);

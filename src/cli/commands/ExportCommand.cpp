@@ -59,7 +59,9 @@ std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
 
 int ExportVCardCommand(VCardVersion version) {
   try {
-    ExportKeptVCards(kCardFileName, kSyncStoreFileName, version, WriteToStandardOutput);
+    std::string note;
+    ExportKeptVCards(kCardFileName, kSyncStoreFileName, version, WriteToStandardOutput, note);
+    if (!note.empty()) Say(note);
     return 0;
   } catch (const Failure& failure) {
     return Failed(failure);

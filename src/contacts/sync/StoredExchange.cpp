@@ -1,12 +1,15 @@
 #include "contacts/sync/StoredExchange.h"
 
 #include <map>
+#include <memory>
 #include <set>
 
+#include "base/Failure.h"
 #include "contacts/CardContact.h"
 #include "contacts/sync/CardIdentity.h"
 #include "contacts/sync/KeptVCard.h"
 #include "contacts/sync/SyncStore.h"
+#include "contacts/vcard/VCardExport.h"
 #include "contacts/vcard/VCardText.h"
 
 namespace norvella {
@@ -40,11 +43,17 @@ void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>
 }
 
 int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePath, VCardVersion version,
-                         const TextSink& sink) {
-  SyncStore store(storePath);
+                         const TextSink& sink, std::string& note) {
+  std::unique_ptr<SyncStore> store;
   std::map<int64_t, StoredCard> byRecord;
-  for (auto& [uid, stored] : store.Cards()) {
-    if (stored.record > 0) byRecord.emplace(stored.record, std::move(stored));
+  try {
+    store = std::make_unique<SyncStore>(storePath);
+    for (auto& [uid, stored] : store->Cards()) {
+      if (stored.record > 0) byRecord.emplace(stored.record, std::move(stored));
+    }
+  } catch (const Failure& failure) {
+    note = std::string(failure.what()) + "; the cards were exported under UIDs of their records";
+    return ExportVCards(cardPath, version, sink);
   }
   std::vector<StoredCard> changed;
   std::string text;
@@ -67,9 +76,13 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
   });
   sink(text);
   if (!changed.empty()) {
-    store.Begin();
-    for (const StoredCard& card : changed) store.PutCard(card);
-    store.Commit();
+    try {
+      store->Begin();
+      for (const StoredCard& card : changed) store->PutCard(card);
+      store->Commit();
+    } catch (const Failure& failure) {
+      note = std::string(failure.what()) + "; the next export gives the new cards other UIDs";
+    }
   }
   return written;
 }

@@ -67,10 +67,17 @@ std::optional<Card> CardOfFile(const std::string& content) {
   return LayOutContact(read.contacts.front()).card;
 }
 
+// The mark goes on the first blank line after the BACK's text, else on any blank line
+// from the bottom up; only a card without a blank line gives up its last line to it.
 Card MarkedAsConflictCopy(Card card) {
+  auto blank = [&card](int n) { return TrimRightSpaces(card.Line(n)).empty(); };
   int line = kCardLines;
-  while (line > 9 && TrimRightSpaces(card.Line(line - 1)).empty()) --line;
-  if (!TrimRightSpaces(card.Line(line)).empty()) line = kCardLines;
+  while (line > 9 && blank(line - 1)) --line;
+  if (!blank(line)) {
+    line = kCardLines;
+    while (line > 1 && !blank(line)) --line;
+    if (line == 1) line = kCardLines;
+  }
   card.SetLine(line, kConflictMark);
   return card;
 }
@@ -136,6 +143,11 @@ class SyncRun {
     links_ = store_->Files(folderKey_);
     ReadFolder();
     ReadCards();
+    if (store_->created() && !store_->damaged() && !files_.empty() && liveCount_ > 0) {
+      say_(paths_.store +
+           ": not there yet; the folder's files are paired with the cards by UID and content, " +
+           "and nothing is deleted on either side in this run");
+    }
     Pairs();
     Decide();
     Apply();
@@ -293,7 +305,7 @@ class SyncRun {
       pair.name = file.name;
       pair.uid = file.uid;
       auto known = recordOf_.find(file.uid);
-      if (known != recordOf_.end() && linkedUids.count(file.uid) == 0) {
+      if (known != recordOf_.end() && linkedUids.count(file.uid) == 0 && uidsTaken.count(file.uid) == 0) {
         pair.record = known->second;
       } else if (auto old = unknownByOldUid.find(file.uid);
                  old != unknownByOldUid.end() && !owned[old->second]) {

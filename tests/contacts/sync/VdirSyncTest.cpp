@@ -111,7 +111,10 @@ void StartInStep(SyncFolders& f) {
   f.Put("hans.vcf",
         VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 1234567\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n"));
   f.Put("ivan.vcf", VCard("ivan", "Иван Петров", "EMAIL:ivan@example.ru\r\nCATEGORIES:Friends\r\n"));
-  ASSERT_EQ(f.Sync(), "");
+  ASSERT_EQ(f.Sync(),
+            f.store() +
+                ": not there yet; the folder's files are paired with the cards by UID and content, and "
+                "nothing is deleted on either side in this run\n");
   ASSERT_EQ(f.LiveCards().size(), 3u);
   ASSERT_EQ(f.LiveCards(), f.FileCards());
 }
@@ -199,6 +202,21 @@ TEST(VdirSync, ChangedOnBothSidesKeepsBoth) {
   EXPECT_EQ(f.LiveCards().size(), 3u);
   EXPECT_EQ(f.LiveCards(), f.FileCards());
   EXPECT_EQ(f.Sync(), "");
+}
+
+// A conflict copy whose BACK is full takes its mark on a blank FRONT line: none of the
+// folder's version is lost to it.
+TEST(VdirSync, AConflictCopyLosesNoLineToItsMark) {
+  SyncFolders f;
+  StartInStep(f);
+  std::string phones;
+  for (int k = 0; k < 8; ++k) phones += "TEL;TYPE=CELL:+49 170 100000" + std::to_string(k) + "\r\n";
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", phones));
+  f.Record(2, {"Hans M\x81ller", "", "", "", "", "", "", "", "Mobile +49 170 1111111"});
+  EXPECT_NE(f.Sync(), "");
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(f.Line(4, 9 + k), "Mobile +49 170 100000" + std::to_string(k));
+  EXPECT_EQ(f.Line(4, 8), "Conflict copy: changed on both sides");
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
 }
 
 TEST(VdirSync, RefusalsChangeNothing) {
