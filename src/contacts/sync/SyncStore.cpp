@@ -180,7 +180,7 @@ void SyncStore::ForgetCard(const std::string& uid) {
 }
 
 void SyncStore::LeaveRecord(int64_t record) {
-  Statement leave(db_, "UPDATE cards SET record = 0 WHERE record = ?1",
+  Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1",
                   [this](const std::string& w) { Fail(w); });
   leave.Bind(1, record).Step();
 }

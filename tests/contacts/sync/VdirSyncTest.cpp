@@ -291,11 +291,16 @@ TEST(VdirSync, AKillAtEveryWriteStepLosesNothing) {
   for (;; ++steps) {
     SyncFolders f;
     StartInStep(f);
+    f.Record(0, {"Carl Berg"});
+    f.Put("dora.vcf", VCard("dora", "Dora Berg"));
+    ASSERT_EQ(f.Sync(), "");
+    f.Remove("dora.vcf");                                                                  // removed there
     f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));  // there
     f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));                                            // new there
     f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});     // here
     f.Record(0, {"Bo Berg", "", "", "", "", "", "", "", "bo@example.se"});                 // new here
-    f.Record(3, {"Ivan Petrov", "", "", "", "", "", "", "", "ivan@example.ru"});           // both
+    f.Delete(4);  // deleted here: Carl's record, which a card new there takes
+    f.Record(3, {"Ivan Petrov", "", "", "", "", "", "", "", "ivan@example.ru"});  // both
     f.Put("ivan.vcf", VCard("ivan", "Иван Петров", "EMAIL:ivan@example.org\r\n"));
     const ChildOutcome run = RunInChild([&](int) {
       CrashAfterWriteSteps(steps);
@@ -312,6 +317,8 @@ TEST(VdirSync, AKillAtEveryWriteStepLosesNothing) {
       EXPECT_NE(all.find(edit), std::string::npos) << "step " << steps << ": " << edit;
     }
     EXPECT_EQ(f.LiveCards().size(), 6u) << "step " << steps;  // Ivan twice: the conflict copy
+    EXPECT_EQ(all.find("Carl Berg"), std::string::npos) << "step " << steps;
+    EXPECT_EQ(all.find("Dora Berg"), std::string::npos) << "step " << steps;
     const std::string cards = ReadFile(f.cards());
     const auto files = f.Files();
     EXPECT_EQ(f.Sync(), "") << "step " << steps;
