@@ -37,7 +37,7 @@ void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>
     std::string uid = VCardUid(vcards[k]);
     if (uid.empty() || taken.count(uid) != 0) uid = NewCardUid();
     taken.insert(uid);
-    store.PutCard({uid, records[k], CardBytes(cards[k]), vcards[k]});
+    store.PutCard({.uid = uid, .record = records[k], .card = CardBytes(cards[k]), .vcard = vcards[k]});
   }
   store.Commit();
 }
@@ -60,14 +60,17 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
   const int64_t written = VisitCards(cardPath, false, [&](int64_t record, const Card& card) {
     auto known = byRecord.find(record);
     Card before;
-    if (known != byRecord.end() && known->second.card.size() == before.bytes.size())
-      std::copy(known->second.card.begin(), known->second.card.end(), before.bytes.begin());
+    if (known != byRecord.end()) {
+      store->Load(known->second);
+      if (known->second.card.size() == before.bytes.size())
+        std::copy(known->second.card.begin(), known->second.card.end(), before.bytes.begin());
+    }
     const bool same = known != byRecord.end() && !IsAnotherContact(before, card);
     const std::string uid = same ? known->second.uid : NewCardUid();
     const std::string vcard = same ? KeptVCard(known->second.vcard, before, card, version, uid)
                                    : WriteVCard(ContactFromCard(card), version, uid);
     if (!same || before != card || known->second.vcard != vcard)
-      changed.push_back({uid, record, CardBytes(card), vcard});
+      changed.push_back({.uid = uid, .record = record, .card = CardBytes(card), .vcard = vcard});
     text += vcard;
     if (text.size() >= kFlushSize) {
       sink(text);

@@ -13,14 +13,16 @@
 
 #include "base/Failure.h"
 #include "base/WriteSteps.h"
+#include "contacts/sync/CardIdentity.h"
 
 namespace norvella {
 
 namespace {
 
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS cards(uid TEXT PRIMARY KEY, record INTEGER UNIQUE, card BLOB NOT NULL, "
-    "vcard TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS cards(uid TEXT PRIMARY KEY, record INTEGER UNIQUE, card_hash INTEGER NOT "
+    "NULL, "
+    "card BLOB NOT NULL, vcard TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
     "CREATE TABLE IF NOT EXISTS files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, "
     "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));";
@@ -127,13 +129,24 @@ void SyncStore::Exec(const char* sql) {
 
 std::map<std::string, StoredCard> SyncStore::Cards() {
   std::map<std::string, StoredCard> cards;
-  Statement rows(db_, "SELECT uid, record, card, vcard FROM cards",
-                 [this](const std::string& w) { Fail(w); });
+  Statement rows(db_, "SELECT uid, record, card_hash FROM cards", [this](const std::string& w) { Fail(w); });
   while (rows.Step()) {
-    StoredCard card{rows.Text(0), rows.Integer(1), rows.Text(2), rows.Text(3)};
+    StoredCard card;
+    card.uid = rows.Text(0);
+    card.record = rows.Integer(1);
+    card.cardHash = static_cast<uint64_t>(rows.Integer(2));
     cards.emplace(card.uid, std::move(card));
   }
   return cards;
+}
+
+void SyncStore::Load(StoredCard& card) {
+  if (card.loaded) return;
+  Statement row(db_, "SELECT card, vcard FROM cards WHERE uid = ?1",
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, card.uid);
+  if (row.Step()) card.card = row.Text(0), card.vcard = row.Text(1);
+  card.loaded = true;
 }
 
 std::map<std::string, StoredFile> SyncStore::Files(const std::string& vdir) {
@@ -169,9 +182,16 @@ void SyncStore::PutCard(const StoredCard& card) {
     Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1 AND uid <> ?2", fail);
     leave.Bind(1, card.record).Bind(2, card.uid).Step();
   }
-  Statement put(
-      db_, "INSERT OR REPLACE INTO cards(uid, record, card, vcard) VALUES(?1, NULLIF(?2, 0), ?3, ?4)", fail);
-  put.Bind(1, card.uid).Bind(2, card.record).BindBlob(3, card.card).Bind(4, card.vcard).Step();
+  Statement put(db_,
+                "INSERT OR REPLACE INTO cards(uid, record, card_hash, card, vcard) "
+                "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)",
+                fail);
+  put.Bind(1, card.uid)
+      .Bind(2, card.record)
+      .Bind(3, static_cast<int64_t>(ContentHash(card.card)))
+      .BindBlob(4, card.card)
+      .Bind(5, card.vcard)
+      .Step();
 }
 
 void SyncStore::ForgetCard(const std::string& uid) {

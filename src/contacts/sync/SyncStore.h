@@ -19,9 +19,12 @@ namespace norvella {
 
 struct StoredCard {
   std::string uid;
-  int64_t record = 0;  // 0 once the card left its record
-  std::string card;    // the 768 bytes as last exchanged
-  std::string vcard;   // the vCard as last exchanged, "" when none was
+  int64_t record = 0;     // 0 once the card left its record
+  uint64_t cardHash = 0;  // of `card`
+  // Read only when asked for (Load), since most runs need only the hashes.
+  bool loaded = false;
+  std::string card;   // the 768 bytes as last exchanged
+  std::string vcard;  // the vCard as last exchanged, "" when none was
 };
 
 struct StoredFile {
@@ -44,8 +47,10 @@ class SyncStore {
   bool created() const { return created_; }
   bool damaged() const { return damaged_; }
 
-  // Every card the store knows, by UID.
+  // Every card the store knows, by UID, its bytes and vCard not yet loaded.
   std::map<std::string, StoredCard> Cards();
+  // Reads the card's bytes and vCard, once.
+  void Load(StoredCard& card);
   // The files of the folder `vdir` (an absolute path), by name.
   std::map<std::string, StoredFile> Files(const std::string& vdir);
 
@@ -53,6 +58,7 @@ class SyncStore {
   // counts as one write step for the crash tests.
   void Begin();
   void Commit();
+  // Its hash is taken from its bytes.
   void PutCard(const StoredCard& card);
   void ForgetCard(const std::string& uid);
   // The card that held `record` no longer does (it was deleted); its UID stays for its files.

@@ -250,7 +250,9 @@ class SyncRun {
         if (r != 0) leftRecords_.push_back(r);
         continue;
       }
-      if (IsAnotherContact(CardOfBytes(stored.card), cards_[r])) {
+      // Only a card changed since can be someone else's.
+      if (ContentHash(CardBytes(cards_[r])) != stored.cardHash && (store_->Load(stored), true) &&
+          IsAnotherContact(CardOfBytes(stored.card), cards_[r])) {
         leftRecords_.push_back(r);
         continue;
       }
@@ -343,9 +345,12 @@ class SyncRun {
     }
   }
 
+  // The card the store knows by `uid`, its bytes and vCard loaded; nothing when none.
   const StoredCard* Known(const std::string& uid) const {
     auto found = known_.find(uid);
-    return found == known_.end() ? nullptr : &found->second;
+    if (found == known_.end()) return nullptr;
+    store_->Load(found->second);
+    return &found->second;
   }
 
   // The file the card writes: its vCard as last exchanged, rewritten where its lines changed.
@@ -575,7 +580,7 @@ class SyncRun {
 
   void PutPair(const Pair& pair, const std::string& vcard, uint64_t fileHash) {
     const std::string bytes = CardBytes(cards_[pair.record]);
-    store_->PutCard({pair.uid, pair.record, bytes, vcard});
+    store_->PutCard({.uid = pair.uid, .record = pair.record, .card = bytes, .vcard = vcard});
     store_->PutFile(folderKey_, {pair.name, pair.uid, fileHash, ContentHash(bytes)});
   }
 
@@ -621,7 +626,7 @@ class SyncRun {
   SyncMessage say_;
   std::unique_ptr<SyncStore> store_;
   std::unique_ptr<Storage> storage_;
-  std::map<std::string, StoredCard> known_;
+  mutable std::map<std::string, StoredCard> known_;  // loaded as needed
   std::map<std::string, StoredFile> links_;
   std::vector<FolderFile> files_;
   std::vector<Card> cards_;  // by record; [0] unused
