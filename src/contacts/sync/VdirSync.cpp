@@ -470,7 +470,7 @@ class SyncRun {
   void AddCards() {
     for (Pair& pair : pairs_) {
       if (pair.action == SyncAction::kNewCard) {
-        if (pair.sides.linked) {
+        if (IsReported(pair.sides, pair.action)) {
           say_(NameOfCard(*pair.file->LaidOut()) +
                ": changed in the folder after the card was deleted here; " + "the card is back");
         }
@@ -559,7 +559,7 @@ class SyncRun {
           write(pair, counts_.filesWritten);
           break;
         case SyncAction::kNewFile:
-          if (pair.sides.linked) {
+          if (IsReported(pair.sides, pair.action)) {
             say_(NameOfCard(cards_[pair.record]) +
                  ": changed here after its file was removed from the folder; " + "the file is back");
           }

@@ -177,6 +177,25 @@ TEST(VdirSync, ARecordTakenByAnotherCardIsANewContact) {
   EXPECT_NE(f.Files()["hans.vcf"].find("PHOTO"), std::string::npos);
 }
 
+// Deleted on one side and edited on the other, the edit wins, and the run says so.
+TEST(VdirSync, AnEditOutlivesADeletion) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Delete(2);
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));
+  f.Record(1, {"Anna Smith", "", "", "", "", "", "", "", "anna@example.org"});
+  for (const auto& [name, content] : f.Files()) {
+    if (content.find("Anna") != std::string::npos) f.Remove(name);
+  }
+  EXPECT_EQ(f.Sync(),
+            "Hans M\xC3\xBCller: changed in the folder after the card was deleted here; the card is back\n"
+            "Anna Smith: changed here after its file was removed from the folder; the file is back\n");
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_NE(ReadFile(f.cards()).find("Mobile +49 170 7654321"), std::string::npos);
+  EXPECT_EQ(f.Sync(), "");
+}
+
 TEST(VdirSync, ChangedOnBothSidesKeepsBoth) {
   SyncFolders f;
   StartInStep(f);
