@@ -382,6 +382,12 @@ class SyncRun {
                       pair.file->content == FileFor(pair, card);
       }
       pair.action = DecideSync(sides);
+      // A file the store does not know that is byte for byte what export writes for the
+      // contact it holds was written here (by an export before the store kept UIDs, or a
+      // run cut off) and not touched since: the card's change is the only one.
+      if (!sides.linked && pair.action == SyncAction::kConflict && IsOurOwnWriting(*pair.file)) {
+        pair.action = SyncAction::kWriteFile;
+      }
       // A file that cannot be read is never taken in: it stays as it is, told.
       const bool takesFile = pair.action == SyncAction::kUpdateCard || pair.action == SyncAction::kNewCard ||
                              pair.action == SyncAction::kConflict;
@@ -399,6 +405,13 @@ class SyncRun {
           std::to_string(liveCount_) +
           " cards, whose files are gone from the folder; refused without --force; nothing was synced");
     }
+  }
+
+  static bool IsOurOwnWriting(FolderFile& file) {
+    if (!file.LaidOut()) return false;
+    const Contact contact = ContactFromCard(*file.LaidOut());
+    return file.content == WriteVCard(contact, VCardVersion::k30, file.uid) ||
+           file.content == WriteVCard(contact, VCardVersion::k40, file.uid);
   }
 
   // A conflict copy that a cut-off run added already is a card the store does not know,

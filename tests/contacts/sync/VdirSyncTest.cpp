@@ -14,6 +14,7 @@
 #include "contacts/ContactLayout.h"
 #include "contacts/sync/VdirSync.h"
 #include "contacts/vcard/VCard.h"
+#include "contacts/vcard/VCardExport.h"
 #include "contacts/vcard/VCardText.h"
 #include "storage/CardFile.h"
 #include "storage/StorageTestSupport.h"
@@ -70,10 +71,11 @@ class SyncFolders {
     return live;
   }
 
-  // The files laid onto cards, in any order.
+  // The .vcf files laid onto cards, in any order.
   std::multiset<std::string> FileCards() const {
     std::multiset<std::string> laid;
     for (const auto& [name, content] : Files()) {
+      if (!name.ends_with(".vcf")) continue;
       const VCardRead read = ReadVCards(content);
       EXPECT_EQ(read.problem, "") << name;
       if (read.contacts.empty()) continue;
@@ -236,6 +238,28 @@ TEST(VdirSync, AConflictCopyLosesNoLineToItsMark) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(f.Line(4, 9 + k), "Mobile +49 170 100000" + std::to_string(k));
   EXPECT_EQ(f.Line(4, 8), "Conflict copy: changed on both sides");
   EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
+// A folder that export wrote before the store kept UIDs is taken over as it is: each
+// card finds its file by the UID of its record and line 1, nothing is doubled, and a
+// card edited since rewrites its file, which is still exactly what export wrote.
+TEST(VdirSync, AnEarlierExportsFolderIsTakenOver) {
+  SyncFolders f;
+  WriteFile(f.cards(), "");
+  f.Record(0, {"Anna Smith", "", "", "", "", "", "", "", "anna@example.com"});
+  f.Record(0, {"Bo Berg", "1 Main Street", "Springfield, IL 62704"});
+  ExportVCardFolder(f.cards(), f.vdir(), VCardVersion::k30);
+  const auto before = f.Files();
+  f.Record(2, {"Bo Berg", "2 Main Street", "Springfield, IL 62704"});
+  EXPECT_NE(f.Sync(), "");  // the store is new: it says it pairs by UID and content
+  EXPECT_EQ(f.LiveCards().size(), 2u);
+  EXPECT_EQ(f.Files().size(), before.size());
+  for (const auto& [name, content] : before) EXPECT_EQ(f.Files().count(name), 1u) << name;
+  int streets = 0;
+  for (const auto& [name, content] : f.Files()) streets += content.find("2 Main Street") != std::string::npos;
+  EXPECT_EQ(streets, 1);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Sync(), "");
 }
 
 TEST(VdirSync, RefusalsChangeNothing) {
