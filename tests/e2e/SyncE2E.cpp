@@ -327,6 +327,8 @@ TEST(StoredExchangeE2E, ACardExportsTheVCardItCameFrom) {
   WriteFile(folder.File("book/olga-1.vcf"), edited);
   const Outcome again = RunIn(folder.path(), "\"$NORVELLA\" export --vdir book");
   EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out,
+            "1 card in book: 0 written, 1 unchanged, 0 removed; 1 file changed there left as it was\n");
   EXPECT_EQ(
       again.err,
       "norvella: book/olga-1.vcf: differs from what was last written there; left as it is (norvella sync "

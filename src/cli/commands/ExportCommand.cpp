@@ -76,10 +76,13 @@ int ExportVCardFolderCommand(const std::string& folder, VCardVersion version) {
                                               {.force = false, .exportOnly = true, .version = version},
                                               [](const std::string& line) { Say(line); });
     const int64_t written = counts.filesWritten + counts.filesAdded;
-    std::printf("%s in %s: %lld written, %lld unchanged, %lld removed\n",
+    const std::string left = counts.leftAlone > 0 ? "; " + Plural(counts.leftAlone, "file", "files") +
+                                                        " changed there left as it was"
+                                                  : "";
+    std::printf("%s in %s: %lld written, %lld unchanged, %lld removed%s\n",
                 Plural(counts.contacts, "card", "cards").c_str(), VisibleText(folder).c_str(),
                 static_cast<long long>(written), static_cast<long long>(counts.contacts - written),
-                static_cast<long long>(counts.filesRemoved));
+                static_cast<long long>(counts.filesRemoved), left.c_str());
     return 0;
   } catch (const Failure& failure) {
     return Failed(failure);
