@@ -8,7 +8,9 @@
 #include "contacts/sync/VdirSync.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "base/Cp437.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/CardContact.h"
@@ -165,6 +168,17 @@ class SyncRun {
       }
     } else if (!S_ISDIR(status.st_mode)) {
       throw Failure(folder_ + ": is not a folder; nothing was synced");
+    }
+    // One run at a time in a folder, sync or export: the folder itself is locked (flock
+    // on its descriptor, gone with the process), so that no run takes another's
+    // temporary files for left-overs.
+    folderLock_.Reset(OpenRetrying(folder_, O_RDONLY | O_DIRECTORY));
+    if (!folderLock_) throw Failure(SystemMessage(folder_, errno) + "; nothing was synced");
+    if (::flock(folderLock_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        throw Failure(folder_ + ": another norvella is syncing or exporting this folder; nothing was synced");
+      }
+      throw Failure(SystemMessage(folder_, errno) + "; nothing was synced");
     }
     char* real = ::realpath(folder_.c_str(), nullptr);
     if (real == nullptr) throw Failure(SystemMessage(folder_, errno));
@@ -635,6 +649,7 @@ class SyncRun {
   SyncPaths paths_;
   std::string folder_;
   std::string folderKey_;
+  FileDescriptor folderLock_;
   SyncOptions options_;
   SyncMessage say_;
   std::unique_ptr<SyncStore> store_;

@@ -2,13 +2,16 @@
 // change does to the other, the refusals that change nothing, a damaged store rebuilt,
 // and a run killed at every write step finished by the next.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "base/FileDescriptor.h"
 #include "base/Text.h"
 #include "base/WriteSteps.h"
 #include "contacts/ContactLayout.h"
@@ -263,6 +266,7 @@ TEST(VdirSync, AnEarlierExportsFolderIsTakenOver) {
 }
 
 TEST(VdirSync, RefusalsChangeNothing) {
+  FileDescriptor held;  // the lock of another run
   struct Case {
     const char* what;
     std::function<void(SyncFolders&)> make;
@@ -283,6 +287,12 @@ TEST(VdirSync, RefusalsChangeNothing) {
          for (const auto& [name, content] : f.Files()) f.Remove(name);
        },
        true, "holds no .vcf file, but the last sync left 3 there"},
+      {"in use by another run",
+       [&held](SyncFolders& f) {
+         held.Reset(::open(f.vdir().c_str(), O_RDONLY | O_DIRECTORY));
+         ::flock(held.get(), LOCK_EX);
+       },
+       false, "another norvella is syncing or exporting this folder"},
       {"two of three removed",
        [](SyncFolders& f) {
          f.Remove("hans.vcf");
