@@ -15,12 +15,13 @@
 #include "cli/commands/ProgramUsage.h"
 #include "cli/commands/QueryCommand.h"
 #include "cli/commands/RestoreCommand.h"
+#include "cli/commands/SyncCommand.h"
 #include "cli/commands/TrashCommand.h"
 
 int main(int argc, char** argv) {
   using namespace norvella;
-  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), FindSpec(),   QuerySpec(),
-                                  LabelsSpec(),      PrintSpec(),  TrashSpec(),  RestoreSpec()};
+  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), SyncSpec(),   FindSpec(),
+                                  QuerySpec(),       LabelsSpec(), PrintSpec(),  TrashSpec(), RestoreSpec()};
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return RunCommandLine(commands, arguments, ProgramUsage());
 }

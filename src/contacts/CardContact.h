@@ -16,9 +16,10 @@ namespace norvella {
 
 Contact ContactFromCard(const Card& card);
 
-// The card's UID for contacts programs: its record number and a hash of its line 1, so
-// that it stays while the card is edited below line 1 and changes when a freed record
-// is reused for someone else. Every UID begins with kCardUidPrefix.
+// A UID from the card's record number and a hash of its line 1: the one a card had
+// before the sync store kept UIDs, by which sync finds the files an earlier export
+// wrote, and the fallback of an export that cannot use the store. Every such UID
+// begins with kCardUidPrefix.
 std::string CardUid(int64_t record, const Card& card);
 
 inline constexpr const char* kCardUidPrefix = "norvella-";

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "base/Cp437.h"
-#include "base/Transliteration.h"
 #include "base/NearestLetter.h"
+#include "base/Transliteration.h"
 #include "base/Utf8.h"
 
 namespace norvella {

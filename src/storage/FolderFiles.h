@@ -1,6 +1,6 @@
 // The names of the files a card folder holds, relative to the folder: the two data
-// files, the rollback journal beside the card file, the trash, the recovery file and the
-// default printer file. Every part of the program names them from here.
+// files, the rollback journal beside the card file, the trash, the recovery file, the
+// default printer file and the sync store. Every part of the program names them from here.
 #pragma once
 
 namespace norvella {
@@ -13,5 +13,7 @@ inline constexpr const char* kJournalSuffix = "-journal";
 inline constexpr const char* kTrashFileName = "vant.t";
 inline constexpr const char* kRecoveryFileName = "norvella-recovered.csv";
 inline constexpr const char* kDefaultPrinterFileName = "vant.prn";
+// What import, export and sync remember of each card's vCard and of the folders synced.
+inline constexpr const char* kSyncStoreFileName = "norvella-sync.db";
 
 }  // namespace norvella

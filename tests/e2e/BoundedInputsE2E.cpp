@@ -83,8 +83,9 @@ TEST(BoundedInputsE2E, CommandsUnderAMemoryLimitEndWithAMessage) {
   EXPECT_EQ(exported.err, "norvella: out of memory\n");
 }
 
-// A FIFO in place of the folder's record of our files is refused, not waited on; the
-// shell's timeout bounds the test should it ever wait.
+// A FIFO where older exports kept their record of our files is never opened, let alone
+// waited on: the sync store keeps that record now. The shell's timeout bounds the test
+// should it ever wait.
 TEST(BoundedInputsE2E, AVdirRecordThatIsAFifoIsRefusedAtOnce) {
   Folder folder;
   WriteFile(folder.File("c.csv"), "record,front1\r\n,Anna Berg\r\n");
@@ -92,8 +93,11 @@ TEST(BoundedInputsE2E, AVdirRecordThatIsAFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkdir(folder.File("vdir").c_str(), 0777), 0);
   ASSERT_EQ(::mkfifo(folder.File("vdir/.norvella-vdir").c_str(), 0666), 0);
   const Outcome outcome = RunIn(folder.path(), "timeout 10 \"$NORVELLA\" export --vdir vdir");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "norvella: vdir/.norvella-vdir: is not a file, and export does not replace it\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  struct stat status {};
+  EXPECT_EQ(::lstat(folder.File("vdir/.norvella-vdir").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO is left as it was";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "e2e/Cards.h"
@@ -373,8 +374,15 @@ TEST(ContactsE2E, RoundTripThroughACardDavServer) {
   const Ran imported = Shell(folder.File("copy"), "\"$NORVELLA\" import ../back/contacts");
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(imported.out, "3 cards imported: 0 into freed records, 3 added at the end\n");
+  // The files are named by the cards' random UIDs, so they come back in any order.
+  auto records = [](const std::string& bytes) {
+    std::multiset<std::string> each;
+    for (size_t at = 0; at + 768 <= bytes.size(); at += 768) each.insert(bytes.substr(at, 768));
+    return each;
+  };
   const std::string cards = ContactCards();
-  EXPECT_EQ(ReadFile(folder.File("copy/vant.m")), cards.substr(0, 768) + cards.substr(2 * 768));
+  EXPECT_EQ(records(ReadFile(folder.File("copy/vant.m"))),
+            records(cards.substr(0, 768) + cards.substr(2 * 768)));
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(ExchangeE2E, AFileSizeLimitIsToldNotAKill) {
   const std::pair<const char*, const char*> cases[] = {
       {"\"$NORVELLA\" export >out.csv", "norvella: standard output: File too large\n"},
       {"\"$NORVELLA\" export --vcard >out.vcf", "norvella: standard output: File too large\n"},
-      {"\"$NORVELLA\" export --vdir vdir", "norvella: vdir/.norvella-vdir: File too large\n"},
+      // the vdir's files fit; the sync store that records them does not
+      {"\"$NORVELLA\" export --vdir vdir", "norvella: norvella-sync.db: disk I/O error\n"},
       {"\"$NORVELLA\" import cards.csv",
        "norvella: vant.m: File too large; the card file and the free-slot file are as they were\n"
        "norvella: nothing was imported\n"},

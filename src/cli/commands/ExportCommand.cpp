@@ -6,7 +6,8 @@
 #include "base/VisibleText.h"
 #include "cli/commands/CommandOutput.h"
 #include "contacts/csv/CardExport.h"
-#include "contacts/vcard/VCardExport.h"
+#include "contacts/sync/StoredExchange.h"
+#include "contacts/sync/VdirSync.h"
 #include "storage/FolderFiles.h"
 
 namespace norvella {
@@ -57,7 +58,7 @@ std::optional<VCardVersion> VCardVersionNamed(std::string_view name) {
 int ExportVCardCommand(VCardVersion version) {
   try {
     std::string note;
-    ExportVCards(kCardFileName, version, WriteToStandardOutput, &note);
+    ExportKeptVCards(kCardFileName, kSyncStoreFileName, version, WriteToStandardOutput, note);
     if (!note.empty()) Say(note);
     return 0;
   } catch (const Failure& failure) {
@@ -67,13 +68,17 @@ int ExportVCardCommand(VCardVersion version) {
 
 int ExportVCardFolderCommand(const std::string& folder, VCardVersion version) {
   try {
-    std::string note;
-    const FolderMirror mirror = ExportVCardFolder(kCardFileName, folder, version, &note);
-    if (!note.empty()) Say(note);
-    std::printf("%s in %s: %lld written, %lld unchanged, %lld removed\n",
-                Plural(mirror.cards, "card", "cards").c_str(), VisibleText(folder).c_str(),
-                static_cast<long long>(mirror.written), static_cast<long long>(mirror.cards - mirror.written),
-                static_cast<long long>(mirror.removed));
+    const SyncCounts counts = SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
+                                              {.force = false, .exportOnly = true, .version = version},
+                                              [](const std::string& line) { Say(line); });
+    const int64_t written = counts.filesWritten + counts.filesAdded;
+    const std::string left = counts.leftAlone > 0 ? "; " + Plural(counts.leftAlone, "file", "files") +
+                                                        " changed there left as it was"
+                                                  : "";
+    std::printf("%s in %s: %lld written, %lld unchanged, %lld removed%s\n",
+                Plural(counts.contacts, "card", "cards").c_str(), VisibleText(folder).c_str(),
+                static_cast<long long>(written), static_cast<long long>(counts.contacts - written),
+                static_cast<long long>(counts.filesRemoved), left.c_str());
     return 0;
   } catch (const Failure& failure) {
     return Failed(failure);
@@ -100,7 +105,8 @@ CommandSpec ExportSpec() {
               "card as a vCard, the name from FRONT 1, the address from the FRONT, phones, e-mail and "
               "web addresses from the BACK lines that are plainly one, the rest as the note. With "
               "--vdir DIR it keeps DIR a mirror of the cards, one file per card named by its UID: "
-              "only changed files are written, and only files it wrote are removed.",
+              "only changed files are written, and only files it wrote are removed; a file changed "
+              "there since it wrote it is left as it is and named (norvella sync DIR takes it in).",
           .run = RunExport};
 }
 

@@ -22,6 +22,7 @@
 #include "contacts/csv/CardImport.h"
 #include "contacts/csv/Csv.h"
 #include "contacts/csv/CsvImport.h"
+#include "contacts/sync/StoredExchange.h"
 #include "contacts/vcard/VCardImport.h"
 #include "storage/CardAdding.h"
 #include "storage/FolderFiles.h"
@@ -212,6 +213,12 @@ int AddContactCards(const ContactCards& read, bool strict) {
     return 1;
   }
   const AddedCards added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
+  // The cards are in; a store that cannot take their vCards only costs them their UIDs.
+  try {
+    KeepImportedVCards(kSyncStoreFileName, added.records, read.cards, read.vcards);
+  } catch (const Failure& failure) {
+    Say(std::string(failure.what()) + "; the cards were imported, without their vCards' UIDs");
+  }
   const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
   std::string lost;
   if (!read.lossLines.empty()) {

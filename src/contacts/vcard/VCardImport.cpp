@@ -17,6 +17,7 @@
 #include "contacts/ContactLayout.h"
 #include "contacts/csv/CsvEncoding.h"
 #include "contacts/vcard/VCard.h"
+#include "contacts/vcard/VCardText.h"
 
 namespace norvella {
 
@@ -72,6 +73,7 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
   }
   const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   int64_t number = 0;
+  const size_t first = out.cards.size();
   std::vector<std::string> passedOver;
   problem = ReadVCardsEach(
       text,
@@ -93,6 +95,15 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
       &passedOver);
   for (const std::string& line : passedOver) out.lossLines.push_back(VisibleText(sourceName) + ": " + line);
   if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
+  // The texts go with the cards only when they pair one to one.
+  const std::vector<std::string_view> texts = VCardTexts(text);
+  if (out.vcards.size() == first && texts.size() == out.cards.size() - first) {
+    // A card holding a property too long to keep (a picture passed over) is not kept
+    // whole either: its text would be held in memory and in the store.
+    for (std::string_view card : texts) {
+      out.vcards.emplace_back(card.size() > kLongestVCardProperty ? std::string_view() : card);
+    }
+  }
 }
 
 }  // namespace

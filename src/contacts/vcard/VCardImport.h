@@ -14,6 +14,7 @@ namespace norvella {
 struct ContactCards {
   std::vector<Card> cards;             // in the order of the files and their cards
   std::vector<std::string> lossLines;  // "card 3, Łukasz Wałęsa: replaced ..."; outside text made visible
+  std::vector<std::string> vcards;     // each card's vCard as written, when as many were found as cards
   std::string problem;                 // empty when every card was read; else where and what
   // Entries of a folder named *.vcf that are no file to read (a FIFO, a device, a
   // folder, a link to nothing), each named with what it is; made visible.

@@ -1,0 +1,63 @@
+#include "cli/commands/SyncCommand.h"
+
+#include <signal.h>
+
+#include <cstdio>
+
+#include "base/Failure.h"
+#include "base/VisibleText.h"
+#include "cli/commands/CommandOutput.h"
+#include "contacts/sync/VdirSync.h"
+#include "storage/FolderFiles.h"
+
+namespace norvella {
+
+int SyncCommand(const std::string& folder, bool force) {
+  // Past the file size limit a write must fail with a message, not end the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  try {
+    const SyncCounts counts =
+        SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
+                        {.force = force, .exportOnly = false, .version = VCardVersion::k30},
+                        [](const std::string& line) { Say(line); });
+    std::printf(
+        "sync %s: cards %lld updated, %lld added, %lld deleted; files %lld written, %lld added, "
+        "%lld removed; %s\n",
+        VisibleText(folder).c_str(), static_cast<long long>(counts.cardsUpdated),
+        static_cast<long long>(counts.cardsAdded), static_cast<long long>(counts.cardsDeleted),
+        static_cast<long long>(counts.filesWritten), static_cast<long long>(counts.filesAdded),
+        static_cast<long long>(counts.filesRemoved),
+        Plural(counts.conflicts, "conflict", "conflicts").c_str());
+    return 0;
+  } catch (const Failure& failure) {
+    Say(failure.what());
+    return 1;
+  }
+}
+
+CommandSpec SyncSpec() {
+  return {.name = "sync",
+          .options = {{.longName = "force",
+                       .help = "go ahead when the run would delete more than half the cards"}},
+          .minOperands = 1,
+          .maxOperands = 1,
+          .operandsArePaths = true,
+          .readsCards = true,
+          .synopsis = "sync [--force] DIR",
+          .help =
+              "Brings the cards and the vCard folder DIR (one .vcf file per contact, as vdirsyncer "
+              "keeps it in step with a CardDAV server) in step both ways, by UID: a card changed here "
+              "rewrites its file, a file changed there updates its card in its own record, new ones "
+              "on either side are added to the other, and one deleted on either side is deleted on "
+              "the other. A contact changed on both sides is never written over: the card stays, and "
+              "the folder's version becomes a second card marked as a conflict copy. Each card keeps "
+              "its UID for life and its vCard as last exchanged, so that what the card cannot hold "
+              "(a photo, groups, a name in other letters) stays. DIR missing, not a folder, or empty "
+              "while the last sync left files in it is refused, and so is a run that would delete "
+              "more than half the cards, unless --force.",
+          .run = [](const ParsedCommand& command) {
+            return SyncCommand(command.operands[0], command.Has("force"));
+          }};
+}
+
+}  // namespace norvella

@@ -1,0 +1,130 @@
+// The properties are compared in kinds, as the card's lines give them: the name (FN),
+// its parts (N, which follow line 1), the organisation, the addresses with their labels,
+// the phones, e-mail and web addresses, the birthday and the note. A kind that changed
+// replaces all the base's lines of that kind where the first of them stood.
+#include "contacts/sync/KeptVCard.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "contacts/CardContact.h"
+#include "contacts/vcard/VCardText.h"
+
+namespace norvella {
+
+namespace {
+
+bool SamePhones(const Contact& a, const Contact& b) {
+  if (a.phones.size() != b.phones.size()) return false;
+  for (size_t k = 0; k < a.phones.size(); ++k) {
+    if (a.phones[k].number != b.phones[k].number || a.phones[k].types != b.phones[k].types) return false;
+  }
+  return true;
+}
+
+bool SameAddresses(const Contact& a, const Contact& b) {
+  if (a.addresses.size() != b.addresses.size()) return false;
+  for (size_t k = 0; k < a.addresses.size(); ++k) {
+    const ContactAddress& x = a.addresses[k];
+    const ContactAddress& y = b.addresses[k];
+    if (x.street != y.street || x.locality != y.locality || x.region != y.region ||
+        x.postcode != y.postcode || x.country != y.country || x.label != y.label || x.types != y.types ||
+        x.preferred != y.preferred)
+      return false;
+  }
+  return true;
+}
+
+struct Kind {
+  std::vector<const char*> names;
+  std::function<bool(const Contact&, const Contact&)> same;
+};
+
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = {
+      {{"FN"}, [](const Contact& a, const Contact& b) { return a.formattedName == b.formattedName; }},
+      {{"N"},
+       [](const Contact& a, const Contact& b) {
+         return a.family == b.family && a.given == b.given && a.additional == b.additional &&
+                a.prefixes == b.prefixes && a.suffixes == b.suffixes;
+       }},
+      {{"ORG"}, [](const Contact& a, const Contact& b) { return a.organisation == b.organisation; }},
+      {{"ADR", "LABEL"}, SameAddresses},
+      {{"TEL"}, SamePhones},
+      {{"EMAIL"}, [](const Contact& a, const Contact& b) { return a.emails == b.emails; }},
+      {{"URL"}, [](const Contact& a, const Contact& b) { return a.urls == b.urls; }},
+      {{"BDAY"}, [](const Contact& a, const Contact& b) { return a.birthday == b.birthday; }},
+      {{"NOTE"}, [](const Contact& a, const Contact& b) { return a.note == b.note; }},
+  };
+  return kinds;
+}
+
+// The kind a property name belongs to, or -1.
+int KindOf(const std::string& name) {
+  const std::vector<Kind>& kinds = Kinds();
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    for (const char* listed : kinds[k].names) {
+      if (name == listed) return static_cast<int>(k);
+    }
+  }
+  return -1;
+}
+
+bool IsVersion4(std::string_view vcard) {
+  for (const VCardContentLine& line : VCardContentLines(vcard)) {
+    if (line.name == "VERSION") return line.raw.find("4.0") != std::string_view::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
+                      VCardVersion version, std::string_view uid) {
+  const Contact now = ContactFromCard(card);
+  if (VCardTexts(lastVCard).empty()) return WriteVCard(now, version, uid);
+  const Contact before = ContactFromCard(lastCard);
+  const VCardVersion baseVersion = IsVersion4(lastVCard) ? VCardVersion::k40 : VCardVersion::k30;
+  const std::string fresh = WriteVCard(now, baseVersion, uid);
+  const std::vector<VCardContentLine> freshLines = VCardContentLines(fresh);
+
+  const std::vector<Kind>& kinds = Kinds();
+  std::vector<bool> changed(kinds.size());
+  for (size_t k = 0; k < kinds.size(); ++k) changed[k] = !kinds[k].same(before, now);
+  std::vector<bool> written(kinds.size(), false);
+  auto writeKind = [&](std::string& out, size_t kind) {
+    written[kind] = true;
+    for (const VCardContentLine& line : freshLines) {
+      if (KindOf(line.name) == static_cast<int>(kind)) out += line.raw;
+    }
+  };
+
+  std::string out;
+  bool uidWritten = false;
+  const std::string uidLine = "UID:" + std::string(uid) + "\r\n";
+  for (const VCardContentLine& line : VCardContentLines(VCardTexts(lastVCard).front())) {
+    if (line.name == "UID") {
+      if (!uidWritten) out += VCardUid(line.raw) == uid ? std::string(line.raw) : uidLine;
+      uidWritten = true;
+      continue;
+    }
+    if (line.name == "END") {
+      if (!uidWritten) out += uidLine;
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        if (changed[k] && !written[k]) writeKind(out, k);
+      }
+      out += line.raw;
+      break;
+    }
+    const int kind = KindOf(line.name);
+    if (kind < 0 || !changed[kind]) {
+      out += line.raw;
+    } else if (!written[kind]) {
+      writeKind(out, kind);
+    }
+  }
+  return out;
+}
+
+}  // namespace norvella

@@ -1,0 +1,22 @@
+// A card's vCard written so that it keeps what the card cannot hold. The vCard as last
+// exchanged is the base: only the properties whose card lines changed since then (read
+// back from the card as export reads it) are written afresh from the card; every other
+// property, PHOTO, CATEGORIES, X-..., the exact N, a name in letters the card lacks, a
+// second address, stays as it was, line for line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "contacts/vcard/VCard.h"
+#include "storage/Card.h"
+
+namespace norvella {
+
+// The card as vCard. `lastVCard` and `lastCard` are the vCard and the card as last
+// exchanged; with no `lastVCard` the card is written whole in `version`. The UID is
+// `uid` whatever the base says, since a card's UID is its own for life.
+std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
+                      VCardVersion version, std::string_view uid);
+
+}  // namespace norvella

@@ -1,0 +1,102 @@
+#include "contacts/sync/StoredExchange.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "base/Failure.h"
+#include "contacts/CardContact.h"
+#include "contacts/sync/CardIdentity.h"
+#include "contacts/sync/KeptVCard.h"
+#include "contacts/sync/SyncStore.h"
+#include "contacts/vcard/VCardExport.h"
+#include "contacts/vcard/VCardText.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 18;
+
+std::string CardBytes(const Card& card) {
+  return std::string(card.bytes.data(), card.bytes.size());
+}
+
+}  // namespace
+
+void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
+                        const std::vector<Card>& cards, const std::vector<std::string>& vcards) {
+  if (records.size() != cards.size() || vcards.size() != cards.size()) return;
+  SyncStore store(storePath);
+  std::set<std::string> taken;
+  for (const auto& [uid, stored] : store.Cards()) {
+    if (stored.record > 0) taken.insert(uid);
+  }
+  store.Begin();
+  for (size_t k = 0; k < cards.size(); ++k) {
+    if (vcards[k].empty()) continue;  // a card whose vCard was too large to keep
+    std::string uid = VCardUid(vcards[k]);
+    if (uid.empty() || taken.count(uid) != 0) uid = NewCardUid();
+    taken.insert(uid);
+    store.PutCard({.uid = uid, .record = records[k], .card = CardBytes(cards[k]), .vcard = vcards[k]});
+  }
+  store.Commit();
+}
+
+int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePath, VCardVersion version,
+                         const TextSink& sink, std::string& note) {
+  std::unique_ptr<SyncStore> store;
+  std::map<int64_t, StoredCard> byRecord;
+  try {
+    store = std::make_unique<SyncStore>(storePath);
+    for (auto& [uid, stored] : store->Cards()) {
+      if (stored.record > 0) byRecord.emplace(stored.record, std::move(stored));
+    }
+  } catch (const Failure& failure) {
+    std::string recovery;
+    const int64_t exported = ExportVCards(cardPath, version, sink, &recovery);
+    note = std::string(failure.what()) + "; the cards were exported under UIDs of their records";
+    if (!recovery.empty()) note = recovery + "; " + note;
+    return exported;
+  }
+  std::vector<StoredCard> changed;
+  std::string text;
+  std::string recovery;  // a change cut off in an earlier run, rolled back on opening
+  const int64_t written = VisitCards(
+      cardPath, false,
+      [&](int64_t record, const Card& card) {
+        auto known = byRecord.find(record);
+        Card before;
+        if (known != byRecord.end()) {
+          store->Load(known->second);
+          if (known->second.card.size() == before.bytes.size())
+            std::copy(known->second.card.begin(), known->second.card.end(), before.bytes.begin());
+        }
+        const bool same = known != byRecord.end() && !IsAnotherContact(before, card);
+        const std::string uid = same ? known->second.uid : NewCardUid();
+        const std::string vcard = same ? KeptVCard(known->second.vcard, before, card, version, uid)
+                                       : WriteVCard(ContactFromCard(card), version, uid);
+        if (!same || before != card || known->second.vcard != vcard)
+          changed.push_back({.uid = uid, .record = record, .card = CardBytes(card), .vcard = vcard});
+        text += vcard;
+        if (text.size() >= kFlushSize) {
+          sink(text);
+          text.clear();
+        }
+      },
+      &recovery);
+  sink(text);
+  if (!changed.empty()) {
+    try {
+      store->Begin();
+      for (const StoredCard& card : changed) store->PutCard(card);
+      store->Commit();
+    } catch (const Failure& failure) {
+      note = std::string(failure.what()) + "; the next export gives the new cards other UIDs";
+    }
+  }
+  if (!recovery.empty()) note = note.empty() ? recovery : recovery + "; " + note;
+  return written;
+}
+
+}  // namespace norvella

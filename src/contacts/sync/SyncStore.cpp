@@ -1,0 +1,239 @@
+// The database keeps a rollback journal beside it and syncs fully at each commit
+// (synchronous FULL), so that a commit that returned is on the disk. Three tables: cards
+// by UID (a record at most once; NULL once the card left it), folders by path, and each
+// folder's files by name.
+#include "contacts/sync/SyncStore.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "base/Failure.h"
+#include "base/WriteSteps.h"
+#include "contacts/sync/CardIdentity.h"
+
+namespace norvella {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS cards(uid TEXT PRIMARY KEY, record INTEGER UNIQUE, card_hash INTEGER NOT "
+    "NULL, "
+    "card BLOB NOT NULL, vcard TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, "
+    "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));";
+
+// A prepared statement finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql, const std::function<void(const std::string&)>& fail) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+    fail_ = fail;
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int k, const std::string& text) {
+    sqlite3_bind_text(statement_, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int k, const std::string& bytes) {
+    sqlite3_bind_blob(statement_, k, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Bind(int k, int64_t value) {
+    sqlite3_bind_int64(statement_, k, value);
+    return *this;
+  }
+  // True while a row is there.
+  bool Step() {
+    const int status = sqlite3_step(statement_);
+    if (status == SQLITE_ROW) return true;
+    if (status != SQLITE_DONE) fail_(sqlite3_errmsg(db_));
+    return false;
+  }
+  std::string Text(int k) {
+    const void* data = sqlite3_column_blob(statement_, k);
+    const int size = sqlite3_column_bytes(statement_, k);
+    return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
+  }
+  int64_t Integer(int k) { return sqlite3_column_int64(statement_, k); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+  std::function<void(const std::string&)> fail_;
+};
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+SyncStore::SyncStore(const std::string& path) : path_(path) {
+  created_ = !Exists(path);
+  try {
+    OpenFresh();
+  } catch (const Failure&) {
+    if (created_) throw;
+    // Whatever the file is, it is kept aside for a look, never removed.
+    if (db_ != nullptr) sqlite3_close(db_);
+    db_ = nullptr;
+    const std::string aside = path + ".damaged";
+    if (::rename(path.c_str(), aside.c_str()) != 0) throw Failure(SystemMessage(path, errno));
+    ::unlink((path + "-journal").c_str());
+    damaged_ = true;
+    created_ = true;
+    OpenFresh();
+  }
+}
+
+SyncStore::~SyncStore() {
+  if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_ != nullptr) sqlite3_close(db_);
+}
+
+void SyncStore::OpenFresh() {
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    Fail(db_ != nullptr ? sqlite3_errmsg(db_) : "cannot be opened");
+  }
+  sqlite3_busy_timeout(db_, 10000);
+  Exec("PRAGMA synchronous = FULL");
+  // Room for the whole store of a large card index, so that a run reads each page once.
+  Exec("PRAGMA cache_size = -65536");
+  Statement check(db_, "PRAGMA quick_check", [this](const std::string& why) { Fail(why); });
+  if (check.Step() && check.Text(0) != "ok") Fail("damaged (" + check.Text(0) + ")");
+  Exec(kSchema);
+}
+
+void SyncStore::Fail(const std::string& what) {
+  // SQLite's words ("disk I/O error") say less than the system's ("File too large").
+  const int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+  throw Failure(path_ + ": " + what + (err != 0 ? std::string(" (") + std::strerror(err) + ")" : ""));
+}
+
+void SyncStore::Exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string why = error != nullptr ? error : "failed";
+    sqlite3_free(error);
+    Fail(why);
+  }
+}
+
+std::map<std::string, StoredCard> SyncStore::Cards() {
+  std::map<std::string, StoredCard> cards;
+  Statement rows(db_, "SELECT uid, record, card_hash FROM cards", [this](const std::string& w) { Fail(w); });
+  while (rows.Step()) {
+    StoredCard card;
+    card.uid = rows.Text(0);
+    card.record = rows.Integer(1);
+    card.cardHash = static_cast<uint64_t>(rows.Integer(2));
+    cards.emplace(card.uid, std::move(card));
+  }
+  return cards;
+}
+
+void SyncStore::Load(StoredCard& card) {
+  if (card.loaded) return;
+  Statement row(db_, "SELECT card, vcard FROM cards WHERE uid = ?1",
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, card.uid);
+  if (row.Step()) card.card = row.Text(0), card.vcard = row.Text(1);
+  card.loaded = true;
+}
+
+std::map<std::string, StoredFile> SyncStore::Files(const std::string& vdir) {
+  std::map<std::string, StoredFile> files;
+  Statement rows(
+      db_,
+      "SELECT name, uid, file_hash, card_hash FROM files JOIN folders ON files.folder = folders.id "
+      "WHERE folders.path = ?1",
+      [this](const std::string& w) { Fail(w); });
+  rows.Bind(1, vdir);
+  while (rows.Step()) {
+    StoredFile file{rows.Text(0), rows.Text(1), static_cast<uint64_t>(rows.Integer(2)),
+                    static_cast<uint64_t>(rows.Integer(3))};
+    files.emplace(file.name, std::move(file));
+  }
+  return files;
+}
+
+void SyncStore::Begin() {
+  Exec("BEGIN IMMEDIATE");
+  inTransaction_ = true;
+}
+
+void SyncStore::Commit() {
+  TEST_SEAM(CountWriteStep());
+  Exec("COMMIT");
+  inTransaction_ = false;
+}
+
+void SyncStore::PutCard(const StoredCard& card) {
+  auto fail = [this](const std::string& w) { Fail(w); };
+  if (card.record > 0) {
+    Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1 AND uid <> ?2", fail);
+    leave.Bind(1, card.record).Bind(2, card.uid).Step();
+  }
+  Statement put(db_,
+                "INSERT OR REPLACE INTO cards(uid, record, card_hash, card, vcard) "
+                "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)",
+                fail);
+  put.Bind(1, card.uid)
+      .Bind(2, card.record)
+      .Bind(3, static_cast<int64_t>(ContentHash(card.card)))
+      .BindBlob(4, card.card)
+      .Bind(5, card.vcard)
+      .Step();
+}
+
+void SyncStore::ForgetCard(const std::string& uid) {
+  Statement forget(db_, "DELETE FROM cards WHERE uid = ?1", [this](const std::string& w) { Fail(w); });
+  forget.Bind(1, uid).Step();
+}
+
+void SyncStore::LeaveRecord(int64_t record) {
+  Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1",
+                  [this](const std::string& w) { Fail(w); });
+  leave.Bind(1, record).Step();
+}
+
+void SyncStore::PutFile(const std::string& vdir, const StoredFile& file) {
+  auto fail = [this](const std::string& w) { Fail(w); };
+  Statement folder(db_, "INSERT OR IGNORE INTO folders(path) VALUES(?1)", fail);
+  folder.Bind(1, vdir).Step();
+  Statement put(db_,
+                "INSERT OR REPLACE INTO files(folder, name, uid, file_hash, card_hash) "
+                "SELECT id, ?2, ?3, ?4, ?5 FROM folders WHERE path = ?1",
+                fail);
+  put.Bind(1, vdir)
+      .Bind(2, file.name)
+      .Bind(3, file.uid)
+      .Bind(4, static_cast<int64_t>(file.fileHash))
+      .Bind(5, static_cast<int64_t>(file.cardHash))
+      .Step();
+}
+
+void SyncStore::ForgetFile(const std::string& vdir, const std::string& name) {
+  Statement forget(db_,
+                   "DELETE FROM files WHERE name = ?2 AND folder = (SELECT id FROM folders WHERE path = ?1)",
+                   [this](const std::string& w) { Fail(w); });
+  forget.Bind(1, vdir).Bind(2, name).Step();
+}
+
+int64_t SyncStore::SizeInBytes() {
+  struct stat status {};
+  return ::stat(path_.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
+}
+
+}  // namespace norvella

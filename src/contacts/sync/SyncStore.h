@@ -1,0 +1,84 @@
+// The sync store: one SQLite database in the card folder that remembers, for every card
+// that went to or came from a vCard, its UID for life, its bytes and its vCard as last
+// exchanged, and for every vCard folder which files are ours, with the hashes of each
+// file and of its card at the last exchange. The card file and the free-slot list never
+// hold any of it. The store is written after the cards' own changes are durable; what it
+// says is only ever compared against both sides' content, so a store a change outran
+// makes a card look changed and never loses an edit. This is the only code that uses SQLite.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace norvella {
+
+struct StoredCard {
+  std::string uid;
+  int64_t record = 0;     // 0 once the card left its record
+  uint64_t cardHash = 0;  // of `card`
+  // Read only when asked for (Load), since most runs need only the hashes.
+  bool loaded = false;
+  std::string card;   // the 768 bytes as last exchanged
+  std::string vcard;  // the vCard as last exchanged, "" when none was
+};
+
+struct StoredFile {
+  std::string name;  // "UID.vcf", inside the folder
+  std::string uid;
+  uint64_t fileHash = 0;  // of the file's content at the last exchange
+  uint64_t cardHash = 0;  // of the card's bytes then
+};
+
+class SyncStore {
+ public:
+  // Opens the database at `path`, creating it when absent. A file that is no database or
+  // fails SQLite's check is moved aside to `path` + ".damaged" and a new one begun;
+  // `damaged()` then says so. Throws Failure naming the file when it cannot be opened.
+  explicit SyncStore(const std::string& path);
+  ~SyncStore();
+  SyncStore(const SyncStore&) = delete;
+  SyncStore& operator=(const SyncStore&) = delete;
+
+  bool created() const { return created_; }
+  bool damaged() const { return damaged_; }
+
+  // Every card the store knows, by UID, its bytes and vCard not yet loaded.
+  std::map<std::string, StoredCard> Cards();
+  // Reads the card's bytes and vCard, once.
+  void Load(StoredCard& card);
+  // The files of the folder `vdir` (an absolute path), by name.
+  std::map<std::string, StoredFile> Files(const std::string& vdir);
+
+  // Changes go in one transaction: Begin, any number of puts and forgets, Commit. Commit
+  // counts as one write step for the crash tests.
+  void Begin();
+  void Commit();
+  // Its hash is taken from its bytes.
+  void PutCard(const StoredCard& card);
+  void ForgetCard(const std::string& uid);
+  // The card that held `record` no longer does (it was deleted); its UID stays for its files.
+  void LeaveRecord(int64_t record);
+  void PutFile(const std::string& vdir, const StoredFile& file);
+  void ForgetFile(const std::string& vdir, const std::string& name);
+
+  // The database's size in bytes, for the figures.
+  int64_t SizeInBytes();
+
+ private:
+  void OpenFresh();
+  void Exec(const char* sql);
+  [[noreturn]] void Fail(const std::string& what);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  bool created_ = false;
+  bool damaged_ = false;
+  bool inTransaction_ = false;
+};
+
+}  // namespace norvella

@@ -1,0 +1,685 @@
+// A run reads both sides whole, pairs every card with its file, decides each pair, and
+// only then writes: new cards (in one adding under the journal), cards updated in their
+// own records and deleted cards (each under the journal), the folder's files (one batch),
+// and last the store in one transaction. Whatever the store missed is found again by
+// content: a card that is exactly what its file lays out to, or a file that is exactly
+// what its card writes, is in step whatever the hashes say; a file new there that lays
+// out to exactly a card the store does not know is that card's file.
+#include "contacts/sync/VdirSync.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/Cp437.h"
+#include "base/Failure.h"
+#include "base/FileCalls.h"
+#include "base/FileDescriptor.h"
+#include "base/Text.h"
+#include "base/VisibleText.h"
+#include "contacts/CardContact.h"
+#include "contacts/ContactLayout.h"
+#include "contacts/csv/CardExport.h"
+#include "contacts/sync/CardIdentity.h"
+#include "contacts/sync/FolderWrites.h"
+#include "contacts/sync/KeptVCard.h"
+#include "contacts/sync/SyncDecision.h"
+#include "contacts/sync/SyncStore.h"
+#include "contacts/vcard/VCardText.h"
+#include "storage/CardAdding.h"
+#include "storage/CardSaving.h"
+
+namespace norvella {
+
+namespace {
+
+// Far more than one contact's vCard, photo included.
+constexpr size_t kLongestFile = size_t{64} << 20;
+
+inline const std::string kConflictMark = "Conflict copy: changed on both sides";
+
+std::string CardBytes(const Card& card) {
+  return std::string(card.bytes.data(), card.bytes.size());
+}
+
+Card CardOfBytes(const std::string& bytes) {
+  Card card;
+  if (bytes.size() == card.bytes.size()) std::copy(bytes.begin(), bytes.end(), card.bytes.begin());
+  return card;
+}
+
+std::string NameOfCard(const Card& card) {
+  const std::string name = Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(1))));
+  return VisibleText(name.empty() ? "a card without a name" : name);
+}
+
+// The file's contact laid onto a card, or nothing when the file holds no readable vCard.
+std::optional<Card> CardOfFile(const std::string& content) {
+  const VCardRead read = ReadVCards(content);
+  if (!read.problem.empty() || read.contacts.empty()) return std::nullopt;
+  return LayOutContact(read.contacts.front()).card;
+}
+
+// The mark goes on the first blank line after the BACK's text, else on any blank line
+// from the bottom up; only a card without a blank line gives up its last line to it.
+Card MarkedAsConflictCopy(Card card) {
+  auto blank = [&card](int n) { return TrimRightSpaces(card.Line(n)).empty(); };
+  int line = kCardLines;
+  while (line > 9 && blank(line - 1)) --line;
+  if (!blank(line)) {
+    line = kCardLines;
+    while (line > 1 && !blank(line)) --line;
+    if (line == 1) line = kCardLines;
+  }
+  card.SetLine(line, kConflictMark);
+  return card;
+}
+
+struct FolderFile {
+  std::string name;
+  std::string content;
+  uint64_t hash = 0;
+  std::string uid;  // the vCard's own, or the name without ".vcf"
+  std::optional<Card> laidOut;
+  bool laidOutDone = false;
+  bool paired = false;
+
+  const std::optional<Card>& LaidOut() {
+    if (!laidOutDone) laidOut = CardOfFile(content), laidOutDone = true;
+    return laidOut;
+  }
+};
+
+struct Pair {
+  std::string uid;
+  std::string name;    // of the file, existing or to be
+  int64_t record = 0;  // of the live card, 0 for none
+  FolderFile* file = nullptr;
+  const StoredFile* link = nullptr;
+  SyncSides sides;
+  SyncAction action = SyncAction::kNothing;
+  std::string written;        // the file's content as this run writes it
+  bool conflictCopy = false;  // its vCard begins from the folder's version of the other card
+  bool copyFound = false;     // a conflict whose copy a cut-off run made already
+};
+
+std::vector<std::string> VcfNames(const std::string& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) throw Failure(SystemMessage(folder, errno) + "; nothing was synced");
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.front() != '.' && name.compare(name.size() - 4, 4, ".vcf") == 0)
+      names.push_back(name);
+  }
+  if (errno != 0) throw Failure(SystemMessage(folder, errno));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SyncRun {
+ public:
+  SyncRun(const SyncPaths& paths, const std::string& folder, const SyncOptions& options,
+          const SyncMessage& say)
+      : paths_(paths), folder_(folder), options_(options), say_(say) {}
+
+  SyncCounts Run() {
+    CheckFolder();
+    store_ = std::make_unique<SyncStore>(paths_.store);
+    if (store_->damaged()) {
+      say_(paths_.store + ": damaged; kept aside as " + paths_.store +
+           ".damaged and rebuilt from the folder by UID and content; nothing is deleted on either side in "
+           "this run");
+    }
+    known_ = store_->Cards();
+    links_ = store_->Files(folderKey_);
+    ReadFolder();
+    ReadCards();
+    if (store_->created() && !store_->damaged() && !files_.empty() && liveCount_ > 0) {
+      say_(paths_.store +
+           ": not there yet; the folder's files are paired with the cards by UID and content, " +
+           "and nothing is deleted on either side in this run");
+    }
+    Pairs();
+    Decide();
+    Apply();
+    return counts_;
+  }
+
+ private:
+  void CheckFolder() {
+    struct stat status {};
+    if (::stat(folder_.c_str(), &status) != 0) {
+      if (errno == ENOENT && options_.exportOnly) {
+        if (::mkdir(folder_.c_str(), 0777) != 0) throw Failure(SystemMessage(folder_, errno));
+      } else {
+        throw Failure(SystemMessage(folder_, errno) + "; nothing was synced");
+      }
+    } else if (!S_ISDIR(status.st_mode)) {
+      throw Failure(folder_ + ": is not a folder; nothing was synced");
+    }
+    // One run at a time in a folder, sync or export: the folder itself is locked (flock
+    // on its descriptor, gone with the process), so that no run takes another's
+    // temporary files for left-overs.
+    folderLock_.Reset(OpenRetrying(folder_, O_RDONLY | O_DIRECTORY));
+    if (!folderLock_) throw Failure(SystemMessage(folder_, errno) + "; nothing was synced");
+    if (::flock(folderLock_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        throw Failure(folder_ + ": another norvella is syncing or exporting this folder; nothing was synced");
+      }
+      throw Failure(SystemMessage(folder_, errno) + "; nothing was synced");
+    }
+    char* real = ::realpath(folder_.c_str(), nullptr);
+    if (real == nullptr) throw Failure(SystemMessage(folder_, errno));
+    folderKey_ = real;
+    ::free(real);
+  }
+
+  std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
+
+  // Temporary files of a run that was cut off before it renamed them hold nothing the
+  // files themselves lack.
+  void RemoveLeftTemporaries() {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder_.c_str()), ::closedir);
+    if (!dir) return;
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      if (name.size() > 5 && name.front() == '.' && name.ends_with(".vcf.norvella-new")) left.push_back(name);
+    }
+    for (const std::string& name : left) ::unlink(PathOf(name).c_str());
+  }
+
+  void ReadFolder() {
+    RemoveLeftTemporaries();
+    for (const std::string& name : VcfNames(folder_)) {
+      struct stat status {};
+      if (::stat(PathOf(name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      FolderFile file;
+      file.name = name;
+      file.content = ReadWholeFile(PathOf(name), kLongestFile);
+      file.hash = ContentHash(file.content);
+      const std::vector<std::string_view> cards = VCardTexts(file.content);
+      file.uid = cards.empty() ? "" : VCardUid(cards.front());
+      if (file.uid.empty()) file.uid = name.substr(0, name.size() - 4);
+      files_.push_back(std::move(file));
+    }
+    if (files_.empty() && !links_.empty()) {
+      if (options_.exportOnly) {
+        // A folder emptied or made anew gets every card again; no card is touched.
+        links_.clear();
+        return;
+      }
+      throw Failure(folder_ + ": holds no .vcf file, but the last sync left " +
+                    std::to_string(links_.size()) +
+                    " there; refused, as it would read as every contact deleted (a drive not mounted, a "
+                    "wrong path?); nothing was synced");
+    }
+  }
+
+  void ReadCards() {
+    if (options_.exportOnly) {
+      // Export changes no card, so it reads beside a running program without its lock.
+      std::string recovery;  // a change cut off in an earlier run, rolled back on opening
+      VisitCards(
+          paths_.cards, true,
+          [&](int64_t record, const Card& card) {
+            cards_.resize(static_cast<size_t>(record) + 1);
+            live_.resize(static_cast<size_t>(record) + 1, false);
+            cards_[record] = card;
+            live_[record] = !card.IsDeleted();
+            liveCount_ += live_[record] ? 1 : 0;
+          },
+          &recovery);
+      if (!recovery.empty()) say_(recovery);
+      if (cards_.empty()) cards_.resize(1), live_.resize(1, false);
+      return;
+    }
+    storage_ = std::make_unique<Storage>();
+    storage_->cardFile.Open(paths_.cards);
+    if (!storage_->cardFile.recoveryNote().empty()) say_(storage_->cardFile.recoveryNote());
+    storage_->freeSlots.Load(paths_.list, storage_->cardFile);
+    const int64_t count = storage_->Count();
+    cards_.resize(static_cast<size_t>(count) + 1);
+    live_.assign(static_cast<size_t>(count) + 1, false);
+    for (int64_t r = 1; r <= count; ++r) {
+      storage_->cardFile.Read(r, cards_[r]);
+      live_[r] = !cards_[r].IsDeleted();
+      liveCount_ += live_[r] ? 1 : 0;
+    }
+  }
+
+  void Pairs() {
+    const int64_t count = static_cast<int64_t>(cards_.size()) - 1;
+    std::vector<bool> owned(cards_.size(), false);
+    for (auto& [uid, stored] : known_) {
+      const int64_t r = stored.record;
+      if (r < 1 || r > count || !live_[r]) {
+        if (r != 0) leftRecords_.push_back(r);
+        continue;
+      }
+      // Only a card changed since can be someone else's.
+      if (ContentHash(CardBytes(cards_[r])) != stored.cardHash && (store_->Load(stored), true) &&
+          IsAnotherContact(CardOfBytes(stored.card), cards_[r])) {
+        leftRecords_.push_back(r);
+        continue;
+      }
+      recordOf_[uid] = r;
+      owned[r] = true;
+    }
+    // Cards the store does not know, by content and by the UID export gave them before
+    // the store kept one.
+    using ByBytes = std::multimap<std::string, int64_t>;
+    ByBytes unknownByBytes;
+    std::map<int64_t, ByBytes::iterator> unknownAt;
+    std::map<std::string, int64_t> unknownByOldUid;
+    for (int64_t r = 1; r <= count; ++r) {
+      if (!live_[r] || owned[r]) continue;
+      unknownAt[r] = unknownByBytes.emplace(CardBytes(cards_[r]), r);
+      unknownByOldUid.emplace(CardUid(r, cards_[r]), r);
+    }
+    auto takeUnknown = [&](int64_t r) {
+      owned[r] = true;
+      unknownByBytes.erase(unknownAt[r]);
+    };
+
+    std::map<std::string, FolderFile*> byName;
+    for (FolderFile& file : files_) byName[file.name] = &file;
+    std::set<std::string> linkedUids;
+    for (const auto& [name, link] : links_) {
+      Pair pair;
+      pair.uid = link.uid;
+      pair.name = name;
+      pair.link = &link;
+      auto found = recordOf_.find(link.uid);
+      if (found != recordOf_.end()) pair.record = found->second;
+      auto file = byName.find(name);
+      if (file != byName.end()) pair.file = file->second, file->second->paired = true;
+      // A card a cut-off run made again from a file changed there after the card was
+      // deleted here: the store never learnt its record.
+      if (pair.record == 0 && pair.file != nullptr && pair.file->LaidOut()) {
+        auto same = unknownByBytes.find(CardBytes(*pair.file->LaidOut()));
+        if (same != unknownByBytes.end()) {
+          pair.record = same->second;
+          takeUnknown(pair.record);
+        }
+      }
+      linkedUids.insert(link.uid);
+      pairs_.push_back(pair);
+    }
+    std::set<std::string> uidsTaken = linkedUids;
+    for (FolderFile& file : files_) {
+      if (file.paired) continue;
+      Pair pair;
+      pair.file = &file;
+      pair.name = file.name;
+      pair.uid = file.uid;
+      auto known = recordOf_.find(file.uid);
+      if (known != recordOf_.end() && linkedUids.count(file.uid) == 0 && uidsTaken.count(file.uid) == 0) {
+        pair.record = known->second;
+      } else if (auto old = unknownByOldUid.find(file.uid);
+                 old != unknownByOldUid.end() && !owned[old->second]) {
+        pair.record = old->second;
+        takeUnknown(pair.record);
+      } else if (file.LaidOut()) {
+        auto same = unknownByBytes.find(CardBytes(*file.LaidOut()));
+        if (same != unknownByBytes.end()) {
+          pair.record = same->second;
+          takeUnknown(pair.record);
+        }
+      }
+      if (pair.record == 0 && (uidsTaken.count(pair.uid) != 0 || recordOf_.count(pair.uid) != 0))
+        pair.uid = NewCardUid();
+      uidsTaken.insert(pair.uid);
+      file.paired = true;
+      pairs_.push_back(pair);
+    }
+    std::set<int64_t> paired;
+    for (const Pair& pair : pairs_) paired.insert(pair.record);
+    std::map<int64_t, std::string> uidOfRecord;
+    for (const auto& [uid, r] : recordOf_) uidOfRecord[r] = uid;
+    std::set<std::string> names;
+    for (const FolderFile& file : files_) names.insert(file.name);
+    for (int64_t r = 1; r <= count; ++r) {
+      if (!live_[r] || paired.count(r) != 0) continue;
+      Pair pair;
+      pair.record = r;
+      auto uid = uidOfRecord.find(r);
+      pair.uid = uid != uidOfRecord.end() && uidsTaken.count(uid->second) == 0 ? uid->second : NewCardUid();
+      pair.name = pair.uid + ".vcf";
+      if (names.count(pair.name) != 0 || links_.count(pair.name) != 0) pair.name = NewCardUid() + ".vcf";
+      uidsTaken.insert(pair.uid);
+      pairs_.push_back(pair);
+    }
+  }
+
+  // The card the store knows by `uid`, its bytes and vCard loaded; nothing when none.
+  const StoredCard* Known(const std::string& uid) const {
+    auto found = known_.find(uid);
+    if (found == known_.end()) return nullptr;
+    store_->Load(found->second);
+    return &found->second;
+  }
+
+  // The file the card writes: its vCard as last exchanged, rewritten where its lines changed.
+  std::string FileFor(const Pair& pair, const Card& card) const {
+    if (pair.conflictCopy)
+      return KeptVCard(pair.file->content, *pair.file->LaidOut(), card, options_.version, pair.uid);
+    const StoredCard* known = Known(pair.uid);
+    if (known == nullptr || known->record != pair.record)
+      return WriteVCard(ContactFromCard(card), options_.version, pair.uid);
+    return KeptVCard(known->vcard, CardOfBytes(known->card), card, options_.version, pair.uid);
+  }
+
+  void Decide() {
+    for (Pair& pair : pairs_) {
+      SyncSides& sides = pair.sides;
+      sides.linked = pair.link != nullptr;
+      if (pair.record != 0) {
+        sides.card = sides.linked && ContentHash(CardBytes(cards_[pair.record])) == pair.link->cardHash
+                         ? SideState::kSame
+                         : SideState::kChanged;
+      }
+      if (pair.file != nullptr) {
+        sides.file =
+            sides.linked && pair.file->hash == pair.link->fileHash ? SideState::kSame : SideState::kChanged;
+      }
+      if (sides.card == SideState::kChanged && sides.file == SideState::kChanged) {
+        const Card& card = cards_[pair.record];
+        sides.agree = (pair.file->LaidOut() && *pair.file->LaidOut() == card) ||
+                      pair.file->content == FileFor(pair, card);
+      }
+      pair.action = DecideSync(sides);
+      // A file the store does not know that is byte for byte what export writes for the
+      // contact it holds was written here (by an export before the store kept UIDs, or a
+      // run cut off) and not touched since: the card's change is the only one.
+      if (!sides.linked && pair.action == SyncAction::kConflict && IsOurOwnWriting(*pair.file)) {
+        pair.action = SyncAction::kWriteFile;
+      }
+      // A file that cannot be read is never taken in: it stays as it is, told.
+      const bool takesFile = pair.action == SyncAction::kUpdateCard || pair.action == SyncAction::kNewCard ||
+                             pair.action == SyncAction::kConflict;
+      if (takesFile && !pair.file->LaidOut()) {
+        say_(folder_ + "/" + VisibleText(pair.name) + ": no vCard read from it; left as it is");
+        pair.action = SyncAction::kNothing;
+      }
+      if (options_.exportOnly) LeaveTheCards(pair);
+      if (pair.action == SyncAction::kDeleteCard) ++deletions_;
+    }
+    FindConflictCopies();
+    if (!options_.force && deletions_ > 0 && deletions_ * 2 > liveCount_) {
+      throw Failure(
+          folder_ + ": the run would delete " + std::to_string(deletions_) + " of " +
+          std::to_string(liveCount_) +
+          " cards, whose files are gone from the folder; refused without --force; nothing was synced");
+    }
+  }
+
+  static bool IsOurOwnWriting(FolderFile& file) {
+    if (!file.LaidOut()) return false;
+    const Contact contact = ContactFromCard(*file.LaidOut());
+    return file.content == WriteVCard(contact, VCardVersion::k30, file.uid) ||
+           file.content == WriteVCard(contact, VCardVersion::k40, file.uid);
+  }
+
+  // A conflict copy that a cut-off run added already is a card the store does not know,
+  // holding exactly the copy: it becomes the copy, and no second one is made.
+  void FindConflictCopies() {
+    std::multimap<std::string, Pair*> unknown;
+    for (Pair& pair : pairs_) {
+      if (pair.link == nullptr && pair.record != 0) unknown.emplace(CardBytes(cards_[pair.record]), &pair);
+    }
+    for (Pair& pair : pairs_) {
+      if (pair.action != SyncAction::kConflict) continue;
+      auto copy = unknown.find(CardBytes(MarkedAsConflictCopy(*pair.file->LaidOut())));
+      if (copy == unknown.end()) continue;
+      pair.copyFound = true;
+      Pair& found = *copy->second;
+      if (found.file == nullptr) found.file = pair.file, found.conflictCopy = true;
+      unknown.erase(copy);
+    }
+  }
+
+  // Export writes the cards out and takes nothing in: a file changed or removed there
+  // is left as it is and told, and files that are not its own are never touched.
+  void LeaveTheCards(Pair& pair) {
+    switch (pair.action) {
+      case SyncAction::kUpdateCard:
+      case SyncAction::kConflict:
+        say_(folder_ + "/" + VisibleText(pair.name) +
+             ": differs from what was last written there; left as it is (norvella sync takes it in)");
+        ++counts_.leftAlone;
+        pair.action = SyncAction::kNothing;
+        break;
+      case SyncAction::kDeleteCard:
+        say_(folder_ + "/" + VisibleText(pair.name) + ": removed there; not written again (norvella sync " +
+             "deletes its card)");
+        ++counts_.leftAlone;
+        pair.action = SyncAction::kNothing;
+        break;
+      case SyncAction::kNewCard:
+        if (pair.link != nullptr) {
+          say_(folder_ + "/" + VisibleText(pair.name) + ": changed there after its card was deleted; left " +
+               "as it is (norvella sync brings it back)");
+          ++counts_.leftAlone;
+        }
+        pair.action = SyncAction::kNothing;
+        break;
+      case SyncAction::kRecord:
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Apply() {
+    // The store first forgets records whose cards are gone, so that a record a new card
+    // takes below is never taken for the old card's.
+    if (!leftRecords_.empty()) {
+      store_->Begin();
+      for (int64_t r : leftRecords_) store_->LeaveRecord(r);
+      store_->Commit();
+    }
+    AddCards();
+    ChangeCards();
+    WriteFiles();
+    WriteStore();
+  }
+
+  // New cards: from files new there, files changed after their card was deleted here,
+  // and the folder's side of a conflict.
+  void AddCards() {
+    for (Pair& pair : pairs_) {
+      if (pair.action == SyncAction::kNewCard) {
+        if (IsReported(pair.sides, pair.action)) {
+          say_(NameOfCard(*pair.file->LaidOut()) +
+               ": changed in the folder after the card was deleted here; " + "the card is back");
+        }
+        newCards_.push_back(&pair);
+      } else if (pair.action == SyncAction::kConflict) {
+        say_(NameOfCard(cards_[pair.record]) +
+             ": changed on both sides; the card stays as it is, and the folder's version is kept as a second "
+             "card marked \"" +
+             kConflictMark + "\"");
+        ++counts_.conflicts;
+        if (pair.copyFound) continue;
+        Pair copyPair;
+        copyPair.conflictCopy = true;
+        copyPair.action = SyncAction::kNewFile;
+        copyPair.uid = NewCardUid();
+        copyPair.name = copyPair.uid + ".vcf";
+        copyPair.file = pair.file;
+        conflictCopies_.push_back(copyPair);
+      }
+    }
+    for (Pair& copy : conflictCopies_) newCards_.push_back(&copy);
+    if (newCards_.empty()) return;
+    // The lock passes from the run's storage to the adding and back.
+    storage_.reset();
+    // The conflict copies were pushed in the same order as their cards were.
+    std::vector<Card> ordered;
+    for (const Pair* pair : newCards_) {
+      const Card& card = *pair->file->LaidOut();
+      ordered.push_back(pair->conflictCopy ? MarkedAsConflictCopy(card) : card);
+    }
+    std::string note;
+    const AddedCards added = norvella::AddCards(ordered, paths_.cards, paths_.list, &note);
+    if (!note.empty()) say_(note);
+    for (size_t k = 0; k < newCards_.size(); ++k) {
+      Pair& pair = *newCards_[k];
+      pair.record = added.records[k];
+      if (cards_.size() <= static_cast<size_t>(pair.record))
+        cards_.resize(static_cast<size_t>(pair.record) + 1);
+      cards_[pair.record] = ordered[k];
+    }
+    counts_.cardsAdded = static_cast<int64_t>(ordered.size());
+  }
+
+  void ReopenStorage() {
+    if (storage_) return;
+    storage_ = std::make_unique<Storage>();
+    storage_->cardFile.Open(paths_.cards);
+    storage_->freeSlots.Load(paths_.list, storage_->cardFile);
+  }
+
+  // The one place a sync deletes a card.
+  void RemoveSyncedCard(int64_t record) { DeleteCard(*storage_, record, TrashHow::DeletedBySync); }
+
+  void ChangeCards() {
+    for (Pair& pair : pairs_) {
+      if (pair.action == SyncAction::kUpdateCard) {
+        const Card& card = *pair.file->LaidOut();
+        if (card != cards_[pair.record]) {
+          ReopenStorage();
+          SaveCard(*storage_, card, Target::Over(pair.record));
+          cards_[pair.record] = card;
+          ++counts_.cardsUpdated;
+        }
+      } else if (pair.action == SyncAction::kDeleteCard) {
+        ReopenStorage();
+        RemoveSyncedCard(pair.record);
+        ++counts_.cardsDeleted;
+      }
+    }
+    storage_.reset();
+  }
+
+  void WriteFiles() {
+    std::vector<FolderWrite> writes;
+    std::vector<std::string> removals;
+    auto write = [&](Pair& pair, int64_t& count) {
+      pair.written = FileFor(pair, cards_[pair.record]);
+      if (pair.file != nullptr && pair.file->content == pair.written && pair.name == pair.file->name) return;
+      writes.push_back({pair.name, pair.written});
+      ++count;
+    };
+    for (Pair& pair : pairs_) {
+      switch (pair.action) {
+        case SyncAction::kWriteFile:
+        case SyncAction::kConflict:
+          write(pair, counts_.filesWritten);
+          break;
+        case SyncAction::kNewFile:
+          if (IsReported(pair.sides, pair.action)) {
+            say_(NameOfCard(cards_[pair.record]) +
+                 ": changed here after its file was removed from the folder; " + "the file is back");
+          }
+          write(pair, counts_.filesAdded);
+          break;
+        case SyncAction::kRemoveFile:
+          removals.push_back(pair.name);
+          ++counts_.filesRemoved;
+          break;
+        default:
+          break;
+      }
+    }
+    for (Pair& copy : conflictCopies_) write(copy, counts_.filesAdded);
+    WriteFolderFiles(folder_, writes);
+    RemoveFolderFiles(folder_, removals);
+  }
+
+  void PutPair(const Pair& pair, const std::string& vcard, uint64_t fileHash) {
+    const std::string bytes = CardBytes(cards_[pair.record]);
+    store_->PutCard({.uid = pair.uid, .record = pair.record, .card = bytes, .vcard = vcard});
+    store_->PutFile(folderKey_, {pair.name, pair.uid, fileHash, ContentHash(bytes)});
+  }
+
+  void WriteStore() {
+    store_->Begin();
+    auto each = [&](const Pair& pair) {
+      switch (pair.action) {
+        case SyncAction::kWriteFile:
+        case SyncAction::kNewFile:
+        case SyncAction::kConflict:
+          PutPair(pair, pair.written, ContentHash(pair.written));
+          break;
+        case SyncAction::kUpdateCard:
+        case SyncAction::kNewCard:
+        case SyncAction::kRecord:
+          PutPair(pair, pair.file->content, pair.file->hash);
+          break;
+        case SyncAction::kDeleteCard:
+        case SyncAction::kRemoveFile:
+        case SyncAction::kForget:
+          store_->ForgetFile(folderKey_, pair.name);
+          store_->ForgetCard(pair.uid);
+          break;
+        case SyncAction::kNothing:
+          break;
+      }
+    };
+    for (const Pair& pair : pairs_) each(pair);
+    for (const Pair& copy : conflictCopies_) each(copy);
+    store_->Commit();
+    for (const Pair& pair : pairs_) {
+      if (pair.record == 0 || pair.action == SyncAction::kDeleteCard) continue;
+      const bool hasFile = pair.file != nullptr || pair.action == SyncAction::kNewFile;
+      if (hasFile && pair.action != SyncAction::kRemoveFile) ++counts_.contacts;
+    }
+    counts_.contacts += static_cast<int64_t>(conflictCopies_.size());
+  }
+
+  SyncPaths paths_;
+  std::string folder_;
+  std::string folderKey_;
+  FileDescriptor folderLock_;
+  SyncOptions options_;
+  SyncMessage say_;
+  std::unique_ptr<SyncStore> store_;
+  std::unique_ptr<Storage> storage_;
+  mutable std::map<std::string, StoredCard> known_;  // loaded as needed
+  std::map<std::string, StoredFile> links_;
+  std::vector<FolderFile> files_;
+  std::vector<Card> cards_;  // by record; [0] unused
+  std::vector<bool> live_;
+  int64_t liveCount_ = 0;
+  std::map<std::string, int64_t> recordOf_;  // known UIDs of live cards
+  std::vector<int64_t> leftRecords_;
+  std::vector<Pair> pairs_;
+  std::vector<Pair> conflictCopies_;
+  std::vector<Pair*> newCards_;  // in the order they are added
+  int64_t deletions_ = 0;
+  SyncCounts counts_;
+};
+
+}  // namespace
+
+SyncCounts SyncVCardFolder(const SyncPaths& paths, const std::string& folder, const SyncOptions& options,
+                           const SyncMessage& say) {
+  SyncRun run(paths, folder, options, say);
+  return run.Run();
+}
+
+}  // namespace norvella

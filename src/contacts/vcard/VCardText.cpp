@@ -1,0 +1,90 @@
+#include "contacts/vcard/VCardText.h"
+
+#include "base/Text.h"
+
+namespace norvella {
+
+namespace {
+
+// The name part of a content line: up to the first ';' or ':', without a group.
+std::string NameOf(std::string_view line) {
+  const size_t end = line.find_first_of(";:");
+  std::string_view name = line.substr(0, end);
+  const size_t dot = name.find('.');
+  if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  return AsciiUpper(TrimWhiteSpace(name));
+}
+
+// The next physical line of `text` from `at`, with its line end; advances `at`.
+std::string_view NextPhysical(std::string_view text, size_t& at) {
+  const size_t end = text.find('\n', at);
+  const size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+  const std::string_view line = text.substr(at, stop - at);
+  at = stop;
+  return line;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+bool IsLine(std::string_view line, std::string_view upper) {
+  return AsciiUpper(TrimWhiteSpace(WithoutLineEnd(line))) == upper;
+}
+
+}  // namespace
+
+std::vector<std::string_view> VCardTexts(std::string_view text) {
+  std::vector<std::string_view> cards;
+  size_t at = 0;
+  size_t begin = std::string_view::npos;
+  while (at < text.size()) {
+    const size_t start = at;
+    const std::string_view line = NextPhysical(text, at);
+    if (begin == std::string_view::npos) {
+      if (IsLine(line, "BEGIN:VCARD")) begin = start;
+    } else if (IsLine(line, "END:VCARD")) {
+      cards.push_back(text.substr(begin, at - begin));
+      begin = std::string_view::npos;
+    }
+  }
+  return cards;
+}
+
+std::vector<VCardContentLine> VCardContentLines(std::string_view card) {
+  std::vector<VCardContentLine> lines;
+  size_t at = 0;
+  while (at < card.size()) {
+    const size_t start = at;
+    const std::string_view first = NextPhysical(card, at);
+    // Folded continuations begin with a space or a tab; quoted-printable soft breaks end in '='.
+    bool soft = WithoutLineEnd(first).ends_with('=') &&
+                AsciiUpper(first.substr(0, first.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+    while (at < card.size() && (card[at] == ' ' || card[at] == '\t' || soft)) {
+      const std::string_view next = NextPhysical(card, at);
+      soft = soft && WithoutLineEnd(next).ends_with('=');
+    }
+    if (TrimWhiteSpace(first).empty()) continue;
+    lines.push_back({NameOf(first), card.substr(start, at - start)});
+  }
+  return lines;
+}
+
+std::string VCardUid(std::string_view card) {
+  for (const VCardContentLine& line : VCardContentLines(card)) {
+    if (line.name != "UID") continue;
+    std::string unfolded;
+    size_t at = 0;
+    while (at < line.raw.size()) {
+      std::string_view piece = WithoutLineEnd(NextPhysical(line.raw, at));
+      if (!unfolded.empty() && !piece.empty()) piece.remove_prefix(1);
+      unfolded += piece;
+    }
+    const size_t colon = unfolded.find(':');
+    return colon == std::string::npos ? "" : std::string(TrimWhiteSpace(unfolded.substr(colon + 1)));
+  }
+  return "";
+}
+
+}  // namespace norvella

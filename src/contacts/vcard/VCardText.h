@@ -1,0 +1,29 @@
+// A vCard text as it was written, not decoded: its cards each as the run of physical
+// lines from BEGIN:VCARD to END:VCARD, and a card's content lines (a line and its folded
+// continuations) with the property name of each. What keeps a contact's own vCard
+// across exchanges works on these, so that every line it does not rewrite stays byte
+// for byte as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvella {
+
+// The cards of the text in order, each from its BEGIN line to the line end of its END
+// line; text outside the cards is left out.
+std::vector<std::string_view> VCardTexts(std::string_view text);
+
+struct VCardContentLine {
+  std::string name;      // upper case, without its group: "TEL" for "item1.tel;type=cell:..."
+  std::string_view raw;  // the physical lines with their line ends
+};
+
+// The content lines of one card, BEGIN and END included.
+std::vector<VCardContentLine> VCardContentLines(std::string_view card);
+
+// The card's UID as written (the value after the colon, unfolded), or "".
+std::string VCardUid(std::string_view card);
+
+}  // namespace norvella

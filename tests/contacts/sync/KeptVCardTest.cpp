@@ -1,0 +1,78 @@
+// A card's vCard written from the vCard as last exchanged: only the properties whose
+// card lines changed are written afresh; everything else stays line for line.
+#include <gtest/gtest.h>
+
+#include "contacts/ContactLayout.h"
+#include "contacts/sync/KeptVCard.h"
+#include "contacts/vcard/VCard.h"
+#include "storage/StorageTestSupport.h"
+
+namespace norvella::testing {
+namespace {
+
+constexpr const char* kPhoneCard =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-7\r\nFN:\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD "
+    "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2\r\n"
+    "N:\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2;\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD;;;\r\n"
+    "TEL;TYPE=CELL:+7 495 123 4567\r\nEMAIL;TYPE=INTERNET:ivan@example.ru\r\n"
+    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD\r\n "
+    "/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8\r\n"
+    "CATEGORIES:Friends,Work\r\nX-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Vanya\r\n"
+    "ADR;TYPE=HOME:;;Tverskaya 1;Moskva;;125009;Russia\r\nADR;TYPE=WORK:;;Arbat 2;Moskva;;119002;Russia\r\n"
+    "END:VCARD\r\n";
+
+Card CardOf(const char* vcard) {
+  return LayOutContact(ReadVCards(vcard).contacts.at(0)).card;
+}
+
+TEST(KeptVCard, RewritesOnlyWhatTheCardChanged) {
+  const Card base = CardOf(kPhoneCard);
+  const std::string text = kPhoneCard;
+  struct Case {
+    int line;
+    const char* now;    // the card's line after the edit
+    const char* gone;   // a line of the base that is written afresh
+    const char* added;  // what takes its place
+  };
+  const Case cases[] = {
+      {0, "", "", ""},  // unchanged: the base itself
+      // (the card holds the name in Latin letters, "Ivan Petrov")
+      {1, "Ivan Sidorov", "FN:\xD0\x98", "FN:Ivan Sidorov\r\nN:Sidorov;Ivan;;;\r\n"},
+      {9, "Mobile +7 495 765 4321", "TEL;TYPE=CELL:+7 495 123 4567", "TEL;TYPE=CELL:+7 495 765 4321\r\n"},
+  };
+  for (const Case& c : cases) {
+    Card card = base;
+    if (c.line != 0) card.SetLine(c.line, c.now);
+    const std::string kept = KeptVCard(text, base, card, VCardVersion::k40, "phone-7");
+    if (c.line == 0) {
+      EXPECT_EQ(kept, text);
+      continue;
+    }
+    EXPECT_EQ(kept.find(c.gone), std::string::npos) << kept;
+    EXPECT_NE(kept.find(c.added), std::string::npos) << kept;
+    // What the card does not hold stays byte for byte: the photo folded as it was, the
+    // groups, the custom field, the second address, and the version of the base.
+    for (const char* kept_line : {"PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD\r\n "
+                                  "/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8\r\n",
+                                  "CATEGORIES:Friends,Work\r\n", "X-ANDROID-CUSTOM:",
+                                  "ADR;TYPE=WORK:;;Arbat 2;Moskva;;119002;Russia\r\n", "VERSION:3.0\r\n",
+                                  "UID:phone-7\r\n", "EMAIL;TYPE=INTERNET:ivan@example.ru\r\n"}) {
+      EXPECT_NE(kept.find(kept_line), std::string::npos) << kept_line << " in\n" << kept;
+    }
+    EXPECT_EQ(kept.substr(kept.size() - 11), "END:VCARD\r\n");
+  }
+}
+
+// A card's UID is its own: a base that names another (a conflict copy begun from the other
+// card's vCard) or none gets the card's; a card without a base is written whole.
+TEST(KeptVCard, TheUidIsTheCards) {
+  const Card base = CardOf(kPhoneCard);
+  const std::string other = KeptVCard(kPhoneCard, base, base, VCardVersion::k30, "copy-1");
+  EXPECT_NE(other.find("\r\nUID:copy-1\r\n"), std::string::npos);
+  EXPECT_EQ(other.find("phone-7"), std::string::npos);
+  const std::string whole = KeptVCard("", Card(), MakeCard({"Anna Smith"}), VCardVersion::k40, "u-2");
+  EXPECT_EQ(whole, WriteVCard(ReadVCards(whole).contacts.at(0), VCardVersion::k40, "u-2"));
+}
+
+}  // namespace
+}  // namespace norvella::testing

@@ -1,0 +1,385 @@
+// Sync runs on a card folder and a vCard folder of the test's own: what each side's
+// change does to the other, the refusals that change nothing, a damaged store rebuilt,
+// and a run killed at every write step finished by the next.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/FileDescriptor.h"
+#include "base/Text.h"
+#include "base/WriteSteps.h"
+#include "contacts/ContactLayout.h"
+#include "contacts/sync/VdirSync.h"
+#include "contacts/vcard/VCard.h"
+#include "contacts/vcard/VCardExport.h"
+#include "contacts/vcard/VCardText.h"
+#include "storage/CardFile.h"
+#include "storage/StorageTestSupport.h"
+
+namespace norvella::testing {
+namespace {
+
+std::string VCard(const std::string& uid, const std::string& name, const std::string& more = "") {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\n" + more + "END:VCARD\r\n";
+}
+
+class SyncFolders {
+ public:
+  SyncFolders() { ::mkdir(vdir().c_str(), 0777); }
+  std::string cards() const { return folder_.File("vant.m"); }
+  std::string vdir() const { return folder_.File("vdir"); }
+  SyncPaths paths() const { return {cards(), folder_.File("vant.d"), folder_.File("norvella-sync.db")}; }
+  std::string store() const { return paths().store; }
+
+  // Runs a sync; the messages it gave, one a line.
+  std::string Sync(bool force = false) {
+    std::string said;
+    SyncVCardFolder(paths(), vdir(), {.force = force, .exportOnly = false, .version = VCardVersion::k30},
+                    [&](const std::string& line) { said += line + "\n"; });
+    return said;
+  }
+  std::string Refusal(bool force = false) {
+    return FailureOf([&] { Sync(force); });
+  }
+
+  void Put(const std::string& name, const std::string& content) { WriteFile(vdir() + "/" + name, content); }
+  void Remove(const std::string& name) { ::unlink((vdir() + "/" + name).c_str()); }
+
+  // The folder's files by name.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    DIR* dir = ::opendir(vdir().c_str());
+    if (dir == nullptr) return files;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") files[name] = ReadFile(vdir() + "/" + name);
+    }
+    ::closedir(dir);
+    return files;
+  }
+
+  // The live cards' line 1 .. line 16 as one string each, in any order.
+  std::multiset<std::string> LiveCards() const {
+    std::multiset<std::string> live;
+    const std::string bytes = ReadFile(cards());
+    for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+      if (!IsDeletedRecord(bytes.data() + at)) live.insert(bytes.substr(at, kRecordSize));
+    }
+    return live;
+  }
+
+  // The .vcf files laid onto cards, in any order.
+  std::multiset<std::string> FileCards() const {
+    std::multiset<std::string> laid;
+    for (const auto& [name, content] : Files()) {
+      if (!name.ends_with(".vcf")) continue;
+      const VCardRead read = ReadVCards(content);
+      EXPECT_EQ(read.problem, "") << name;
+      if (read.contacts.empty()) continue;
+      const Card card = LayOutContact(read.contacts[0]).card;
+      laid.insert(std::string(card.bytes.data(), card.bytes.size()));
+    }
+    return laid;
+  }
+
+  int64_t Record(int64_t record, std::initializer_list<std::string_view> lines) {
+    Storage storage;
+    OpenStorage(storage, folder_.path());
+    return SaveCard(storage, MakeCard(lines), record == 0 ? Target::NewCard() : Target::Over(record));
+  }
+  void Delete(int64_t record) {
+    Storage storage;
+    OpenStorage(storage, folder_.path());
+    DeleteCard(storage, record);
+  }
+  std::string Line(int64_t record, int line) const {
+    const std::string bytes = ReadFile(cards());
+    return std::string(
+        TrimRightSpaces(std::string_view(bytes).substr((record - 1) * kRecordSize + (line - 1) * 48, 48)));
+  }
+  const std::string& path() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+};
+
+// Two contacts on the phone, one card here, synced once: every later case starts there.
+void StartInStep(SyncFolders& f) {
+  WriteFile(f.cards(), "");
+  f.Record(0, {"Anna Smith", "", "", "", "", "", "", "", "anna@example.com"});
+  f.Put("hans.vcf",
+        VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 1234567\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n"));
+  f.Put("ivan.vcf", VCard("ivan", "Иван Петров", "EMAIL:ivan@example.ru\r\nCATEGORIES:Friends\r\n"));
+  ASSERT_EQ(f.Sync(),
+            f.store() +
+                ": not there yet; the folder's files are paired with the cards by UID and content, and "
+                "nothing is deleted on either side in this run\n");
+  ASSERT_EQ(f.LiveCards().size(), 3u);
+  ASSERT_EQ(f.LiveCards(), f.FileCards());
+}
+
+TEST(VdirSync, EachSidesChangeReachesTheOther) {
+  SyncFolders f;
+  StartInStep(f);
+  // Records: 1 Anna (here), 2 and 3 the phone's, in file name order.
+  ASSERT_EQ(f.Line(2, 1), "Hans M\x81ller");
+  const std::string annaFile = [&] {
+    for (const auto& [name, content] : f.Files())
+      if (content.find("FN:Anna Smith") != std::string::npos) return name;
+    return std::string();
+  }();
+  ASSERT_NE(annaFile, "");
+  const std::string annaUid = VCardUid(f.Files()[annaFile]);
+
+  // There: Hans's number changed, a new contact; here: Anna renamed, Ivan's card deleted.
+  f.Put("hans.vcf",
+        VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n"));
+  f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));
+  f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});
+  f.Delete(3);
+  EXPECT_EQ(f.Sync(), "");
+
+  EXPECT_EQ(f.Line(2, 9), "Mobile +49 170 7654321");  // updated in its own record
+  EXPECT_EQ(f.Files().count("ivan.vcf"), 0u);
+  EXPECT_EQ(f.Files().count("zoe.vcf"), 1u);
+  const std::string anna = f.Files()[annaFile];  // the same file: the UID stayed
+  EXPECT_NE(anna.find("FN:Anna Smith-Jones\r\n"), std::string::npos) << anna;
+  EXPECT_EQ(VCardUid(anna), annaUid);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+
+  // Removed there: the card goes; a run with nothing changed changes nothing.
+  f.Remove("zoe.vcf");
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.LiveCards().size(), 2u);
+  const std::string cardsBefore = ReadFile(f.cards());
+  const auto filesBefore = f.Files();
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(ReadFile(f.cards()), cardsBefore);
+  EXPECT_EQ(f.Files(), filesBefore);
+}
+
+// A record a new card took after its card was deleted here is a new contact, not an
+// edit of the old one: the old file goes, the new card gets a file and a UID of its own.
+TEST(VdirSync, ARecordTakenByAnotherCardIsANewContact) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Delete(3);
+  ASSERT_EQ(f.Record(0, {"Bo Berg", "", "", "", "", "", "", "", "bo@example.se"}), 3);
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.Files().count("ivan.vcf"), 0u);
+  EXPECT_EQ(f.Files().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  // Renamed only, a card stays the same contact.
+  f.Record(2, {"Hans Mueller", "", "", "", "", "", "", "", "Mobile +49 170 1234567"});
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_NE(f.Files()["hans.vcf"].find("FN:Hans Mueller"), std::string::npos);
+  EXPECT_NE(f.Files()["hans.vcf"].find("PHOTO"), std::string::npos);
+}
+
+// Deleted on one side and edited on the other, the edit wins, and the run says so.
+TEST(VdirSync, AnEditOutlivesADeletion) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Delete(2);
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));
+  f.Record(1, {"Anna Smith", "", "", "", "", "", "", "", "anna@example.org"});
+  for (const auto& [name, content] : f.Files()) {
+    if (content.find("Anna") != std::string::npos) f.Remove(name);
+  }
+  EXPECT_EQ(f.Sync(),
+            "Hans M\xC3\xBCller: changed in the folder after the card was deleted here; the card is back\n"
+            "Anna Smith: changed here after its file was removed from the folder; the file is back\n");
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_NE(ReadFile(f.cards()).find("Mobile +49 170 7654321"), std::string::npos);
+  EXPECT_EQ(f.Sync(), "");
+}
+
+TEST(VdirSync, ChangedOnBothSidesKeepsBoth) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Record(2, {"Hans M\x81ller", "", "", "", "", "", "", "", "Mobile +49 170 1111111"});
+  f.Put("hans.vcf",
+        VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 2222222\r\nPHOTO;ENCODING=b:AAAA\r\n"));
+  EXPECT_EQ(
+      f.Sync(),
+      "Hans M\xC3\xBCller: changed on both sides; the card stays as it is, and the folder's version is kept "
+      "as a second card marked \"Conflict copy: changed on both sides\"\n");
+  EXPECT_EQ(f.Line(2, 9), "Mobile +49 170 1111111");
+  EXPECT_EQ(f.Line(4, 9), "Mobile +49 170 2222222");
+  EXPECT_EQ(f.Line(4, 10), "Conflict copy: changed on both sides");
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  // The copy's file keeps what the card cannot hold, under a UID of its own.
+  int photos = 0;
+  for (const auto& [name, content] : f.Files()) photos += content.find("PHOTO") != std::string::npos;
+  EXPECT_EQ(photos, 2);
+
+  // Deleting one of them resolves it: nothing more to report, both sides equal.
+  f.Delete(4);
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Sync(), "");
+}
+
+// A conflict copy whose BACK is full takes its mark on a blank FRONT line: none of the
+// folder's version is lost to it.
+TEST(VdirSync, AConflictCopyLosesNoLineToItsMark) {
+  SyncFolders f;
+  StartInStep(f);
+  std::string phones;
+  for (int k = 0; k < 8; ++k) phones += "TEL;TYPE=CELL:+49 170 100000" + std::to_string(k) + "\r\n";
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", phones));
+  f.Record(2, {"Hans M\x81ller", "", "", "", "", "", "", "", "Mobile +49 170 1111111"});
+  EXPECT_NE(f.Sync(), "");
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(f.Line(4, 9 + k), "Mobile +49 170 100000" + std::to_string(k));
+  EXPECT_EQ(f.Line(4, 8), "Conflict copy: changed on both sides");
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
+// A folder that export wrote before the store kept UIDs is taken over as it is: each
+// card finds its file by the UID of its record and line 1, nothing is doubled, and a
+// card edited since rewrites its file, which is still exactly what export wrote.
+TEST(VdirSync, AnEarlierExportsFolderIsTakenOver) {
+  SyncFolders f;
+  WriteFile(f.cards(), "");
+  f.Record(0, {"Anna Smith", "", "", "", "", "", "", "", "anna@example.com"});
+  f.Record(0, {"Bo Berg", "1 Main Street", "Springfield, IL 62704"});
+  ExportVCardFolder(f.cards(), f.vdir(), VCardVersion::k30);
+  const auto before = f.Files();
+  f.Record(2, {"Bo Berg", "2 Main Street", "Springfield, IL 62704"});
+  EXPECT_NE(f.Sync(), "");  // the store is new: it says it pairs by UID and content
+  EXPECT_EQ(f.LiveCards().size(), 2u);
+  EXPECT_EQ(f.Files().size(), before.size());
+  for (const auto& [name, content] : before) EXPECT_EQ(f.Files().count(name), 1u) << name;
+  int streets = 0;
+  for (const auto& [name, content] : f.Files()) streets += content.find("2 Main Street") != std::string::npos;
+  EXPECT_EQ(streets, 1);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Sync(), "");
+}
+
+TEST(VdirSync, RefusalsChangeNothing) {
+  FileDescriptor held;  // the lock of another run
+  struct Case {
+    const char* what;
+    std::function<void(SyncFolders&)> make;
+    bool force;
+    const char* refusal;  // a part of the message
+  };
+  const Case cases[] = {
+      {"missing", [](SyncFolders& f) { ::rename(f.vdir().c_str(), (f.vdir() + ".away").c_str()); }, false,
+       "No such file or directory; nothing was synced"},
+      {"a file",
+       [](SyncFolders& f) {
+         ::rename(f.vdir().c_str(), (f.vdir() + ".away").c_str());
+         WriteFile(f.vdir(), "");
+       },
+       false, "is not a folder; nothing was synced"},
+      {"emptied",
+       [](SyncFolders& f) {
+         for (const auto& [name, content] : f.Files()) f.Remove(name);
+       },
+       true, "holds no .vcf file, but the last sync left 3 there"},
+      {"in use by another run",
+       [&held](SyncFolders& f) {
+         held.Reset(::open(f.vdir().c_str(), O_RDONLY | O_DIRECTORY));
+         ::flock(held.get(), LOCK_EX);
+       },
+       false, "another norvella is syncing or exporting this folder"},
+      {"two of three removed",
+       [](SyncFolders& f) {
+         f.Remove("hans.vcf");
+         f.Remove("ivan.vcf");
+       },
+       false, "would delete 2 of 3 cards"},
+  };
+  for (const Case& c : cases) {
+    SyncFolders f;
+    StartInStep(f);
+    c.make(f);
+    const std::string cards = ReadFile(f.cards());
+    const auto files = f.Files();
+    const std::string store = ReadFile(f.store());
+    EXPECT_NE(f.Refusal(c.force).find(c.refusal), std::string::npos) << c.what << ": " << f.Refusal(c.force);
+    EXPECT_EQ(ReadFile(f.cards()), cards) << c.what;
+    EXPECT_EQ(f.Files(), files) << c.what;
+    EXPECT_EQ(ReadFile(f.store()), store) << c.what;
+  }
+  // With --force the mass deletion goes ahead.
+  SyncFolders f;
+  StartInStep(f);
+  f.Remove("hans.vcf");
+  f.Remove("ivan.vcf");
+  EXPECT_EQ(f.Sync(true), "");
+  EXPECT_EQ(f.LiveCards().size(), 1u);
+}
+
+// A store that is no database is kept aside and rebuilt: the cards and files are paired
+// again by content, nothing is deleted, nothing doubled.
+TEST(VdirSync, ADamagedStoreIsRebuilt) {
+  SyncFolders f;
+  StartInStep(f);
+  WriteFile(f.store(), std::string(4096, 'x'));
+  f.Remove("ivan.vcf");  // no deletion during a rebuild: the card comes back as a file
+  const std::string said = f.Sync();
+  EXPECT_NE(said.find("damaged; kept aside as"), std::string::npos) << said;
+  EXPECT_TRUE(FileExists(f.store() + ".damaged"));
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.Files().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Sync(), "");
+}
+
+// Killed at every write step of a run with every kind of change, the next run finishes
+// it: both sides hold the same contacts, every edit is there, and one more run changes nothing.
+TEST(VdirSync, AKillAtEveryWriteStepLosesNothing) {
+  int64_t steps = 0;
+  for (;; ++steps) {
+    SyncFolders f;
+    StartInStep(f);
+    f.Record(0, {"Carl Berg"});
+    f.Put("dora.vcf", VCard("dora", "Dora Berg"));
+    ASSERT_EQ(f.Sync(), "");
+    f.Remove("dora.vcf");                                                                  // removed there
+    f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));  // there
+    f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));                                            // new there
+    f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});     // here
+    f.Record(0, {"Bo Berg", "", "", "", "", "", "", "", "bo@example.se"});                 // new here
+    f.Delete(4);  // deleted here: Carl's record, which a card new there takes
+    f.Record(3, {"Ivan Petrov", "", "", "", "", "", "", "", "ivan@example.net"});  // both
+    f.Put("ivan.vcf", VCard("ivan", "Иван Петров", "EMAIL:ivan@example.org\r\n"));
+    const ChildOutcome run = RunInChild([&](int) {
+      CrashAfterWriteSteps(steps);
+      f.Sync();
+    });
+    if (run.exitCode == 0) break;
+    ASSERT_EQ(run.exitCode, -1) << "step " << steps << ": " << run.report;
+    const std::string said = f.Sync();
+    EXPECT_EQ(f.LiveCards(), f.FileCards()) << "step " << steps << said;
+    std::string all;
+    for (const std::string& card : f.LiveCards()) all += card;
+    for (const char* edit : {"+49 170 7654321", "Zo\x89 Berg", "Anna Smith-Jones", "bo@example.se",
+                             "Ivan Petrov", "ivan@example.net", "ivan@example.org"}) {
+      EXPECT_NE(all.find(edit), std::string::npos) << "step " << steps << ": " << edit;
+    }
+    EXPECT_EQ(f.LiveCards().size(), 6u) << "step " << steps;  // Ivan twice: the conflict copy
+    EXPECT_EQ(all.find("Carl Berg"), std::string::npos) << "step " << steps;
+    EXPECT_EQ(all.find("Dora Berg"), std::string::npos) << "step " << steps;
+    const std::string cards = ReadFile(f.cards());
+    const auto files = f.Files();
+    EXPECT_EQ(f.Sync(), "") << "step " << steps;
+    EXPECT_EQ(ReadFile(f.cards()), cards) << "step " << steps;
+    EXPECT_EQ(f.Files(), files) << "step " << steps;
+  }
+  EXPECT_GT(steps, 10);
+}
+
+}  // namespace
+}  // namespace norvella::testing
