@@ -20,7 +20,7 @@
 
 int main(int argc, char** argv) {
   using namespace norvella;
-  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), SyncSpec(),   FindSpec(),
+  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), SyncSpec(),  FindSpec(),
                                   QuerySpec(),       LabelsSpec(), PrintSpec(),  TrashSpec(), RestoreSpec()};
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return RunCommandLine(commands, arguments, ProgramUsage());
