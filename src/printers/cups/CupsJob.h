@@ -22,7 +22,8 @@ struct PdfJob {
 // tenth of a second while the submission goes on; whatever it throws stops the
 // submission (its job is not made, or is left to the server to drop half-sent).
 // Returns the number the print system gave the job.
-int SubmitPdfJob(const PdfJob& job, const std::string& path, const std::function<void()>& whileWaiting = nullptr);
+int SubmitPdfJob(const PdfJob& job, const std::string& path,
+                 const std::function<void()>& whileWaiting = nullptr);
 
 // How failures name the queue: CUPS queue "Q", or the CUPS default queue.
 std::string QueueDescription(const std::string& queue);
