@@ -173,6 +173,7 @@ class DumpPort : public norvella::PrinterPort {
         layout_.linesPerForm, [this](norvella::PrintedForm&& form) { Add(form); });
   }
   void Send(std::string_view bytes) override { interpreter_->Read(bytes); }
+  std::string RunDestination() const override { return "to the bench's dump"; }
   void EndRun() override {
     interpreter_->Finish();
     if (pageBegun_ || pages == 0) EndPage();

@@ -50,6 +50,7 @@ class CountingPort : public norvella::PrinterPort {
     port_->Send(bytes);
   }
   void EndRun() override { port_->EndRun(); }
+  std::string RunDestination() const override { return port_->RunDestination(); }
   int64_t sends = 0;
 
  private:

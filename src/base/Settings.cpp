@@ -23,7 +23,7 @@ namespace {
 std::string WholeNumberFromOne(std::string_view value) {
   const bool digits = value.find_first_not_of("0123456789") == std::string_view::npos;
   if (digits && value[0] != '0' && value.size() <= 9) return "";
-  return "\"" + VisibleText(value) + "\" is not a whole number from 1";
+  return std::string("\"").append(VisibleText(value)).append("\" is not a whole number from 1");
 }
 
 // A size of label text in points: 6 to 72, perhaps with a fraction ("10.5").
@@ -32,7 +32,7 @@ std::string LabelFontSize(std::string_view value) {
   const std::string text(value);
   const double points = std::strtod(text.c_str(), &end);
   if (!text.empty() && end == text.c_str() + text.size() && points >= 6 && points <= 72) return "";
-  return "\"" + VisibleText(value) + "\" is not a size in points from 6 to 72";
+  return std::string("\"").append(VisibleText(value)).append("\" is not a size in points from 6 to 72");
 }
 
 const SettingSpec kSettings[] = {
@@ -163,7 +163,7 @@ std::string SettingProblem(std::string_view key, std::string_view value) {
     }
     std::string named;
     for (char c : choices) named += c == ' ' ? std::string(", ") : std::string(1, c);
-    return "\"" + VisibleText(value) + "\" is not one of " + named;
+    return std::string("\"").append(VisibleText(value)).append("\" is not one of ").append(named);
   }
   if (spec.check != nullptr && !value.empty()) return spec.check(value);
   return "";

@@ -226,7 +226,7 @@ std::string PhoneLine(const ContactPhone& phone) {
   } else if (Has(phone.types, "home")) {
     line += " home";
   }
-  line += " " + std::string(TrimWhiteSpace(phone.number));
+  line.append(" ").append(TrimWhiteSpace(phone.number));
   const std::string label = std::string(TrimWhiteSpace(phone.label));
   return label.empty() ? line : line + " (" + label + ")";
 }
@@ -280,7 +280,7 @@ class SideFiller {
     if (k < lines.size()) {
       std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
       std::string shown = Cp437TextToUtf8(JoinedNonEmpty(rest, " "));
-      if (!shown.empty()) leftOut_.push_back("\"" + ShortenedText(shown) + "\"");
+      if (!shown.empty()) leftOut_.push_back(std::string("\"").append(ShortenedText(shown)).append("\""));
     }
   }
 

@@ -11,10 +11,14 @@ constexpr int64_t kPositionsPerLook = 64;
 }  // namespace
 
 std::string CountText(int64_t count) {
-  std::string digits = std::to_string(count < 0 ? -count : count);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return count < 0 ? "-" + digits : digits;
+  // Built forward, a comma before each group of three: GCC 12 warns falsely on inserts.
+  const std::string digits = std::to_string(count < 0 ? -count : count);
+  std::string text = count < 0 ? "-" : "";
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) text.push_back(',');
+    text.push_back(digits[k]);
+  }
+  return text;
 }
 
 RunProgress::RunProgress(Program& p, std::function<int64_t()> clockMs)

@@ -534,7 +534,7 @@ std::string CaughtBeyond(const Dispositions& before) {
   std::string caught;
   for (size_t i = 0; i < now.size(); ++i) {
     if (now[i] != SIG_DFL && now[i] != SIG_IGN && now[i] != before[i])
-      caught += " " + std::to_string(kFaceSignals[i]);
+      caught.append(" ").append(std::to_string(kFaceSignals[i]));
   }
   return caught;
 }

@@ -228,8 +228,8 @@ std::string FolderModel::Key() const {
     key += name + "=" + std::to_string(id) + ":" + hash(inodes_.at(id).synced) + ";";
   }
   for (const NameChange& change : sinceSync_) {
-    key += "|" + std::to_string(static_cast<int>(change.kind)) + change.name + ">" + change.newName + "=" +
-           std::to_string(change.inode);
+    key.append("|").append(std::to_string(static_cast<int>(change.kind))).append(change.name).append(">");
+    key.append(change.newName).append("=").append(std::to_string(change.inode));
   }
   return key;
 }

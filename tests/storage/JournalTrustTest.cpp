@@ -110,7 +110,7 @@ TEST(JournalTrust, AJournalAskingForWhatNoChangeLeavesIsRefusedAndNothingChanges
       {"more of the list kept than there is", [](Planted& p) { p.listKept = 100; },
        "it keeps 100 bytes of vant.d, which holds 5"},
       {"more records stated than held", [](Planted& p) { p.recordCount = 3; }, "its fields run past its end"},
-      {"the list a link out of the folder", [](Planted& p) { p.listTail = "x"; },
+      {"the list a link out of the folder", [](Planted& p) { p.listTail = std::string(1, 'x'); },
        "vant.d beside it is not a regular file",
        [](const PlantedFolder& f) {
          ::unlink(f.File("vant.d").c_str());

@@ -49,7 +49,7 @@ std::string Wrapped(const std::string& text, size_t indent) {
       out.append(indent, ' ');
       column = indent;
     } else if (column + 1 + word.size() > 79) {
-      out += "\n" + std::string(indent, ' ');
+      out.append(1, '\n').append(indent, ' ');
       column = indent;
     } else {
       out += ' ';

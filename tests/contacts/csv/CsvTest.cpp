@@ -128,8 +128,9 @@ TEST(Csv, RandomRowsComeBack) {
 // A row past the longest allowed is a fault naming it, however its bytes are split into
 // fields and lines; the rows before it stand.
 TEST(Csv, ARowLongerThanAllowedIsAFault) {
-  for (const std::string& longRow : {std::string(300, 'x'), std::string(100, ',') + std::string(200, 'y'),
-                                     "\"" + std::string(150, '\n') + std::string(150, 'z') + "\""}) {
+  for (const std::string& longRow :
+       {std::string(300, 'x'), std::string(100, ',') + std::string(200, 'y'),
+        std::string("\"") + std::string(150, '\n') + std::string(150, 'z') + "\""}) {
     const std::string text = "a,b\r\nc,d\r\n" + longRow + "\r\ne,f\r\n";
     std::string_view rest = text;
     CsvReader reader([&](char* buffer, size_t size) {
@@ -153,8 +154,8 @@ TEST(Csv, ARowLongerThanAllowedIsAFault) {
 // however it arrives, so that a file of one endless field is never held whole.
 TEST(Csv, AFieldLongerThanAllowedIsAFault) {
   const std::string longField(kLongestCsvField + 1, 'x');
-  for (const std::string& field :
-       {longField, "\"" + longField + "\"", "\"" + std::string(kLongestCsvField + 1, '\n') + "\""}) {
+  for (const std::string& field : {longField, std::string("\"") + longField + "\"",
+                                   std::string("\"") + std::string(kLongestCsvField + 1, '\n') + "\""}) {
     const CsvTable table = ReadCsv("a,b\r\nc," + field + "\r\nd,e\r\n");
     EXPECT_EQ(table.rows.size(), 1u);
     ASSERT_TRUE(table.fault);
