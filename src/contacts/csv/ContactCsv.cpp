@@ -313,11 +313,20 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
 }
 
 ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
+  std::vector<Card> cards;
+  CsvReader reader(text, separator);
+  ContactRowCards out =
+      CheckContactRows(reader, layout, false, [&cards](const Card& card) { cards.push_back(card); });
+  if (out.problemCount == 0) out.cards = std::move(cards);
+  return out;
+}
+
+ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopAtLoss,
+                                 const std::function<void(const Card&)>& take) {
   ContactRowCards out;
   auto problem = [&](std::string text) {
     if (out.problemCount++ < kShownProblems) out.problems.push_back(std::move(text));
   };
-  CsvReader reader(text, separator);
   CsvRow row;
   std::vector<ColumnMeaning> columns;
   std::vector<std::string> names;
@@ -364,7 +373,7 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
       line += ": " + VisibleText(JoinedNonEmpty(laid.losses, "; "));
       out.losses.push_back(std::move(line));
     }
-    out.cards.push_back(laid.card);
+    if (out.problemCount == 0 && !(stopAtLoss && !out.losses.empty())) take(laid.card);
   }
   if (reader.fault()) {
     const CsvFault& fault = *reader.fault();
@@ -377,7 +386,6 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
     }
     problem(name + ", " + column + ": " + fault.what);
   }
-  if (out.problemCount > 0) out.cards.clear();
   return out;
 }
 
