@@ -60,8 +60,9 @@ class Transliterator {
   iconv_t converter_;
 };
 
+// One per thread: the import lays out its rows on a few workers, and a converter keeps state.
 Transliterator& TheTransliterator() {
-  static Transliterator instance;
+  thread_local Transliterator instance;
   return instance;
 }
 

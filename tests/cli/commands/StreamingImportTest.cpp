@@ -131,6 +131,17 @@ TEST(StreamingImport, ContactCsvStreamedAsReadWhole) {
     EXPECT_EQ(errors[0], errors[1]) << c.what;
     if (c.status != 0) {
       EXPECT_EQ(cards[0].size(), 3 * kRecordSize) << c.what;
+      continue;
+    }
+    // The rows' cards in row order, though a few workers lay them out: row 2 into the
+    // freed record 2, the others after the three cards there were.
+    for (int row = 2; row <= kRows + 1; ++row) {
+      const size_t record = row == 2 ? 1 : static_cast<size_t>(row);
+      ASSERT_GE(cards[0].size(), (record + 1) * kRecordSize) << c.what;
+      const std::string line = cards[0].substr(record * kRecordSize, kLineLength);
+      if (line.starts_with("Anna")) {
+        ASSERT_EQ(line, MakeCard({"Anna Berg " + std::to_string(row)}).Line(1)) << c.what << ", row " << row;
+      }
     }
   }
 }
