@@ -1,14 +1,18 @@
-// Contacts at scale: a Google Contacts CSV of 100,000 contacts (names, an organisation,
-// a postal address, two phones, an e-mail address, some notes) imported into an empty
-// folder beside Python's csv module reading the same file; then `find`, `find -i` and
-// `query` over the 100,000 cards imported, beside grep over the card file's bytes.
-// Medians of a few runs. NORVELLA_BENCH_CONTACTS sets another number of contacts.
+// Contacts at scale: a Google Contacts CSV (names, an organisation, a postal address, two
+// phones, an e-mail address, some notes) of 100,000 and of 1,000,000 contacts imported into
+// an empty folder beside Python's csv module reading the same file, with the import's peak
+// memory; then `find`, `find -i` and `query` over the 100,000 cards imported, beside grep
+// over the card file's bytes. Medians of a few runs. NORVELLA_BENCH_CONTACTS sets another
+// number of contacts for the smaller file. Goals: the import within 1.5 x Python's csv
+// reader at both sizes, and below 100 MB at 1,000,000 contacts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -22,6 +26,8 @@ using bench::TempFolder;
 using bench::WarmCache;
 
 constexpr int kRuns = 3;
+// The import's memory is measured at this many contacts too, where a file held whole would show.
+constexpr int64_t kLargeContacts = 1'000'000;
 
 const std::vector<std::string> kFirst = {"Anna", "Bob", "Carla", "David", "Eva",   "Frank", "Greta", "Hugo",
                                          "Ines", "Jan", "Karin", "Lars",  "Marta", "Nils",  "Olga",  "Paul"};
@@ -63,32 +69,62 @@ void MakeGoogleCsv(const std::string& path, int64_t count) {
   }
 }
 
-}  // namespace
+struct ImportFigures {
+  double seconds = 0;
+  double pythonSeconds = 0;
+  double peakMegabytes = 0;
+  double csvMegabytes = 0;
+};
 
-int main() {
-  const int64_t contacts = ContactsToMake();
-  TempFolder folder;
+// Imports a Google CSV of `contacts` rows into an empty `intoFolder` a few times, beside
+// Python's csv module reading the same file; the cards of the last run stay.
+ImportFigures TimeImport(const TempFolder& folder, const std::string& intoFolder, int64_t contacts) {
   const std::string csvPath = folder.File("contacts.csv");
-  const std::string intoFolder = folder.File("into");
-  std::filesystem::create_directory(intoFolder);
-  std::printf("making %lld contacts...\n", static_cast<long long>(contacts));
-  std::fflush(stdout);
   MakeGoogleCsv(csvPath, contacts);
   WarmCache(csvPath);
-
   std::vector<double> importTimes, pythonTimes;
-  double importPeak = 0;
+  ImportFigures figures;
   for (int run = 0; run < kRuns; ++run) {
     std::filesystem::remove(intoFolder + "/vant.m");
     std::filesystem::remove(intoFolder + "/vant.d");
     const bench::ChildRun import = RunChild({NORVELLA_BINARY, "import", csvPath}, intoFolder);
     importTimes.push_back(import.seconds);
-    importPeak = std::max(importPeak, import.peakMegabytes);
+    figures.peakMegabytes = std::max(figures.peakMegabytes, import.peakMegabytes);
     pythonTimes.push_back(RunChild({"python3", "-c", bench::kPythonCsvReader, csvPath}).seconds);
   }
   if (FileSize(intoFolder + "/vant.m") != contacts * 768) {
     std::fprintf(stderr, "the import did not add the %lld contacts\n", static_cast<long long>(contacts));
-    return 1;
+    std::exit(1);
+  }
+  figures.seconds = Median(importTimes);
+  figures.pythonSeconds = Median(pythonTimes);
+  figures.csvMegabytes = static_cast<double>(FileSize(csvPath)) / 1e6;
+  std::filesystem::remove(csvPath);
+  return figures;
+}
+
+}  // namespace
+
+int main() {
+  const int64_t contacts = ContactsToMake();
+  TempFolder folder;
+  const std::string intoFolder = folder.File("into");
+  const std::string largeFolder = folder.File("large");
+  std::filesystem::create_directory(intoFolder);
+  std::filesystem::create_directory(largeFolder);
+  std::printf("making and importing %lld and %lld contacts...\n", static_cast<long long>(contacts),
+              static_cast<long long>(kLargeContacts));
+  std::fflush(stdout);
+  const ImportFigures large = TimeImport(folder, largeFolder, kLargeContacts);
+  std::filesystem::remove_all(largeFolder);
+  const ImportFigures small = TimeImport(folder, intoFolder, contacts);
+
+  std::printf("%-34s %9s %11s %9s %7s\n", "work", "program s", "reference s", "peak MB", "ratio");
+  const std::pair<int64_t, const ImportFigures*> imports[] = {{contacts, &small}, {kLargeContacts, &large}};
+  for (const auto& [count, figures] : imports) {
+    const std::string what = "import " + std::to_string(count) + " (ref.: Python csv)";
+    std::printf("%-34s %9.3f %11.3f %9.0f %7.2f\n", what.c_str(), figures->seconds, figures->pythonSeconds,
+                figures->peakMegabytes, figures->seconds / figures->pythonSeconds);
   }
   const std::string cards = intoFolder + "/vant.m";
   WarmCache(cards);
@@ -112,9 +148,6 @@ int main() {
        {NORVELLA_BINARY, "query", "kowalski"},
        {"grep", "-c", "-F", "-i", "kowalski", cards}},
   };
-  std::printf("%-34s %9s %11s %9s\n", "work", "program s", "reference s", "peak MB");
-  std::printf("%-34s %9.3f %11.3f %9.0f\n", "import (reference: Python csv)", Median(importTimes),
-              Median(pythonTimes), importPeak);
   for (const Lookup& lookup : lookups) {
     std::vector<double> times, references;
     double peak = 0;
@@ -124,9 +157,17 @@ int main() {
       peak = std::max(peak, found.peakMegabytes);
       references.push_back(RunChild(lookup.reference).seconds);
     }
-    std::printf("%-34s %9.3f %11.3f %9.0f\n", lookup.what, Median(times), Median(references), peak);
+    std::printf("%-34s %9.3f %11.3f %9.0f %7.2f\n", lookup.what, Median(times), Median(references), peak,
+                Median(times) / Median(references));
   }
-  std::printf("CSV: %.1f MB for %lld contacts; reference for find and query: grep -c over vant.m\n",
-              static_cast<double>(FileSize(csvPath)) / 1e6, static_cast<long long>(contacts));
+  std::printf(
+      "CSV: %.1f MB for %lld contacts, %.1f MB for %lld; reference for find and query: grep -c over "
+      "vant.m\n",
+      small.csvMegabytes, static_cast<long long>(contacts), large.csvMegabytes,
+      static_cast<long long>(kLargeContacts));
+  const bool fast = small.seconds <= 1.5 * small.pythonSeconds && large.seconds <= 1.5 * large.pythonSeconds;
+  std::printf("goal (import <= 1.5 x Python csv): %s\n", fast ? "met" : "NOT met");
+  std::printf("goal (import of %lld below 100 MB): %s\n", static_cast<long long>(kLargeContacts),
+              large.peakMegabytes < 100 ? "met" : "NOT met");
   return 0;
 }

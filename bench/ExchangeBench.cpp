@@ -3,7 +3,8 @@
 // file; `norvella import` of it into an empty folder beside Python's csv module reading
 // the same file, with the peak memory of each. Medians of a few runs, each tool run in
 // the same run as the program. NORVELLA_BENCH_CARDS sets another number of cards.
-// Goals: export within 2 x cp, import within 1.5 x Python, import below 100 MB.
+// Goals: export within 2 x cp, import within 0.8 x Python (its ASCII is copied in runs, and
+// it reads and checks fields, not Python objects), import below 100 MB.
 #include <unistd.h>
 
 #include <cstdint>
@@ -94,7 +95,7 @@ int main() {
   std::printf("Python csv peak memory: %.0f MB; CSV: %.0f MB for %lld cards\n", pythonPeak,
               static_cast<double>(FileSize(csvPath)) / 1e6, static_cast<long long>(cards));
   std::printf("goal (export <= 2 x cp): %s\n", exportRatio <= 2.0 ? "met" : "NOT met");
-  std::printf("goal (import <= 1.5 x Python csv): %s\n", importRatio <= 1.5 ? "met" : "NOT met");
+  std::printf("goal (import <= 0.8 x Python csv): %s\n", importRatio <= 0.8 ? "met" : "NOT met");
   std::printf("goal (import below 100 MB): %s\n", importPeak < 100 ? "met" : "NOT met");
   return 0;
 }

@@ -59,7 +59,8 @@ class Transliterator {
 }  // namespace
 
 std::optional<std::string> NearestCp437(char32_t point) {
-  static Transliterator instance;
+  // One per thread: import lays out its rows on a few workers, and a converter keeps state.
+  thread_local Transliterator instance;
   return instance.Nearest(point);
 }
 

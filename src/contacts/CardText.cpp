@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/ByteRuns.h"
 #include "base/Cp437.h"
 #include "base/NearestLetter.h"
 #include "base/Transliteration.h"
@@ -42,6 +43,15 @@ std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& re
   char32_t lastGreek = 0;  // the Greek letter just taken, for the letter pairs written as one
   size_t at = 0;
   while (at < utf8.size()) {
+    // Printable ASCII stays as it is: a whole run is copied at once, eight bytes measured
+    // at a time, and only what lies between runs is decoded character by character.
+    if (const size_t run = LeadingPrintableAscii(utf8.substr(at)); run > 0) {
+      line.append(utf8.data() + at, run);
+      previous = static_cast<unsigned char>(utf8[at + run - 1]);
+      lastGreek = 0;
+      at += run;
+      continue;
+    }
     const size_t start = at;
     const std::optional<char32_t> point = NextCodePoint(utf8, at);
     if (point && (*point < 0x370 || *point > 0x3FF)) lastGreek = 0;

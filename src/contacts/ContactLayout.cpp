@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <unordered_map>
 
+#include "base/ByteRuns.h"
 #include "base/Cp437.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
@@ -138,14 +141,16 @@ PostStyle StyleOf(std::string_view country) {
                                                "irl",
                                                "ireland",
                                                "éire"};
-  const std::string key = AsciiLower(std::string(TrimWhiteSpace(country)));
-  for (const char* name : kPostcodeFirst) {
-    if (key == name) return PostStyle::kPostcodeLocality;
-  }
-  for (const char* name : kPostcodeBelow) {
-    if (key == name) return PostStyle::kLocalityThenPostcode;
-  }
-  return PostStyle::kLocalityRegionPostcode;
+  // Every contact's address asks, so the names are looked up in a table made once.
+  static const std::unordered_map<std::string_view, PostStyle> kStyles = [] {
+    std::unordered_map<std::string_view, PostStyle> styles;
+    for (const char* name : kPostcodeFirst) styles.emplace(name, PostStyle::kPostcodeLocality);
+    for (const char* name : kPostcodeBelow) styles.emplace(name, PostStyle::kLocalityThenPostcode);
+    return styles;
+  }();
+  const std::string key = AsciiLower(TrimWhiteSpace(country));
+  const auto found = kStyles.find(key);
+  return found == kStyles.end() ? PostStyle::kLocalityRegionPostcode : found->second;
 }
 
 bool UsesRegionAfterTown(std::string_view country) {
@@ -252,6 +257,8 @@ std::string RelationLine(const ContactRelation& relation) {
 
 // How many card lines a text takes, wrapped as the side fills it.
 int LinesOf(std::string_view utf8) {
+  // Plain ASCII is its own card text, and one that fits is one line.
+  if (utf8.size() <= static_cast<size_t>(kLineLength) && LeadingPrintableAscii(utf8) == utf8.size()) return 1;
   std::vector<std::string> replaced;
   return static_cast<int>(WrapText(CardTextFromUtf8(utf8, replaced), kLineLength).size());
 }

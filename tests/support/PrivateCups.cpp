@@ -125,7 +125,19 @@ PrivateCups::PrivateCups(const std::vector<std::string>& queues) {
 void PrivateCups::Serve(const std::vector<std::string>& queues) {
   const std::string out = folder_ + "/log/cupsd.out";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(socket_)) {
+  // The socket's name is there from its bind; the server takes connections from its
+  // listen on, so the wait is for a connection that is taken.
+  const auto accepting = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket_.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool connected =
+        fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    return connected;
+  };
+  while (!accepting()) {
     if (std::chrono::steady_clock::now() > end || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
       throw std::runtime_error("cupsd did not start: " + Run("cat " + Quote(out) + " " + Quote(folder_) +
                                                              "/log/error_log 2>/dev/null"));

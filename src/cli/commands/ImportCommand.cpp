@@ -1,6 +1,7 @@
-// Our own CSV is checked a row at a time as it arrives and each good card written at
-// once under the journal; other programs' CSV and vCard are read whole first, since
-// their rows say nothing until the header and the whole contact are known.
+// Our own CSV, and other programs' CSV in a file, are checked a row at a time as they
+// arrive and each good card written at once under the journal, which a problem anywhere
+// rolls back; other programs' CSV in UTF-16 or from a pipe, and vCard, are read whole
+// first, since their encoding is told by the whole text or their contacts span lines.
 #include "cli/commands/ImportCommand.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "cli/commands/CommandOutput.h"
 #include "contacts/csv/CardImport.h"
 #include "contacts/csv/Csv.h"
+#include "contacts/csv/CsvEncoding.h"
 #include "contacts/csv/CsvImport.h"
 #include "contacts/sync/StoredExchange.h"
 #include "contacts/vcard/VCardImport.h"
@@ -40,6 +42,8 @@ constexpr size_t kLongestImport = size_t{2} << 30;
 constexpr size_t kLongestRow = 64 * 1024;
 // What import reads before it decides between vCard and CSV.
 constexpr size_t kHeadSize = 64 * 1024;
+// What a pass over a contact CSV reads at a time.
+constexpr size_t kPieceSize = 1 << 20;
 
 // The file or standard input an import reads, and how much of it has been read.
 class ImportSource {
@@ -85,6 +89,18 @@ class ImportSource {
     }
     head.resize(headSize);
     return head;
+  }
+
+  // Whether the source is a regular file, which can be read twice.
+  bool CanRewind() const {
+    struct stat status {};
+    return source_ != "-" && ::fstat(fd(), &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+  // Back to the first byte of a regular file, for a second pass.
+  void Rewind() {
+    if (::lseek(fd(), 0, SEEK_SET) != 0) throw Failure(SystemMessage(name_, errno));
+    total_ = 0;
   }
 
   // The rest of the source after `head`, read into it.
@@ -143,6 +159,59 @@ CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char sepa
       separator);
   reader.SetLongestRow(kLongestRow);
   result.csv.checked = CheckCardRows(reader, [&adder](const Card& card) { adder.Add(card); });
+  if (result.csv.checked.problemCount > 0) {
+    adder.Abandon();
+    return result;
+  }
+  result.added = adder.Finish();
+  result.count = adder.added();
+  return result;
+}
+
+// Another program's contact CSV from a regular file, in two passes: the first tells
+// UTF-8 from Windows-1252 (it stops at the first UTF-8 character), the second checks a
+// row at a time and writes each good card at once, converted as the first pass said; a
+// problem anywhere puts the files back as they were.
+CsvImported ImportStreamedContactCsv(ImportSource& input, const std::string& head, char separator,
+                                     CsvLayout layout, bool strict) {
+  CsvImported result;
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  Windows1252Watch watch;
+  std::string piece(kPieceSize, '\0');
+  const std::string_view text = head.starts_with(kUtf8Mark) ? std::string_view(head).substr(3) : head;
+  watch.Add(text);
+  if (head.size() == kHeadSize) {
+    for (size_t got = 1; got > 0 && !watch.Settled();) {
+      got = input.Read(piece.data(), piece.size());
+      watch.Add(std::string_view(piece).substr(0, got));
+    }
+  }
+  input.Rewind();
+  const bool fromWindows1252 = watch.IsWindows1252();
+
+  std::string note;
+  CardAdder adder(kCardFileName, kFreeSlotFileName, &note);
+  if (!note.empty()) Say(note);
+  std::string converted;  // Windows-1252 text as UTF-8, not yet handed to the reader
+  std::string_view unread;
+  CsvReader reader(
+      [&](char* buffer, size_t size) {
+        if (!fromWindows1252) return input.Read(buffer, size);
+        if (unread.empty()) {
+          const size_t got = input.Read(piece.data(), piece.size());
+          converted.clear();
+          AppendUtf8FromWindows1252(converted, std::string_view(piece).substr(0, got));
+          unread = converted;
+        }
+        const size_t part = std::min(size, unread.size());
+        std::memcpy(buffer, unread.data(), part);
+        unread.remove_prefix(part);
+        return part;
+      },
+      separator);
+  reader.SkipPrefix(kUtf8Mark);
+  result.csv = CheckContactCsv(reader, layout, strict, [&adder](const Card& card) { adder.Add(card); });
+  result.csv.fromWindows1252 = fromWindows1252;
   if (result.csv.checked.problemCount > 0) {
     adder.Abandon();
     return result;
@@ -243,8 +312,12 @@ int ImportCommand(const std::string& source, bool strict) {
     const bool whole = head.size() < kHeadSize;
     char separator = ',';
     CsvImported result;
-    if (!IsVCardSource(source, head) && IsOwnCsvInUtf8(head, whole, separator)) {
+    const bool vcard = IsVCardSource(source, head);
+    std::optional<CsvLayout> layout;
+    if (!vcard && IsOwnCsvInUtf8(head, whole, separator)) {
       result = ImportOwnCsv(input, head, separator);
+    } else if (!vcard && input.CanRewind() && (layout = ContactLayoutOfHead(head, whole, separator))) {
+      result = ImportStreamedContactCsv(input, head, separator, *layout, strict);
     } else {
       std::string text = input.ReadRest(std::move(head));
       if (IsVCardSource(source, text))

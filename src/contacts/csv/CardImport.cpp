@@ -92,6 +92,13 @@ std::optional<std::string> CardLineFromUtf8(std::string_view field, std::string&
   char32_t previous = 0;  // the last character taken, while an accent may still follow it
   size_t at = 0;
   while (at < field.size()) {
+    // Printable ASCII is its own code page 437 code: a whole run is copied at once.
+    if (const size_t run = LeadingPrintableAscii(field.substr(at)); run > 0) {
+      line.append(field.data() + at, run);
+      previous = static_cast<unsigned char>(field[at + run - 1]);
+      at += run;
+      continue;
+    }
     const size_t start = at;
     const std::optional<char32_t> point = NextCodePoint(field, at);
     if (!point) {

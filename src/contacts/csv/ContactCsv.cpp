@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 
 #include "base/Cp437.h"
 #include "base/Text.h"
@@ -78,10 +79,8 @@ std::string TwoDigits(const std::string& number) {
 }
 
 struct Entry {
-  std::string group;
-  Part kind = Part::kNothing;  // kPhone, kEmail, kUrl, kNoteLine, or kStreet for an address
-  std::vector<std::string> types;
-  std::string caption;
+  const ColumnMeaning* first = nullptr;  // the group's first column, with its types and caption
+  Part kind = Part::kNothing;            // kPhone, kEmail, kUrl, kNoteLine, or kStreet for an address
   std::string label;
   std::vector<std::string> values;
   ContactAddress address;
@@ -106,12 +105,10 @@ struct RowParts {
 // The entry of the column's group, begun by the group's first column.
 Entry& EntryOf(std::vector<Entry>& entries, const ColumnMeaning& column) {
   for (Entry& entry : entries) {
-    if (entry.group == column.group) return entry;
+    if (entry.first->group == column.group) return entry;
   }
   Entry& entry = entries.emplace_back();
-  entry.group = column.group;
-  entry.types = column.types;
-  entry.caption = column.caption;
+  entry.first = &column;
   return entry;
 }
 
@@ -255,7 +252,7 @@ void AddAddress(Contact& contact, const Entry& entry, const std::vector<std::str
 void AddEntry(RowParts& row, const Entry& entry) {
   Contact& contact = row.contact;
   const bool preferred = entry.label.starts_with("*");
-  std::vector<std::string> types = entry.types;
+  std::vector<std::string> types = entry.first->types;
   if (entry.kind != Part::kNoteLine) {
     for (std::string& type : TypesOfLabel(entry.label)) types.push_back(std::move(type));
   }
@@ -276,7 +273,7 @@ void AddEntry(RowParts& row, const Entry& entry) {
       break;
     case Part::kNoteLine: {
       std::string caption = std::string(TrimWhiteSpace(preferred ? entry.label.substr(1) : entry.label));
-      if (caption.empty()) caption = entry.caption;
+      if (caption.empty()) caption = entry.first->caption;
       for (const std::string& value : entry.values) row.noteLines.push_back(caption + ": " + value);
       break;
     }
@@ -288,6 +285,26 @@ void AddEntry(RowParts& row, const Entry& entry) {
   }
 }
 
+// A row read and checked, waiting for its card; the card and the line telling what it
+// lost are made by a worker.
+struct PendingRow {
+  std::string name;  // "row 3", or "row 3 (line 4)"
+  std::vector<std::string> fields;
+  Card card;
+  bool empty = false;  // the row held nothing a card shows
+  std::string lossLine;
+};
+
+struct RowBatch {
+  std::vector<PendingRow> rows;  // the first `used` are this batch's; the rest keep their storage
+  size_t used = 0;
+};
+
+// Rows read while the batch before is laid out; a few hundred per worker keep the
+// workers' start-up small beside their work and the memory of two batches small.
+constexpr size_t kWorkers = 4;
+constexpr size_t kBatchRows = kWorkers * 512;
+
 }  // namespace
 
 Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields) {
@@ -295,8 +312,9 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   const size_t count = std::min(columns.size(), fields.size());
   for (size_t k = 0; k < count; ++k) {
     const ColumnMeaning& column = columns[k];
-    const std::string value = std::string(TrimWhiteSpace(fields[k]));
-    if (value.empty() || column.part == Part::kNothing) continue;
+    const std::string_view trimmed = TrimWhiteSpace(fields[k]);
+    if (trimmed.empty() || column.part == Part::kNothing) continue;
+    const std::string value(trimmed);
     if (column.group.empty()) {
       AddSinglePart(row, column, value);
     } else {
@@ -312,12 +330,39 @@ Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vec
   return std::move(row.contact);
 }
 
+namespace {
+
+// The card of a pending row, and what it lost in a line naming the row and the card.
+void LayOutRow(const std::vector<ColumnMeaning>& columns, PendingRow& pending) {
+  const LaidOutCard laid = LayOutContact(ContactFromRow(columns, pending.fields));
+  pending.card = laid.card;
+  pending.empty = laid.card == Card();
+  pending.lossLine.clear();
+  if (pending.empty || laid.losses.empty()) return;
+  std::string name(laid.card.Line(1));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  pending.lossLine = pending.name;
+  if (!name.empty()) pending.lossLine += ", " + Cp437TextToUtf8(name);
+  pending.lossLine += ": " + VisibleText(JoinedNonEmpty(laid.losses, "; "));
+}
+
+}  // namespace
+
 ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
+  std::vector<Card> cards;
+  CsvReader reader(text, separator);
+  ContactRowCards out =
+      CheckContactRows(reader, layout, false, [&cards](const Card& card) { cards.push_back(card); });
+  if (out.problemCount == 0) out.cards = std::move(cards);
+  return out;
+}
+
+ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopAtLoss,
+                                 const std::function<void(const Card&)>& take) {
   ContactRowCards out;
   auto problem = [&](std::string text) {
     if (out.problemCount++ < kShownProblems) out.problems.push_back(std::move(text));
   };
-  CsvReader reader(text, separator);
   CsvRow row;
   std::vector<ColumnMeaning> columns;
   std::vector<std::string> names;
@@ -326,45 +371,68 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
     for (const std::string& name : row.fields)
       columns.push_back(ColumnOf(layout, name).value_or(ColumnMeaning{}));
   }
-  while (reader.Next(row)) {
-    std::string rowName = "row " + std::to_string(row.number);
-    if (row.line != row.number) rowName += " (line " + std::to_string(row.line) + ")";
-    const bool blank = std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& field) {
-      return std::string(TrimWhiteSpace(field)).empty();
-    });
-    if (blank) continue;
-    // Fields past the header would be lost; a row may be shorter, as a spreadsheet
-    // leaves off empty fields at its end.
-    for (size_t k = columns.size(); k < row.fields.size(); ++k) {
-      if (!std::string(TrimWhiteSpace(row.fields[k])).empty()) {
-        problem(rowName + ", column " + std::to_string(k + 1) + ": the row has " +
-                std::to_string(row.fields.size()) + " fields and the header " +
-                std::to_string(columns.size()));
-        break;
+  // Rows are read and checked here in order; their contacts and cards are made by the
+  // workers a batch at a time while the next batch is read, and taken in row order.
+  RowBatch batches[2];
+  std::vector<std::future<void>> running;  // declared after the batches, so ended before them
+  auto finish = [&](RowBatch& batch) {
+    for (std::future<void>& work : running) work.get();
+    running.clear();
+    for (size_t k = 0; k < batch.used; ++k) {
+      PendingRow& pending = batch.rows[k];
+      if (pending.empty) {
+        ++out.emptyRows;
+        continue;
       }
+      if (!pending.lossLine.empty()) out.losses.push_back(std::move(pending.lossLine));
+      if (out.problemCount == 0 && !(stopAtLoss && !out.losses.empty())) take(pending.card);
     }
-    if (row.fields.size() < columns.size()) {
-      if (out.shortRowCount++ < kShownProblems) {
-        out.shortRows.push_back(rowName + " has " + std::to_string(row.fields.size()) +
-                                (row.fields.size() == 1 ? " field" : " fields") + " and the header " +
-                                std::to_string(columns.size()) + "; the missing fields are taken as empty");
+    batch.used = 0;
+  };
+  for (int current = 0;; current = 1 - current) {
+    RowBatch& batch = batches[current];
+    bool more = true;
+    while (batch.used < kBatchRows && (more = reader.Next(row))) {
+      std::string rowName = "row " + std::to_string(row.number);
+      if (row.line != row.number) rowName += " (line " + std::to_string(row.line) + ")";
+      const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
+                                     [](const std::string& field) { return TrimWhiteSpace(field).empty(); });
+      if (blank) continue;
+      // Fields past the header would be lost; a row may be shorter, as a spreadsheet
+      // leaves off empty fields at its end.
+      for (size_t k = columns.size(); k < row.fields.size(); ++k) {
+        if (!TrimWhiteSpace(row.fields[k]).empty()) {
+          problem(rowName + ", column " + std::to_string(k + 1) + ": the row has " +
+                  std::to_string(row.fields.size()) + " fields and the header " +
+                  std::to_string(columns.size()));
+          break;
+        }
       }
+      if (row.fields.size() < columns.size()) {
+        if (out.shortRowCount++ < kShownProblems) {
+          out.shortRows.push_back(rowName + " has " + std::to_string(row.fields.size()) +
+                                  (row.fields.size() == 1 ? " field" : " fields") + " and the header " +
+                                  std::to_string(columns.size()) + "; the missing fields are taken as empty");
+        }
+      }
+      if (batch.rows.size() == batch.used) batch.rows.emplace_back();
+      PendingRow& pending = batch.rows[batch.used++];
+      pending.name = std::move(rowName);
+      // The reader refills the fields of the row taken before, keeping their storage.
+      std::swap(pending.fields, row.fields);
     }
-    const Contact contact = ContactFromRow(columns, row.fields);
-    LaidOutCard laid = LayOutContact(contact);
-    if (laid.card == Card()) {
-      ++out.emptyRows;
-      continue;
+    finish(batches[1 - current]);
+    const size_t slice = (batch.used + kWorkers - 1) / kWorkers;
+    for (size_t first = 0; first < batch.used; first += slice) {
+      const size_t last = std::min(batch.used, first + slice);
+      running.push_back(std::async(std::launch::async, [&columns, &batch, first, last] {
+        for (size_t k = first; k < last; ++k) LayOutRow(columns, batch.rows[k]);
+      }));
     }
-    if (!laid.losses.empty()) {
-      std::string name(laid.card.Line(1));
-      while (!name.empty() && name.back() == ' ') name.pop_back();
-      std::string line = rowName;
-      if (!name.empty()) line += ", " + Cp437TextToUtf8(name);
-      line += ": " + VisibleText(JoinedNonEmpty(laid.losses, "; "));
-      out.losses.push_back(std::move(line));
+    if (!more) {
+      finish(batch);
+      break;
     }
-    out.cards.push_back(laid.card);
   }
   if (reader.fault()) {
     const CsvFault& fault = *reader.fault();
@@ -377,7 +445,6 @@ ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvL
     }
     problem(name + ", " + column + ": " + fault.what);
   }
-  if (out.problemCount > 0) out.cards.clear();
   return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,12 @@ struct ContactRowCards {
 // `layout`. The rows are read one at a time, so that a large file is never held as a
 // table of fields beside its cards.
 ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
+
+// The same over the rows `reader` gives, the header first: each card goes to `take` as
+// soon as its row is read, in row order, until the first problem (or, with `stopAtLoss`,
+// the first card that lost text); from then on the rest is only checked, so that the
+// message lists what else is wrong. The cards of the result stay empty.
+ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopAtLoss,
+                                 const std::function<void(const Card&)>& take);
 
 }  // namespace norvella

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "base/Utf8.h"
 
@@ -82,38 +83,96 @@ std::optional<std::string> CsvTextAsUtf8(std::string bytes, std::string& problem
   return bytes;
 }
 
-std::optional<std::string> Utf8FromWindows1252(std::string_view text) {
-  // Codes 0x80-0x9F; 0 where Windows-1252 has no character.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-  };
-  bool beyondAscii = false;
-  for (size_t at = 0; at < text.size();) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      ++at;
-      continue;
+namespace {
+
+// Codes 0x80-0x9F; 0 where Windows-1252 has no character.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// How many bytes at the start of `text` are below 0x80, eight at a time.
+size_t LeadingAscii(std::string_view text) {
+  size_t run = 0;
+  while (run + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + run, sizeof word);
+    if ((word & 0x8080808080808080) != 0) break;
+    run += 8;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
+}  // namespace
+
+void Windows1252Watch::Look(std::string_view text, bool last) {
+  size_t at = 0;
+  while (!Settled()) {
+    at += LeadingAscii(text.substr(at));
+    if (at == text.size()) return;
+    // A UTF-8 character is at most four bytes: one that may run into the next piece waits for it.
+    if (!last && text.size() - at < 4) {
+      carried_.assign(text.substr(at));
+      return;
     }
-    beyondAscii = true;
+    beyondAscii_ = true;
+    const auto code = static_cast<unsigned char>(text[at]);
+    if (code < 0xA0 && kHigh[code - 0x80] == 0) undefined_ = true;
     const size_t start = at;
-    if (NextCodePoint(text, at)) return std::nullopt;  // a UTF-8 character: the file is UTF-8
+    if (NextCodePoint(text, at)) utf8_ = true;
     at = start + 1;
   }
-  if (!beyondAscii) return std::nullopt;
+}
+
+void Windows1252Watch::Add(std::string_view piece) {
+  if (Settled()) return;
+  if (carried_.empty()) {
+    Look(piece, false);
+    return;
+  }
+  // Rare: a byte beyond ASCII among the last three of the piece before.
+  std::string joined = std::move(carried_);
+  carried_.clear();
+  joined += piece;
+  Look(joined, false);
+}
+
+bool Windows1252Watch::IsWindows1252() const {
+  if (!carried_.empty() && !Settled()) {
+    Windows1252Watch last = *this;
+    last.carried_.clear();
+    last.Look(carried_, true);
+    return last.IsWindows1252();
+  }
+  return beyondAscii_ && !utf8_ && !undefined_;
+}
+
+void AppendUtf8FromWindows1252(std::string& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t run = LeadingAscii(bytes);
+    out.append(bytes.data(), run);
+    bytes.remove_prefix(run);
+    if (bytes.empty()) break;
+    const auto code = static_cast<unsigned char>(bytes.front());
+    AppendUtf8(out, code < 0xA0 ? kHigh[code - 0x80] : code);
+    bytes.remove_prefix(1);
+  }
+}
+
+bool IsUtf16Text(std::string_view head) {
+  if (head.starts_with(kUtf16LittleMark) || head.starts_with(kUtf16BigMark)) return true;
+  return !head.starts_with(kUtf8Mark) && UnmarkedUtf16(head) != 0;
+}
+
+std::optional<std::string> Utf8FromWindows1252(std::string_view text) {
+  Windows1252Watch watch;
+  watch.Add(text);
+  if (!watch.IsWindows1252()) return std::nullopt;
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x80) {
-      out += c;
-    } else if (code < 0xA0) {
-      if (kHigh[code - 0x80] == 0) return std::nullopt;
-      AppendUtf8(out, kHigh[code - 0x80]);
-    } else {
-      AppendUtf8(out, code);
-    }
-  }
+  AppendUtf8FromWindows1252(out, text);
   return out;
 }
 

@@ -16,11 +16,37 @@ namespace norvella {
 // UTF-8 bytes are moved, not copied, so that a large file is held once.
 std::optional<std::string> CsvTextAsUtf8(std::string bytes, std::string& problem);
 
+// Whether CsvTextAsUtf8 takes a text beginning with `head` (its first 128 bytes or more)
+// as UTF-16.
+bool IsUtf16Text(std::string_view head);
+
 // Outlook on Windows saves its contacts in the system's code page. A text with bytes
 // beyond ASCII of which not one begins a UTF-8 character is taken as Windows-1252 and
 // converted; nothing when it is ASCII or holds any UTF-8 character (a UTF-8 file with a
 // broken byte stays UTF-8, so that its other text is not garbled), or a byte that
 // Windows-1252 leaves undefined.
 std::optional<std::string> Utf8FromWindows1252(std::string_view text);
+
+// The same judgement made over a text that arrives in pieces, so that a file too large to
+// hold is judged in one pass: a UTF-8 character cut between two pieces still counts.
+class Windows1252Watch {
+ public:
+  void Add(std::string_view piece);
+  // Whether what follows can no longer make the text Windows-1252.
+  bool Settled() const { return utf8_ || undefined_; }
+  // Whether the whole text, all its pieces added, is taken as Windows-1252.
+  bool IsWindows1252() const;
+
+ private:
+  void Look(std::string_view text, bool last);
+
+  std::string carried_;  // the last bytes of a piece that may begin a UTF-8 character
+  bool beyondAscii_ = false;
+  bool utf8_ = false;       // a UTF-8 character was found
+  bool undefined_ = false;  // a byte Windows-1252 leaves undefined was found
+};
+
+// Appends the UTF-8 of Windows-1252 bytes that Windows1252Watch took as Windows-1252.
+void AppendUtf8FromWindows1252(std::string& out, std::string_view bytes);
 
 }  // namespace norvella

@@ -69,11 +69,34 @@ CsvCards CheckCsvFile(std::string bytes, bool strict) {
                                 CsvLayoutNames());
     return out;
   }
-  out.layout = recognised.layout;
   const std::optional<std::string> converted = Utf8FromWindows1252(text);
+  std::vector<Card> cards;
+  CsvReader reader(converted ? *converted : text, separator);
+  out = CheckContactCsv(reader, *recognised.layout, strict,
+                        [&cards](const Card& card) { cards.push_back(card); });
   out.fromWindows1252 = converted.has_value();
-  ContactRowCards contacts =
-      CardsFromContactRows(converted ? *converted : text, separator, *recognised.layout);
+  if (out.checked.problemCount == 0) out.checked.cards = std::move(cards);
+  return out;
+}
+
+std::optional<CsvLayout> ContactLayoutOfHead(std::string_view head, bool whole, char& separator) {
+  if (IsUtf16Text(head)) return std::nullopt;
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const size_t lineEnd = head.find('\n');
+  if (lineEnd == std::string_view::npos && !whole) return std::nullopt;
+  separator = CsvSeparatorOf(head);
+  const CsvTable header = ReadCsv(head.substr(0, lineEnd), separator);
+  const std::vector<std::string> names =
+      header.rows.empty() ? std::vector<std::string>{} : header.rows[0].fields;
+  if (IsOwnHeader(names)) return std::nullopt;
+  return RecogniseHeader(names).layout;
+}
+
+CsvCards CheckContactCsv(CsvReader& reader, CsvLayout layout, bool strict,
+                         const std::function<void(const Card&)>& take) {
+  CsvCards out;
+  out.layout = layout;
+  ContactRowCards contacts = CheckContactRows(reader, layout, strict, take);
   out.checked.problems = std::move(contacts.problems);
   out.checked.problemCount = contacts.problemCount;
   out.emptyRows = contacts.emptyRows;
@@ -83,7 +106,6 @@ CsvCards CheckCsvFile(std::string bytes, bool strict) {
     for (const std::string& loss : contacts.losses) AddProblem(out.checked, loss);
   }
   if (out.checked.problemCount > 0) return out;
-  out.checked.cards = std::move(contacts.cards);
   out.losses = std::move(contacts.losses);
   return out;
 }

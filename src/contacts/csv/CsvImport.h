@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contacts/csv/CardImport.h"
+#include "contacts/csv/Csv.h"
 #include "contacts/csv/CsvLayouts.h"
 
 namespace norvella {
@@ -34,5 +36,17 @@ CsvCards CheckCsvFile(std::string bytes, bool strict);
 // text; a head that does not hold the whole first row says no (the text is then read
 // whole and checked by CheckCsvFile).
 bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator);
+
+// The contact layout of a CSV text in UTF-8 (or Windows-1252) that begins with `head`, as
+// CheckCsvFile would tell it, and its separator; nothing for our own layout, for UTF-16,
+// for a header no layout knows, or when `head` (not the whole text) ends inside the first
+// line. Import then streams the rows through CheckContactCsv.
+std::optional<CsvLayout> ContactLayoutOfHead(std::string_view head, bool whole, char& separator);
+
+// The rows of a contact CSV in `layout` from `reader` (already in UTF-8, the byte-order
+// mark skipped), each card handed to `take` as its row is read while nothing is wrong and,
+// with `strict`, no card lost text; the result's cards stay empty.
+CsvCards CheckContactCsv(CsvReader& reader, CsvLayout layout, bool strict,
+                         const std::function<void(const Card&)>& take);
 
 }  // namespace norvella

@@ -50,6 +50,102 @@ Outcome Import(const std::string& folder, const std::string& csvPath, const std:
   return {child.exitCode == 0 ? std::stoi(child.report) : -1, ReadFile(errorsPath)};
 }
 
+// Runs `norvella import` of a contact CSV in the card folder, in a child: from the file,
+// which is streamed, or from standard input, which is read whole.
+Outcome ImportContacts(const std::string& folder, const std::string& csvPath, const std::string& errorsPath,
+                       bool fromStandardInput, bool strict) {
+  const ChildOutcome child = RunInChild([&](int report) {
+    const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int input = ::open(csvPath.c_str(), O_RDONLY);
+    if (errors < 0 || input < 0 || ::dup2(errors, STDERR_FILENO) < 0 || ::dup2(input, STDIN_FILENO) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      throw std::runtime_error("cannot set the child up");
+    }
+    const int status = ImportCommand(fromStandardInput ? "-" : csvPath, strict);
+    std::fflush(stderr);
+    Report(report, std::to_string(status));
+  });
+  std::string errors = ReadFile(errorsPath);
+  // Both ways name the source alike in the comparison.
+  const std::string name = fromStandardInput ? "standard input" : csvPath;
+  for (size_t at = errors.find(name); at != std::string::npos; at = errors.find(name, at)) {
+    errors.replace(at, name.size(), "SOURCE");
+  }
+  return {child.exitCode == 0 ? std::stoi(child.report) : -1, errors};
+}
+
+// A Google CSV of kRows rows, longer than what import reads before it decides; row
+// `oddRow` (counting the header as 1) is `odd`.
+std::string GoogleCsvOf(int oddRow, const std::string& odd) {
+  std::string text = "First Name,Last Name,E-mail 1 - Value,Notes\r\n";
+  for (int row = 2; row <= kRows + 1; ++row) {
+    text += row == oddRow
+                ? odd
+                : "Anna,Berg " + std::to_string(row) + ",anna" + std::to_string(row) + "@example.org,";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// Streamed from a file in two passes, a contact CSV gives what the same bytes read whole
+// give: the cards, their conversion from Windows-1252 when the whole file says so, and
+// the files put back when a late row is wrong or, with --strict, a late card loses text.
+TEST(StreamingImport, ContactCsvStreamedAsReadWhole) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    bool strict;
+    int status;
+    const char* found;  // in the card file after a good import, or in the messages
+  };
+  const Case cases[] = {
+      {"UTF-8", GoogleCsvOf(2990, "Hans,M\xC3\xBCller,,"), false, 0, "Hans M\x81ller"},
+      {"Windows-1252 after the head", GoogleCsvOf(2990, "Hans,M\xFCller \x96 Sales,,"), false, 0,
+       "Hans M\x81ller - Sales"},
+      {"a UTF-8 character after a broken byte",
+       GoogleCsvOf(5, "Hans,M\xFCller,,") + "Eva,G\xC3\xBCnther,,\r\n", false, 0, "Hans M?ller"},
+      {"a late row too long", GoogleCsvOf(2990, "Hans,Berg,,,too far"), false, 1,
+       "row 2990, column 5: the row has 5 fields and the header 4"},
+      {"a late loss, strict", GoogleCsvOf(2990, "Hans,Berg,,\"1\n2\n3\n4\n5\n6\n7\n8\n9\""), true, 1,
+       "row 2990, Hans Berg: left out of the BACK"},
+  };
+  for (const Case& c : cases) {
+    TempFolder sources;
+    WriteFile(sources.File("contacts.csv"), c.csv);
+    std::string cards[2], list[2], errors[2];
+    for (const bool fromStandardInput : {false, true}) {
+      TempFolder folder;
+      MakeFolder(folder.path());
+      const Outcome outcome = ImportContacts(folder.path(), sources.File("contacts.csv"),
+                                             sources.File("errors"), fromStandardInput, c.strict);
+      EXPECT_EQ(outcome.status, c.status) << c.what << (fromStandardInput ? ", whole" : ", streamed");
+      cards[fromStandardInput] = ReadFile(folder.File("vant.m"));
+      list[fromStandardInput] = ReadFile(folder.File("vant.d"));
+      errors[fromStandardInput] = outcome.errors;
+      const std::string& where = c.status == 0 ? cards[fromStandardInput] : outcome.errors;
+      EXPECT_NE(where.find(c.found), std::string::npos) << c.what << ": " << outcome.errors;
+      EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m")))) << c.what;
+    }
+    EXPECT_TRUE(cards[0] == cards[1]) << c.what;
+    EXPECT_EQ(list[0], list[1]) << c.what;
+    EXPECT_EQ(errors[0], errors[1]) << c.what;
+    if (c.status != 0) {
+      EXPECT_EQ(cards[0].size(), 3 * kRecordSize) << c.what;
+      continue;
+    }
+    // The rows' cards in row order, though a few workers lay them out: row 2 into the
+    // freed record 2, the others after the three cards there were.
+    for (int row = 2; row <= kRows + 1; ++row) {
+      const size_t record = row == 2 ? 1 : static_cast<size_t>(row);
+      ASSERT_GE(cards[0].size(), (record + 1) * kRecordSize) << c.what;
+      const std::string line = cards[0].substr(record * kRecordSize, kLineLength);
+      if (line.starts_with("Anna")) {
+        ASSERT_EQ(line, MakeCard({"Anna Berg " + std::to_string(row)}).Line(1)) << c.what << ", row " << row;
+      }
+    }
+  }
+}
+
 TEST(StreamingImport, ABadRowAfterTheFirstBlocksPutsTheFilesBack) {
   TempFolder folder;
   TempFolder sources;

@@ -3,6 +3,7 @@
 // row land on the card. Headers are those the programs write in English.
 #include <gtest/gtest.h>
 
+#include "base/VisibleText.h"
 #include "contacts/csv/CsvEncoding.h"
 #include "contacts/csv/CsvImport.h"
 #include "contacts/csv/CsvLayouts.h"
@@ -133,6 +134,36 @@ TEST(ContactCsv, HeaderRowsTellTheLayouts) {
     EXPECT_EQ(recognised.layout, c.layout) << c.what;
     if (!c.layout) {
       EXPECT_EQ(recognised.firstUnknown, c.firstUnknown) << c.what;
+    }
+  }
+}
+
+// Import judges a large file's encoding piece by piece; wherever the pieces are cut,
+// even inside a UTF-8 character, the judgement is that of the whole text.
+TEST(ContactCsv, Windows1252IsToldAlikeInPieces) {
+  const std::string texts[] = {
+      "plain ASCII",
+      "M\xFCller \x96 Sales",
+      "M\xC3\xBCller\xFF",
+      "M\xFCller\x81",
+      "ab\xE2\x82\xAC",
+      "\xE2\x82\xAC",
+      "x\xF0\x9F\x98\x80y",
+      "\xFC\xFC\xFC\xC3",
+      "\xFC"
+      "a\xC3\xA9",
+      "",
+  };
+  for (const std::string& text : texts) {
+    const bool whole = Utf8FromWindows1252(text).has_value();
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      for (size_t second = cut; second <= text.size(); ++second) {
+        Windows1252Watch watch;
+        watch.Add(std::string_view(text).substr(0, cut));
+        watch.Add(std::string_view(text).substr(cut, second - cut));
+        watch.Add(std::string_view(text).substr(second));
+        EXPECT_EQ(watch.IsWindows1252(), whole) << VisibleText(text) << " cut at " << cut << ", " << second;
+      }
     }
   }
 }
