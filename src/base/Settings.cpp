@@ -94,21 +94,21 @@ LoadedSettings& Loaded() {
 }
 
 const SettingSpec* FindSetting(std::string_view key) {
-  for (const SettingSpec& spec : kSettings) {
-    if (key == spec.key) return &spec;
+  for (const SettingSpec& entry : kSettings) {
+    if (key == entry.key) return &entry;
   }
   return nullptr;
 }
 
 const SettingSpec& KnownSetting(std::string_view key) {
-  const SettingSpec* spec = FindSetting(key);
-  if (spec == nullptr) throw std::logic_error("no setting \"" + std::string(key) + "\"");
-  return *spec;
+  const SettingSpec* entry = FindSetting(key);
+  if (entry == nullptr) throw std::logic_error("no setting \"" + std::string(key) + "\"");
+  return *entry;
 }
 
 std::string KeyList() {
   std::string list;
-  for (const SettingSpec& spec : kSettings) list += std::string(list.empty() ? "" : ", ") + spec.key;
+  for (const SettingSpec& entry : kSettings) list += std::string(list.empty() ? "" : ", ") + entry.key;
   return list;
 }
 
@@ -124,8 +124,8 @@ const char* EnvironmentValue(std::string_view key) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-std::string WithHome(const SettingSpec& spec, std::string value) {
-  if (!spec.isPath || !value.starts_with("~/")) return value;
+std::string WithHome(const SettingSpec& entry, std::string value) {
+  if (!entry.isPath || !value.starts_with("~/")) return value;
   const char* home = std::getenv("HOME");
   return home != nullptr && *home != '\0' ? std::string(home) + value.substr(1) : value;
 }
@@ -153,9 +153,9 @@ std::string SettingsFileName() {
 }
 
 std::string SettingProblem(std::string_view key, std::string_view value) {
-  const SettingSpec& spec = KnownSetting(key);
-  if (spec.choices[0] != '\0' && !value.empty()) {
-    const std::string choices = spec.choices;
+  const SettingSpec& entry = KnownSetting(key);
+  if (entry.choices[0] != '\0' && !value.empty()) {
+    const std::string choices = entry.choices;
     for (size_t at = 0; at < choices.size();) {
       const size_t end = std::min(choices.find(' ', at), choices.size());
       if (value == std::string_view(choices).substr(at, end - at)) return "";
@@ -165,7 +165,7 @@ std::string SettingProblem(std::string_view key, std::string_view value) {
     for (char c : choices) named += c == ' ' ? std::string(", ") : std::string(1, c);
     return std::string("\"").append(VisibleText(value)).append("\" is not one of ").append(named);
   }
-  if (spec.check != nullptr && !value.empty()) return spec.check(value);
+  if (entry.check != nullptr && !value.empty()) return entry.check(value);
   return "";
 }
 
@@ -212,11 +212,11 @@ std::optional<std::string> LoadSettings(const std::vector<std::string>& commandL
       if (auto problem = ParseSettingsText(text, VisibleText(loaded.fileName), loaded.file)) return problem;
     }
   }
-  for (const SettingSpec& spec : kSettings) {
-    const char* value = EnvironmentValue(spec.key);
+  for (const SettingSpec& entry : kSettings) {
+    const char* value = EnvironmentValue(entry.key);
     if (value == nullptr) continue;
-    if (const std::string problem = SettingProblem(spec.key, value); !problem.empty())
-      return EnvironmentName(spec.key) + ": " + problem;
+    if (const std::string problem = SettingProblem(entry.key, value); !problem.empty())
+      return EnvironmentName(entry.key) + ": " + problem;
   }
   for (const std::string& given : commandLine) {
     const size_t equals = given.find('=');
@@ -234,13 +234,13 @@ std::optional<std::string> LoadSettings(const std::vector<std::string>& commandL
 }
 
 std::string Setting(std::string_view key) {
-  const SettingSpec& spec = KnownSetting(key);
+  const SettingSpec& entry = KnownSetting(key);
   const LoadedSettings& loaded = Loaded();
-  if (const SettingValue* given = LastValue(loaded.commandLine, key)) return WithHome(spec, given->value);
-  if (const char* value = EnvironmentValue(key)) return WithHome(spec, value);
+  if (const SettingValue* given = LastValue(loaded.commandLine, key)) return WithHome(entry, given->value);
+  if (const char* value = EnvironmentValue(key)) return WithHome(entry, value);
   if (const SettingValue* given = LastValue(loaded.file, key); given != nullptr && !given->value.empty())
-    return WithHome(spec, given->value);
-  return spec.defaultValue;
+    return WithHome(entry, given->value);
+  return entry.defaultValue;
 }
 
 std::string SettingOrigin(std::string_view key) {

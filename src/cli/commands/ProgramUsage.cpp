@@ -68,15 +68,15 @@ std::string SettingsText() {
       "(NORVELLA_LABEL_START for label-start) set and not empty is taken over the file, and --set "
       "KEY=VALUE over both. A bad line or value stops the program with a message naming it.";
   std::string out = Wrapped(text, 0);
-  for (const SettingSpec& spec : SettingTable()) {
-    std::string choices = spec.choices;
+  for (const SettingSpec& entry : SettingTable()) {
+    std::string choices = entry.choices;
     for (char& c : choices) {
       if (c == ' ') c = '|';
     }
-    out += "  " + std::string(spec.key) + (choices.empty() ? "" : " = " + choices) + "   (" +
-           EnvironmentName(spec.key) +
-           (spec.defaultValue[0] != '\0' ? ", default " + std::string(spec.defaultValue) : "") + ")\n";
-    out += Wrapped(spec.help, 6);
+    out += "  " + std::string(entry.key) + (choices.empty() ? "" : " = " + choices) + "   (" +
+           EnvironmentName(entry.key) +
+           (entry.defaultValue[0] != '\0' ? ", default " + std::string(entry.defaultValue) : "") + ")\n";
+    out += Wrapped(entry.help, 6);
   }
   return out;
 }
