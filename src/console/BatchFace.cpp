@@ -7,17 +7,12 @@
 #include <algorithm>
 
 #include "base/Ending.h"
+#include "console/SystemClock.h"
 
 namespace norvella {
 namespace {
 
 constexpr int64_t kNapMs = 100;
-
-int64_t ClockMs(clockid_t clock) {
-  struct timespec now;
-  ::clock_gettime(clock, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -36,21 +31,11 @@ void BatchFace::WaitForKeys(std::deque<KeyString>&, int64_t deadlineMs) {
 }
 
 int64_t BatchFace::MonotonicMs() {
-  return ClockMs(CLOCK_MONOTONIC);
+  return SystemMonotonicMs();
 }
 
 LocalTime BatchFace::Now() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
-  ::localtime_r(&now.tv_sec, &local);
-  return LocalTime{local.tm_year + 1900,
-                   local.tm_mon + 1,
-                   local.tm_mday,
-                   local.tm_hour,
-                   local.tm_min,
-                   local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 1000000)};
+  return SystemLocalTime();
 }
 
 }  // namespace norvella

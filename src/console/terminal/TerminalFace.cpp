@@ -26,6 +26,7 @@
 #include "base/Failure.h"
 #include "base/VisibleText.h"
 #include "console/KeyDecoder.h"
+#include "console/SystemClock.h"
 #include "console/terminal/ScreenPainter.h"
 #include "console/terminal/TerminalDescription.h"
 
@@ -188,12 +189,6 @@ void OnCrash(int signal) {
   ::raise(signal);
 }
 
-int64_t ClockMs(clockid_t clock) {
-  struct timespec now;
-  ::clock_gettime(clock, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 int64_t EscapeDelayMs() {
   const char* setting = std::getenv("ESCDELAY");
   if (setting == nullptr || *setting == '\0') return kDefaultEscapeDelayMs;
@@ -319,7 +314,7 @@ void TerminalFace::State::ReadInput(std::deque<KeyString>& keys) {
       ::kill(0, SIGTSTP);
     }
     if (decoder.EscapePending() && (!wasPending || bytes.find('\x1b') != std::string_view::npos)) {
-      escapeDeadlineMs = ClockMs(CLOCK_MONOTONIC) + escapeDelayMs;
+      escapeDeadlineMs = SystemMonotonicMs() + escapeDelayMs;
     }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
     NoteEndingSignal(SIGHUP);  // end of input: the terminal is gone
@@ -332,7 +327,7 @@ void TerminalFace::State::Look(int timeoutMs, std::deque<KeyString>& keys) {
   struct pollfd fds[2] = {{gTaken ? STDIN_FILENO : -1, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
   const int ready = ::poll(fds, 2, timeoutMs);
   if (ready < 0 && errno != EINTR) throw Failure(SystemMessage("terminal", errno));
-  lastLookMs = ClockMs(CLOCK_MONOTONIC);
+  lastLookMs = SystemMonotonicMs();
   if (ready > 0 && (fds[1].revents & POLLIN)) {
     char drain[64];
     while (::read(gWakeRead, drain, sizeof drain) > 0) {
@@ -498,21 +493,11 @@ void TerminalFace::Tone(int, int) {
 }
 
 int64_t TerminalFace::MonotonicMs() {
-  return ClockMs(CLOCK_MONOTONIC);
+  return SystemMonotonicMs();
 }
 
 LocalTime TerminalFace::Now() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
-  ::localtime_r(&now.tv_sec, &local);
-  return LocalTime{local.tm_year + 1900,
-                   local.tm_mon + 1,
-                   local.tm_mday,
-                   local.tm_hour,
-                   local.tm_min,
-                   local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 1000000)};
+  return SystemLocalTime();
 }
 
 }  // namespace norvella
