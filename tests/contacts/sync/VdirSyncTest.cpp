@@ -14,6 +14,7 @@
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
 #include "base/WriteSteps.h"
+#include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
 #include "contacts/sync/VdirSync.h"
 #include "contacts/vcard/VCard.h"
@@ -243,6 +244,19 @@ TEST(VdirSync, AConflictCopyLosesNoLineToItsMark) {
   EXPECT_EQ(f.LiveCards(), f.FileCards());
 }
 
+// The folder an export made before the store kept UIDs: one file per live card, named by
+// the UID of its record and line 1, holding the card as vCard 3.0.
+void WriteEarlierExport(SyncFolders& f) {
+  const std::string cards = ReadFile(f.cards());
+  for (size_t at = 0; at + kRecordSize <= cards.size(); at += kRecordSize) {
+    Card card;
+    std::copy_n(cards.data() + at, kRecordSize, card.bytes.data());
+    if (card.IsDeleted()) continue;
+    const std::string uid = CardUid(static_cast<int64_t>(at / kRecordSize) + 1, card);
+    WriteFile(f.vdir() + "/" + uid + ".vcf", WriteVCard(ContactFromCard(card), VCardVersion::k30, uid));
+  }
+}
+
 // A folder that export wrote before the store kept UIDs is taken over as it is: each
 // card finds its file by the UID of its record and line 1, nothing is doubled, and a
 // card edited since rewrites its file, which is still exactly what export wrote.
@@ -251,7 +265,7 @@ TEST(VdirSync, AnEarlierExportsFolderIsTakenOver) {
   WriteFile(f.cards(), "");
   f.Record(0, {"Anna Smith", "", "", "", "", "", "", "", "anna@example.com"});
   f.Record(0, {"Bo Berg", "1 Main Street", "Springfield, IL 62704"});
-  ExportVCardFolder(f.cards(), f.vdir(), VCardVersion::k30);
+  WriteEarlierExport(f);
   const auto before = f.Files();
   f.Record(2, {"Bo Berg", "2 Main Street", "Springfield, IL 62704"});
   EXPECT_NE(f.Sync(), "");  // the store is new: it says it pairs by UID and content
