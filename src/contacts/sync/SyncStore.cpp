@@ -83,22 +83,31 @@ SyncStore::SyncStore(const std::string& path) : path_(path) {
   try {
     OpenFresh();
   } catch (const Failure&) {
+    // A constructor that throws runs no destructor: the connection is closed here.
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = nullptr;
     if (created_) throw;
     // Whatever the file is, it is kept aside for a look, never removed.
-    if (db_ != nullptr) sqlite3_close(db_);
-    db_ = nullptr;
     const std::string aside = path + ".damaged";
     if (::rename(path.c_str(), aside.c_str()) != 0) throw Failure(SystemMessage(path, errno));
     ::unlink((path + "-journal").c_str());
     damaged_ = true;
     created_ = true;
-    OpenFresh();
+    try {
+      OpenFresh();
+    } catch (const Failure&) {
+      if (db_ != nullptr) sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw;
+    }
   }
 }
 
+// The statements kept for the run are members, finalized after this body: closing with
+// sqlite3_close_v2 lets the connection go with the last of them instead of staying open.
 SyncStore::~SyncStore() {
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (db_ != nullptr) sqlite3_close(db_);
+  if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
 void SyncStore::OpenFresh() {
