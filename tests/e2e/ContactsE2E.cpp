@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "e2e/CardDav.h"
 #include "e2e/Cards.h"
 #include "e2e/Tmux.h"
 
@@ -282,29 +283,6 @@ TEST(ContactsE2E, ImportMessagesStrictAndMalformed) {
                          ",nnnnnnnnnnnn,2,3,4,5,6,7\r\n"),
             std::string::npos)
       << csv.out;
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
 }
 
 // Radicale as a child of the test, on its own port and storage folder, without logins;
