@@ -4,6 +4,8 @@
 // once: it is far the slowest); `norvella export --vdir` of the same cards into an empty
 // folder and then again unchanged. Medians of a few runs. NORVELLA_BENCH_CARDS sets
 // another number of cards. Goal: each way within 5 s for 100,000 cards, below vobject.
+// Then the import of 1,000,000 cards' vCard file beside Python's csv module reading the
+// same file, with its peak memory. Goals: within 1.5 x Python's csv reader, below 100 MB.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,8 @@ using bench::TempFolder;
 using bench::WarmCache;
 
 constexpr int kRuns = 3;
+// The import's memory and speed are measured at this many cards too.
+constexpr int64_t kLargeCards = 1'000'000;
 
 constexpr const char* kVobjectReader =
     "import sys, vobject\n"
@@ -77,10 +81,11 @@ int main() {
   }
   // The import gives back exactly the live cards.
   const int64_t live = FileSize(intoFolder + "/vant.m") / 768;
-  const int64_t files =
-      static_cast<int64_t>(std::distance(std::filesystem::directory_iterator(folder.File("vdir")),
-                                         std::filesystem::directory_iterator())) -
-      1;
+  // The folder's own state and lock files beside the cards' files are not counted.
+  int64_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("vdir"))) {
+    if (entry.path().extension() == ".vcf") ++files;
+  }
   if (live < 1 || files != live) {
     std::fprintf(stderr, "the import gave %lld cards and the folder %lld files\n",
                  static_cast<long long>(live), static_cast<long long>(files));
@@ -99,5 +104,32 @@ int main() {
   const bool met =
       Median(exportTimes) <= 5 && Median(importTimes) <= 5 && Median(importTimes) < vobject.seconds;
   std::printf("goal (each way within 5 s, import below vobject): %s\n", met ? "met" : "NOT met");
+
+  // The large file: made by export from a card file of kLargeCards cards.
+  std::filesystem::remove_all(folder.File("vdir"));
+  std::filesystem::remove(vcfPath);
+  std::filesystem::remove(fromFolder + "/vant.m");
+  bench::MakeCardFile(fromFolder + "/vant.m", kLargeCards);
+  RunChild({NORVELLA_BINARY, "export", "--vcard"}, fromFolder, "", vcfPath);
+  WarmCache(vcfPath);
+  std::vector<double> largeTimes, pythonTimes;
+  double largePeak = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    std::filesystem::remove(intoFolder + "/vant.m");
+    std::filesystem::remove(intoFolder + "/vant.d");
+    const ChildRun import = RunChild({NORVELLA_BINARY, "import", vcfPath}, intoFolder);
+    largeTimes.push_back(import.seconds);
+    largePeak = std::max(largePeak, import.peakMegabytes);
+    pythonTimes.push_back(RunChild({"python3", "-c", bench::kPythonCsvReader, vcfPath}).seconds);
+  }
+  const double ratio = Median(largeTimes) / Median(pythonTimes);
+  std::printf("%-44s %9s %11s %9s %7s\n", "work", "program s", "reference s", "peak MB", "ratio");
+  std::printf("%-44s %9.3f %11.3f %9.0f %7.2f\n", "import of 1000000 cards' vCard (ref.: Python csv)",
+              Median(largeTimes), Median(pythonTimes), largePeak, ratio);
+  std::printf("vCard: %.0f MB for %lld cards\n", static_cast<double>(FileSize(vcfPath)) / 1e6,
+              static_cast<long long>(kLargeCards));
+  std::printf("goal (import <= 1.5 x Python csv): %s\n", ratio <= 1.5 ? "met" : "NOT met");
+  std::printf("goal (import of %lld below 100 MB): %s\n", static_cast<long long>(kLargeCards),
+              largePeak < 100 ? "met" : "NOT met");
   return 0;
 }

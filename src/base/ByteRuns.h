@@ -1,4 +1,4 @@
-// Runs of bytes measured eight at a time: the printable runs the printer stream passes
+// Runs of bytes measured eight (or sixteen) at a time: the printable runs the printer stream passes
 // whole, the plain ASCII that text conversions copy straight through, and the trailing
 // spaces of fixed-width card lines. Each gives the same answer as a loop over single bytes.
 #pragma once

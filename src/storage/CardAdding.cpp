@@ -56,16 +56,21 @@ CardAdder::~CardAdder() {
 
 // SaveCard's choice, card after card: the top of the list, then the end of the file. The
 // journal begins once it is known how many freed records the cards take.
-void CardAdder::Add(const Card& card) {
-  ++added_;
+int64_t CardAdder::Add(const Card& card) {
+  // The loaded list stays as it was read: the k-th card takes its k-th entry from the top.
+  const std::vector<int64_t>& list = slots_.entries();
+  const int64_t k = added_++;
+  const int64_t freed = static_cast<int64_t>(list.size());
+  const int64_t record = k < freed ? list[static_cast<size_t>(freed - 1 - k)] : firstAppended_ + (k - freed);
   if (!begun_) {
     held_.push_back(card);
     if (held_.size() > freeRecords_.size()) Begin();
-    return;
+    return record;
   }
   block_.insert(block_.end(), card.bytes.begin(), card.bytes.end());
   ++appended_;
   if (static_cast<int64_t>(block_.size()) >= kBlockRecords * kRecordSize) WriteBlock();
+  return record;
 }
 
 void CardAdder::Begin() {

@@ -40,8 +40,9 @@ class CardAdder {
   CardAdder(const CardAdder&) = delete;
   CardAdder& operator=(const CardAdder&) = delete;
 
-  // Adds one card. A failed write puts both files back and throws Failure saying so.
-  void Add(const Card& card);
+  // Adds one card; returns the record it goes to once the adding is finished. A failed
+  // write puts both files back and throws Failure saying so.
+  int64_t Add(const Card& card);
   // Makes every card added durable and the list in step, then removes the journal.
   // Returns where the cards went; `records` lists every record only with `listRecords`.
   AddedCards Finish(bool listRecords = false);

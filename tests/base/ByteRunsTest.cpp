@@ -41,7 +41,7 @@ TEST(ByteRuns, EachKindOfByteAtEveryPosition) {
   // the quote and the space.
   const char edges[] = {0,   31,  32, 33, 126, 127, static_cast<char>(128), static_cast<char>(255),
                         ',', '"', ' '};
-  for (size_t length : {1, 7, 8, 9, 16, 17, 48}) {
+  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48}) {
     for (size_t at = 0; at < length; ++at) {
       for (char edge : edges) {
         std::string text(length, 'a');

@@ -1,7 +1,7 @@
 // Adding imported cards: each lands where SaveCard would have put it (checked against
-// SaveCard itself on a copy of the same folder), the free-slot file follows, the lock
-// keeps a second holder out, and a failure half way (a full disk, the file size limit)
-// leaves both files exactly as they were.
+// SaveCard itself on a copy of the same folder) and where Add said it would, the
+// free-slot file follows, the lock keeps a second holder out, and a failure half way (a
+// full disk, the file size limit) leaves both files exactly as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -72,8 +72,15 @@ TEST(CardAdding, WhereSaveCardPutsNewCards) {
       if (*c.extraList) WriteFile(folder->File("vant.d"), ReadFile(folder->File("vant.d")) + c.extraList);
     }
     const std::vector<Card> cards = NewCards(c.cards);
-    const AddedCards added = AddCards(cards, imported.File("vant.m"), imported.File("vant.d"));
+    std::vector<int64_t> told;  // what each Add said, before the adding was finished
+    AddedCards added;
+    {
+      CardAdder adder(imported.File("vant.m"), imported.File("vant.d"));
+      for (const Card& card : cards) told.push_back(adder.Add(card));
+      added = adder.Finish(true);
+    }
     EXPECT_EQ(added.records, c.records);
+    EXPECT_EQ(told, c.records);
 
     Storage state;
     OpenStorage(state, saved.path());

@@ -1,7 +1,7 @@
-// Our own CSV, and other programs' CSV in a file, are checked a row at a time as they
+// Our own CSV, other programs' CSV in a file, and vCard in UTF-8 are checked as they
 // arrive and each good card written at once under the journal, which a problem anywhere
-// rolls back; other programs' CSV in UTF-16 or from a pipe, and vCard, are read whole
-// first, since their encoding is told by the whole text or their contacts span lines.
+// rolls back; other programs' CSV in UTF-16 or from a pipe, and vCard in UTF-16, are read
+// whole first, since their encoding is told by the whole text.
 #include "cli/commands/ImportCommand.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "base/Ending.h"
@@ -266,28 +267,26 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
               static_cast<long long>(appended), notes.c_str());
 }
 
-// The cards read from vCard, their losses told, added unless a problem or --strict
-// refuses them.
-int AddContactCards(const ContactCards& read, bool strict) {
+// The cards read from vCard, their losses told; `add` adds them (or finishes the adding
+// of those already written) and gives where they went, unless a problem or --strict
+// refuses them, when `refuse` puts back what was written.
+int AddContactCards(const ContactCards& read, bool strict, const std::function<AddedCards()>& add,
+                    const std::function<void()>& refuse) {
   for (const std::string& entry : read.passedOver) Say(entry);
   if (!read.problem.empty()) {
+    refuse();
     Say(read.problem);
     Say("nothing was imported");
     return 1;
   }
   for (const std::string& line : read.lossLines) Say(line);
   if (strict && !read.lossLines.empty()) {
+    refuse();
     Say("nothing was imported: with --strict, no card may lose text (" +
         Plural(static_cast<int64_t>(read.lossLines.size()), "card would", "cards would") + ")");
     return 1;
   }
-  const AddedCards added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
-  // The cards are in; a store that cannot take their vCards only costs them their UIDs.
-  try {
-    KeepImportedVCards(kSyncStoreFileName, added.records, read.cards, read.vcards);
-  } catch (const Failure& failure) {
-    Say(std::string(failure.what()) + "; the cards were imported, without their vCards' UIDs");
-  }
+  const AddedCards added = add();
   const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
   std::string lost;
   if (!read.lossLines.empty()) {
@@ -299,6 +298,58 @@ int AddContactCards(const ContactCards& read, bool strict) {
               Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
               static_cast<long long>(appended), lost.c_str());
   return 0;
+}
+
+// The cards are in; a store that cannot take their vCards only costs them their UIDs.
+void SayStoreFailure(const Failure& failure) {
+  Say(std::string(failure.what()) + "; the cards were imported, without their vCards' UIDs");
+}
+
+// The cards of a vCard file or folder read whole, added all at once, then their vCards
+// kept in the sync store.
+int AddContactCards(const ContactCards& read, bool strict) {
+  return AddContactCards(
+      read, strict,
+      [&read] {
+        AddedCards added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
+        try {
+          KeepImportedVCards(kSyncStoreFileName, added.records, read.cards, read.vcards);
+        } catch (const Failure& failure) {
+          SayStoreFailure(failure);
+        }
+        return added;
+      },
+      [] {});
+}
+
+// vCard text in UTF-8 read in pieces, each card written at once under the journal and
+// its vCard put into the store's open transaction; a problem, or with --strict a card
+// that lost text, puts the files back as they were and leaves the store as it was. The
+// store commits only after the cards' journal has.
+int ImportVCardPieces(ImportSource& input, std::string head, bool strict) {
+  std::string note;
+  CardAdder adder(kCardFileName, kFreeSlotFileName, &note);
+  if (!note.empty()) Say(note);
+  ImportedVCards kept(kSyncStoreFileName);
+  const ContactCards read = CardsFromVCardPieces(
+      [&input](char* buffer, size_t size) { return input.Read(buffer, size); }, std::move(head),
+      input.vcardName(),
+      [&adder, &kept](const Card& card, std::string_view vcard) { kept.Keep(adder.Add(card), card, vcard); });
+  return AddContactCards(
+      read, strict,
+      [&adder, &kept] {
+        AddedCards added = adder.Finish(true);
+        try {
+          kept.Commit();
+        } catch (const Failure& failure) {
+          SayStoreFailure(failure);
+        }
+        return added;
+      },
+      [&adder, &kept] {
+        kept.Abandon();
+        adder.Abandon();
+      });
 }
 
 }  // namespace
@@ -314,7 +365,9 @@ int ImportCommand(const std::string& source, bool strict) {
     CsvImported result;
     const bool vcard = IsVCardSource(source, head);
     std::optional<CsvLayout> layout;
-    if (!vcard && IsOwnCsvInUtf8(head, whole, separator)) {
+    if (vcard && IsVCardTextInUtf8(head)) {
+      return ImportVCardPieces(input, std::move(head), strict);
+    } else if (!vcard && IsOwnCsvInUtf8(head, whole, separator)) {
       result = ImportOwnCsv(input, head, separator);
     } else if (!vcard && input.CanRewind() && (layout = ContactLayoutOfHead(head, whole, separator))) {
       result = ImportStreamedContactCsv(input, head, separator, *layout, strict);

@@ -1,8 +1,9 @@
 #include "contacts/sync/StoredExchange.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <memory>
-#include <set>
 
 #include "base/Failure.h"
 #include "contacts/CardContact.h"
@@ -24,23 +25,58 @@ std::string CardBytes(const Card& card) {
 
 }  // namespace
 
+ImportedVCards::ImportedVCards(const std::string& storePath) : storePath_(storePath) {
+  try {
+    store_ = std::make_unique<SyncStore>(storePath);
+    store_->Begin();
+  } catch (const Failure& failure) {
+    Stop(failure);
+  }
+}
+
+// A keeper not committed leaves the store as it was: the store rolls its transaction back.
+ImportedVCards::~ImportedVCards() = default;
+
+void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vcard) {
+  if (!store_ || vcard.empty()) return;  // no store, or a card whose vCard was too large to keep
+  try {
+    std::string uid = VCardUid(vcard);
+    if (uid.empty() || store_->HasCardInRecord(uid)) uid = NewCardUid();
+    store_->PutCard({.uid = uid, .record = record, .card = CardBytes(card), .vcard = std::string(vcard)});
+  } catch (const Failure& failure) {
+    Stop(failure);
+  }
+}
+
+void ImportedVCards::Commit() {
+  if (store_) {
+    try {
+      store_->Commit();
+    } catch (const Failure& failure) {
+      Stop(failure);
+    }
+  }
+  if (!trouble_.empty()) throw Failure(trouble_);
+}
+
+void ImportedVCards::Abandon() {
+  if (!store_) return;
+  const bool created = store_->created();
+  store_.reset();  // its transaction rolled back
+  if (created) ::unlink(storePath_.c_str());
+}
+
+void ImportedVCards::Stop(const Failure& failure) {
+  store_.reset();
+  trouble_ = failure.what();
+}
+
 void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
                         const std::vector<Card>& cards, const std::vector<std::string>& vcards) {
   if (records.size() != cards.size() || vcards.size() != cards.size()) return;
-  SyncStore store(storePath);
-  std::set<std::string> taken;
-  for (const auto& [uid, stored] : store.Cards()) {
-    if (stored.record > 0) taken.insert(uid);
-  }
-  store.Begin();
-  for (size_t k = 0; k < cards.size(); ++k) {
-    if (vcards[k].empty()) continue;  // a card whose vCard was too large to keep
-    std::string uid = VCardUid(vcards[k]);
-    if (uid.empty() || taken.count(uid) != 0) uid = NewCardUid();
-    taken.insert(uid);
-    store.PutCard({.uid = uid, .record = records[k], .card = CardBytes(cards[k]), .vcard = vcards[k]});
-  }
-  store.Commit();
+  ImportedVCards kept(storePath);
+  for (size_t k = 0; k < cards.size(); ++k) kept.Keep(records[k], cards[k], vcards[k]);
+  kept.Commit();
 }
 
 int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePath, VCardVersion version,

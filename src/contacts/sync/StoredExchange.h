@@ -4,18 +4,49 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
 #include "contacts/csv/CardExport.h"
 #include "contacts/vcard/VCard.h"
 #include "storage/Card.h"
 
 namespace norvella {
 
-// Remembers the imported cards (at `records`) with the vCards they came from. A vCard
-// without a UID, or with one another card already has, gets a new UID. Throws Failure
-// naming the store when it cannot be written; the cards stay imported.
+class SyncStore;
+
+// The vCards of an import, put into the store as their cards are added, in one
+// transaction committed only after the cards' journal has: a crash or a refusal before
+// that leaves the store as it was. A vCard without a UID, or with one another card
+// already has, gets a new UID. The store failing (it cannot be opened, a full disk)
+// never stops the cards' import: the keeper stops keeping and Commit says why.
+class ImportedVCards {
+ public:
+  explicit ImportedVCards(const std::string& storePath);
+  ~ImportedVCards();
+  ImportedVCards(const ImportedVCards&) = delete;
+  ImportedVCards& operator=(const ImportedVCards&) = delete;
+
+  // The card added at `record` came from `vcard` ("" for one not kept, which is passed over).
+  void Keep(int64_t record, const Card& card, std::string_view vcard);
+  // Makes what was kept durable. Throws Failure naming the store when anything of it
+  // could not be kept; the cards stay imported.
+  void Commit();
+  // Leaves the store as it was: nothing kept, and a store this import created removed.
+  void Abandon();
+
+ private:
+  void Stop(const Failure& failure);
+
+  std::string storePath_;
+  std::unique_ptr<SyncStore> store_;
+  std::string trouble_;  // why the store stopped keeping, "" while it keeps
+};
+
+// The same for cards added all at once (at `records`), with their vCards.
 void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
                         const std::vector<Card>& cards, const std::vector<std::string>& vcards);
 

@@ -161,6 +161,13 @@ void SyncStore::Load(StoredCard& card) {
   card.loaded = true;
 }
 
+bool SyncStore::HasCardInRecord(const std::string& uid) {
+  Statement row(db_, "SELECT 1 FROM cards WHERE uid = ?1 AND record IS NOT NULL",
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, uid);
+  return row.Step();
+}
+
 std::map<std::string, StoredFile> SyncStore::Files(const std::string& vdir) {
   std::map<std::string, StoredFile> files;
   Statement rows(

@@ -51,6 +51,8 @@ class SyncStore {
   std::map<std::string, StoredCard> Cards();
   // Reads the card's bytes and vCard, once.
   void Load(StoredCard& card);
+  // Whether a card in a record has this UID (changes of the open transaction counted).
+  bool HasCardInRecord(const std::string& uid);
   // The files of the folder `vdir` (an absolute path), by name.
   std::map<std::string, StoredFile> Files(const std::string& vdir);
 

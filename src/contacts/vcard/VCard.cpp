@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "base/ByteRuns.h"
 #include "base/Text.h"
 #include "base/Utf8.h"
 #include "base/VisibleText.h"
@@ -614,11 +615,15 @@ bool HoldsBinary(const std::string& name) {
 }  // namespace
 
 std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
-                           std::vector<std::string>* passedOver) {
+                           std::vector<std::string>* passedOver, VCardPosition* position) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  int64_t lineNumber = 0;  // of the last physical line taken
+  int64_t lineNumber = position ? position->lines : 0;  // of the last physical line taken
   // A line ends at LF, CR LF, a bare CR, or CR CR LF as some phones write it.
-  auto lineEnd = [&text]() { return text.find_first_of("\r\n"); };
+  // Measured eight bytes at a time: a search for either byte of a set goes byte by byte.
+  auto lineEnd = [&text]() {
+    const size_t end = LeadingNoneOf(text, '\r', '\n', '\r', '\n');
+    return end == text.size() ? std::string_view::npos : end;
+  };
   // The next physical line without its line end; nothing at the end of the text.
   auto nextLine = [&text, &lineNumber, &lineEnd]() -> std::optional<std::string_view> {
     if (text.empty()) return std::nullopt;
@@ -637,7 +642,7 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
   auto peekLine = [&text, &lineEnd]() -> std::string_view { return text.substr(0, lineEnd()); };
   try {
     std::optional<CardReader> card;
-    int64_t cardCount = 0;
+    int64_t cardCount = position ? position->cards : 0;
     int64_t cardLine = 0;
     std::string line;
     while (const std::optional<std::string_view> first = nextLine()) {
@@ -714,6 +719,7 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
                         "): the text ends before its END:VCARD"};
     }
     if (cardCount == 0) throw ReadProblem{"no card in it (no BEGIN:VCARD)"};
+    if (position) *position = {lineNumber, cardCount};
   } catch (const ReadProblem& problem) {
     return problem.text;
   }

@@ -4,6 +4,7 @@
 // parameters, QUOTED-PRINTABLE and CHARSET. The writer writes 3.0 or 4.0.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,13 +35,21 @@ struct VCardRead {
 // CATEGORIES, X-...) are passed over.
 VCardRead ReadVCards(std::string_view text);
 
+// Where a piece of a longer vCard text begins: the lines and cards before it.
+struct VCardPosition {
+  int64_t lines = 0;
+  int64_t cards = 0;  // begun before it
+};
+
 // The same, handing each contact to `take` as soon as its card is read, so that a large
 // file is never held as contacts all at once; returns the problem, or "". Contacts of a
 // text with a problem may have been taken before it was found.
 // `leftOut` names what the reader passed over for its size ("PHOTO of 52428800 bytes ...").
+// With `position`, the text is the next piece of a longer one, cut where a card begins:
+// its lines and cards are counted on from there in the messages, and it is moved on.
 using ContactSink = std::function<void(Contact contact, const std::vector<std::string>& leftOut)>;
 std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
-                           std::vector<std::string>* passedOver = nullptr);
+                           std::vector<std::string>* passedOver = nullptr, VCardPosition* position = nullptr);
 
 // The contact as one vCard, lines ended by CR LF and folded at 75 bytes. `uid` is
 // written as its UID when it is not empty.

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
@@ -60,11 +64,14 @@ bool MayBeUtf16(std::string_view bytes) {
   return bytes.substr(0, 128).find('\0') != std::string_view::npos;
 }
 
-void AddContacts(std::string_view bytes, const std::string& sourceName, ContactCards& out) {
+// The cards of the text go to `out` with their vCards; with `position`, the text is a
+// piece of a longer one (see ReadVCardsEach), already known to be UTF-8.
+void AddContacts(std::string_view bytes, const std::string& sourceName, ContactCards& out,
+                 VCardPosition* position = nullptr) {
   // Only UTF-16 is converted (into a copy); UTF-8, the rule, is read where it lies.
   std::string problem;
   std::optional<std::string> decoded;
-  if (MayBeUtf16(bytes)) {
+  if (position == nullptr && MayBeUtf16(bytes)) {
     decoded = CsvTextAsUtf8(std::string(bytes), problem);
     if (!decoded) {
       out.problem = VisibleText(sourceName) + ": " + problem;
@@ -72,7 +79,7 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
     }
   }
   const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
-  int64_t number = 0;
+  int64_t number = position ? position->cards : 0;
   const size_t first = out.cards.size();
   std::vector<std::string> passedOver;
   problem = ReadVCardsEach(
@@ -92,7 +99,7 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
         }
         out.cards.push_back(laid.card);
       },
-      &passedOver);
+      &passedOver, position);
   for (const std::string& line : passedOver) out.lossLines.push_back(VisibleText(sourceName) + ": " + line);
   if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
   // The texts go with the cards only when they pair one to one.
@@ -106,7 +113,92 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
   }
 }
 
+// Where the text read so far may be cut so that the reader takes the pieces as it would
+// the whole: just after the line end before the last BEGIN:VCARD whose line before is an
+// END:VCARD, looking only at BEGIN:VCARD lines that end at or after `from` (what was
+// looked at before had none). 0 when there is no such place.
+size_t LastCardBoundary(std::string_view text, size_t from) {
+  constexpr std::string_view kBegin = "\nBEGIN:VCARD";
+  for (size_t at = text.rfind(kBegin); at != std::string_view::npos && at > 0 && at + kBegin.size() > from;
+       at = text.rfind(kBegin, at - 1)) {
+    size_t lineEnd = at;  // the line end before BEGIN:VCARD begins here (CR LF, CR CR LF, LF)
+    while (lineEnd > 0 && text[lineEnd - 1] == '\r') --lineEnd;
+    if (lineEnd == 0) continue;
+    const size_t lineStart = text.find_last_of("\r\n", lineEnd - 1);
+    std::string_view before = text.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    before = before.substr(0, before.find_first_of("\r\n"));
+    if (AsciiUpper(before) != "END:VCARD") continue;
+    // A quoted-printable soft break ("=" at a line's end) would join the END to its line.
+    const size_t previousEnd =
+        text.find_last_not_of("\r\n", lineStart == std::string_view::npos ? 0 : lineStart);
+    if (lineStart != std::string_view::npos && previousEnd != std::string_view::npos &&
+        text[previousEnd] == '=')
+      continue;
+    return at + 1;
+  }
+  return 0;
+}
+
+// One piece of a text cut between cards, read on its own by a worker.
+struct PieceRead {
+  std::string text;
+  ContactCards read;
+  VCardPosition moved;  // its lines and cards
+};
+
 }  // namespace
+
+ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& source, std::string head,
+                                  const std::string& sourceName, const VCardCardSink& take) {
+  constexpr size_t kPieceSize = 1 << 20;
+  constexpr size_t kWorkers = 4;
+  ContactCards out;
+  VCardPosition position;
+  // Pieces are read by a few workers at once, each counting from nothing; they are taken
+  // in order, and a piece whose messages would need the true line and card numbers (a
+  // problem, a loss, a line passed over) is read again from where it stands.
+  std::deque<std::pair<std::shared_ptr<PieceRead>, std::future<void>>> running;
+  auto takeFirst = [&] {
+    const std::shared_ptr<PieceRead> piece = running.front().first;
+    running.front().second.get();
+    running.pop_front();
+    ContactCards& read = piece->read;
+    if (!read.problem.empty() || !read.lossLines.empty()) {
+      read = ContactCards();
+      AddContacts(piece->text, sourceName, read, &position);
+    } else {
+      position.lines += piece->moved.lines;
+      position.cards += piece->moved.cards;
+    }
+    out.lossLines.insert(out.lossLines.end(), read.lossLines.begin(), read.lossLines.end());
+    if (!read.problem.empty()) out.problem = read.problem;
+    const bool paired = read.vcards.size() == read.cards.size();
+    for (size_t k = 0; k < read.cards.size(); ++k) {
+      take(read.cards[k], paired ? std::string_view(read.vcards[k]) : std::string_view());
+    }
+  };
+  std::string text = std::move(head);
+  for (bool ended = false; !ended && out.problem.empty();) {
+    const size_t had = text.size();
+    text.resize(had + kPieceSize);
+    const size_t got = source(text.data() + had, kPieceSize);
+    text.resize(had + got);
+    ended = got == 0;
+    const size_t cut = ended ? text.size() : LastCardBoundary(text, had);
+    // An empty text still gets its message that it holds no card.
+    if (cut == 0 && !(ended && position.cards == 0 && running.empty())) continue;
+    auto piece = std::make_shared<PieceRead>();
+    piece->text = text.substr(0, cut);
+    text.erase(0, cut);
+    if (running.size() == kWorkers) takeFirst();
+    std::future<void> work = std::async(std::launch::async, [piece, &sourceName] {
+      AddContacts(piece->text, sourceName, piece->read, &piece->moved);
+    });
+    running.emplace_back(std::move(piece), std::move(work));
+  }
+  while (!running.empty() && out.problem.empty()) takeFirst();
+  return out;
+}
 
 bool LooksLikeVCard(std::string_view bytes) {
   // The first piece of a file may end in half a UTF-16 character.
@@ -128,6 +220,10 @@ bool LooksLikeVCard(std::string_view bytes) {
     text.remove_prefix(end + 1);
   }
   return false;
+}
+
+bool IsVCardTextInUtf8(std::string_view head) {
+  return !MayBeUtf16(head);
 }
 
 ContactCards CardsFromVCardText(std::string_view text, const std::string& sourceName) {

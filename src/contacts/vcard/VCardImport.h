@@ -1,8 +1,9 @@
-// Import from contacts programs: vCard text, or a folder of .vcf files, read whole and
-// laid onto cards by the contact layout rule before anything is written. What the rule
+// Import from contacts programs: vCard text, or a folder of .vcf files, read whole (or
+// text in pieces) and laid onto cards by the contact layout rule. What the rule
 // had to leave out or replace is kept per card for the message.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,23 @@ struct ContactCards {
 // True for a text whose first line (after a byte-order mark and blank lines) is BEGIN:VCARD.
 bool LooksLikeVCard(std::string_view text);
 
+// Whether vCard text that begins with `head` can be read in pieces: it is not UTF-16,
+// which is told from the whole text and converted first.
+bool IsVCardTextInUtf8(std::string_view head);
+
 // The cards of the vCard text; `sourceName` names it in the loss lines and the problem.
 ContactCards CardsFromVCardText(std::string_view text, const std::string& sourceName);
+
+// A card read from vCard and the vCard's text as written ("" when it is not kept: too
+// large, or its text could not be told apart from its neighbours').
+using VCardCardSink = std::function<void(const Card& card, std::string_view vcard)>;
+
+// The same for vCard text in UTF-8 that begins with `head` and goes on in pieces from
+// `source` (0 at its end), each card handed to `take` with its vCard as soon as it is
+// read, so that a file of any size is read in the memory of a few pieces; the cards and
+// vCards of the result stay empty, and cards taken before a problem must be thrown away.
+ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& source, std::string head,
+                                  const std::string& sourceName, const VCardCardSink& take);
 
 // The cards of every .vcf file directly in `folder`, the files taken in name order with
 // the numbers in names compared as numbers. Entries that are not regular files are

@@ -15,10 +15,16 @@ std::string NameOf(std::string_view line) {
   return AsciiUpper(TrimWhiteSpace(name));
 }
 
-// The next physical line of `text` from `at`, with its line end; advances `at`.
+// The next physical line of `text` from `at`, with its line end; advances `at`. A line
+// ends at LF, CR LF, CR CR LF (as some phones write it) or a bare CR, as the reader takes them.
 std::string_view NextPhysical(std::string_view text, size_t& at) {
-  const size_t end = text.find('\n', at);
-  const size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+  size_t stop = text.find_first_of("\r\n", at);
+  if (stop == std::string_view::npos) {
+    stop = text.size();
+  } else {
+    while (stop < text.size() && text[stop] == '\r') ++stop;
+    if (stop < text.size() && text[stop] == '\n') ++stop;
+  }
   const std::string_view line = text.substr(at, stop - at);
   at = stop;
   return line;
@@ -37,7 +43,7 @@ bool IsLine(std::string_view line, std::string_view upper) {
 
 std::vector<std::string_view> VCardTexts(std::string_view text) {
   std::vector<std::string_view> cards;
-  size_t at = 0;
+  size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark is no part of a card
   size_t begin = std::string_view::npos;
   while (at < text.size()) {
     const size_t start = at;

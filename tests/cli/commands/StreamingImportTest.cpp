@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "cli/commands/ImportCommand.h"
+#include "contacts/sync/SyncStore.h"
 #include "storage/CardAdding.h"
 #include "storage/Journal.h"
 #include "storage/StorageTestSupport.h"
@@ -144,6 +147,93 @@ TEST(StreamingImport, ContactCsvStreamedAsReadWhole) {
       }
     }
   }
+}
+
+// A vCard file is read in pieces and its cards written as they come; a card that is
+// wrong, or with --strict loses text, long after the first pieces puts the files back.
+TEST(StreamingImport, AVCardFileWithALateProblemPutsTheFilesBack) {
+  auto vcards = [](const std::string& late) {
+    std::string text;
+    for (int k = 1; k <= kRows; ++k) {
+      text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Berg " + std::to_string(k) + "\r\n" +
+              (k == 2990 ? late : "") + "END:VCARD\r\n";
+    }
+    return text;
+  };
+  struct Case {
+    std::string text;
+    bool strict;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {vcards("BEGIN:VCARD\r\n"), false, 1,
+       "card 2990 (line 11960): BEGIN:VCARD before the END:VCARD of the card begun at line 11957"},
+      {vcards("NOTE:" + std::string(500, 'x') + "\r\n"), true, 1, "card 2990, Anna Berg 2990: left out"},
+      {vcards(""), false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    TempFolder sources;
+    MakeFolder(folder.path());
+    const std::string before = ReadFile(folder.File("vant.m"));
+    WriteFile(sources.File("cards.vcf"), c.text);
+    const Outcome outcome =
+        ImportContacts(folder.path(), sources.File("cards.vcf"), sources.File("errors"), false, c.strict);
+    EXPECT_EQ(outcome.status, c.status) << outcome.errors;
+    EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
+    EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m"))));
+    if (c.status != 0) {
+      EXPECT_TRUE(ReadFile(folder.File("vant.m")) == before);
+      EXPECT_EQ(ReadFile(folder.File("vant.d")), " 2 \r\n");
+      // The store the import began for its vCards is gone with it.
+      EXPECT_FALSE(FileExists(folder.File("norvella-sync.db")));
+    } else {
+      EXPECT_EQ(ReadFile(folder.File("vant.m")).size(), static_cast<size_t>(kRows + 2) * kRecordSize);
+    }
+  }
+}
+
+// A vCard file of many pieces, read by several workers, keeps each card's vCard in the
+// sync store under the vCard's own UID, at the record its card went to; a UID a card
+// before it already took gets a new one.
+TEST(StreamingImport, AStreamedVCardFileKeepsEachCardsVCardInTheStore) {
+  constexpr int kCards = 40'000;  // some 3 MB: several pieces
+  auto vcard = [](int k) {
+    const int uid = k == 7 ? 3 : k;
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-" + std::to_string(uid) + "\r\nFN:Anna Berg " +
+           std::to_string(k) + "\r\nEND:VCARD\r\n";
+  };
+  std::string text;
+  for (int k = 1; k <= kCards; ++k) text += vcard(k);
+  TempFolder folder;
+  TempFolder sources;
+  MakeFolder(folder.path());
+  WriteFile(sources.File("cards.vcf"), text);
+  const Outcome outcome =
+      ImportContacts(folder.path(), sources.File("cards.vcf"), sources.File("errors"), false, false);
+  ASSERT_EQ(outcome.status, 0) << outcome.errors;
+
+  SyncStore store(folder.File("norvella-sync.db"));
+  std::map<std::string, StoredCard> stored = store.Cards();
+  EXPECT_EQ(stored.size(), static_cast<size_t>(kCards));
+  EXPECT_EQ(stored.count("u-7"), 0u);
+  const std::string cards = ReadFile(folder.File("vant.m"));
+  // Card 1 took the freed record 2; the rest went on from record 4.
+  for (const int k : {1, 2, 3, 6, 8, 12'345, kCards}) {
+    ASSERT_EQ(stored.count("u-" + std::to_string(k)), 1u) << k;
+    StoredCard& card = stored["u-" + std::to_string(k)];
+    const int64_t record = k == 1 ? 2 : k + 2;
+    EXPECT_EQ(card.record, record) << k;
+    store.Load(card);
+    EXPECT_EQ(card.vcard, vcard(k)) << k;
+    EXPECT_EQ(card.card, cards.substr(static_cast<size_t>(record - 1) * kRecordSize, kRecordSize)) << k;
+  }
+  int64_t seventh = 0;
+  for (const auto& [uid, card] : stored) {
+    if (!uid.starts_with("u-")) seventh = card.record;
+  }
+  EXPECT_EQ(seventh, 9);
 }
 
 TEST(StreamingImport, ABadRowAfterTheFirstBlocksPutsTheFilesBack) {

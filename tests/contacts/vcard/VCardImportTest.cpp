@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "base/VisibleText.h"
 #include "contacts/vcard/VCard.h"
 #include "contacts/vcard/VCardImport.h"
 #include "storage/StorageTestSupport.h"
@@ -109,6 +113,64 @@ TEST(VCardImport, MessagesQuoteTheFileInShort) {
   EXPECT_NE(line.find("\"" + wrapped + " " + wrapped + " cc" + kEllipsis + "\""), std::string::npos) << line;
   EXPECT_NE(line.find(" and "), std::string::npos) << line;
   EXPECT_LT(line.size(), 2000u);
+}
+
+// Read in pieces of any size, cut between cards as they arrive, a vCard text gives the
+// cards, loss lines and problem (its card and line numbers included) of the whole text.
+TEST(VCardImport, PiecesReadAsTheWholeText) {
+  std::string many;
+  for (int k = 0; k < 40; ++k) many += OneCard("NOTE:card " + std::to_string(k) + "\r\n");
+  const std::string late = many + "BEGIN:VCARD\r\nFN:Bo\r\nADR;BROKEN\r\nEND:VCARD\r\n" + OneCard("");
+  const std::string texts[] = {
+      many,
+      "\xEF\xBB\xBF" + many,
+      late,                                                                   // a line that is no property
+      many + "BEGIN:VCARD\r\nFN:Bo\r\n" + OneCard(""),                        // BEGIN before its END
+      many + "BEGIN:VCARD\r\nFN:Bo\r\nNOTE:=\r\n END:VCARD\r\n",              // the text ends inside a card
+      many + "END:VCARD\r\n",                                                 // END without BEGIN
+      OneCard("NOTE:" + std::string(400, 'x') + "\r\n") + "\n\nend:vcard\n",  // losses, lower case
+      "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD \nBEGIN:VCARD\nFN:C\nEND:VCARD\n",
+      many + "BEGIN:VCARD\r\nFN:Bo\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARD\r\n" + OneCard(""),
+      "",
+      "\r\n\r\n",
+      "BEGIN:VCARD\rFN:A\rEND:VCARD\rBEGIN:VCARD\rFN:B\rEND:VCARD\r",                          // bare CR
+      "BEGIN:VCARD\r\r\nFN:A\r\r\nEND:VCARD\r\r\nBEGIN:VCARD\r\r\nFN:B\r\r\nEND:VCARD\r\r\n",  // CR CR LF
+  };
+  for (const std::string& text : texts) {
+    const ContactCards whole = CardsFromVCardText(text, "cards.vcf");
+    for (const size_t pieceSize : {size_t{1}, size_t{7}, size_t{64}, text.size() + 1}) {
+      size_t at = 0;
+      size_t readAtFirstCard = 0;
+      std::vector<Card> cards;
+      std::vector<std::string> vcards;
+      const ContactCards pieces = CardsFromVCardPieces(
+          [&](char* buffer, size_t size) {
+            const size_t part = std::min({size, pieceSize, text.size() - at});
+            std::memcpy(buffer, text.data() + at, part);
+            at += part;
+            return part;
+          },
+          "", "cards.vcf",
+          [&](const Card& card, std::string_view vcard) {
+            if (cards.empty()) readAtFirstCard = at;
+            cards.push_back(card);
+            vcards.emplace_back(vcard);
+          });
+      const std::string what = VisibleText(text.substr(0, 60)) + " in pieces of " + std::to_string(pieceSize);
+      EXPECT_EQ(pieces.problem, whole.problem) << what;
+      // The first card goes on before the rest of a long text is read.
+      if (text.size() > 1000 && pieceSize < 100) {
+        EXPECT_LT(readAtFirstCard, text.size() / 2) << what;
+      }
+      EXPECT_EQ(pieces.lossLines, whole.lossLines) << what;
+      if (whole.problem.empty()) {
+        EXPECT_TRUE(cards == whole.cards) << what;
+        // Each card comes with its own vCard's text, as the whole text pairs them.
+        EXPECT_EQ(vcards, whole.vcards) << what;
+        EXPECT_EQ(whole.vcards.size(), whole.cards.size()) << what;
+      }
+    }
+  }
 }
 
 }  // namespace
