@@ -52,7 +52,7 @@ TEST(VCardImport, PropertiesLongerThanAnyCardHolds) {
   std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(74, 'A') + "\r\n";
   size_t photoBytes = 27 + 74;  // unfolded, without line ends
   while (photo.size() < (5u << 20)) {
-    photo += " " + std::string(74, 'A') + "\r\n";
+    photo.append(" ").append(74, 'A').append("\r\n");
     photoBytes += 74;
   }
   const ContactCards pictured = CardsFromVCardText(OneCard(photo), "a.vcf");
