@@ -516,9 +516,14 @@ void ReadFront(const Card& card, Contact& contact) {
   } else {
     // No locality line: the street lines (a number, a post box) go to the street, and
     // the rest stays in the label alone, so that no reader takes a town for a street.
+    // Where the layout puts the locality (the last line, or the one above a country)
+    // a numbered line is a town with a postcode of no known form, unless it is the
+    // only address line.
     address = ContactAddress{};
+    size_t townAt = lines.size() - 1;
+    if (townAt > first && !HasDigit(lines[townAt])) --townAt;
     for (size_t k = first; k < lines.size(); ++k) {
-      if (IsStreetLine(lines[k])) address.street.push_back(lines[k]);
+      if (IsStreetLine(lines[k]) && (k != townAt || k == first)) address.street.push_back(lines[k]);
     }
   }
   for (size_t k = first; k < lines.size(); ++k) address.label += (k == first ? "" : "\n") + lines[k];

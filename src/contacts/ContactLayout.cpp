@@ -162,11 +162,25 @@ bool UsesRegionAfterTown(std::string_view country) {
   return false;
 }
 
+// Whether the label names every street line, the locality, postcode and country of the
+// address (the region aside, which many countries' post leaves out).
+bool LabelHoldsParts(const ContactAddress& address) {
+  const std::string label = AsciiLower(address.label);
+  std::vector<std::string> parts = address.street;
+  for (const std::string* part : {&address.locality, &address.postcode, &address.country})
+    parts.push_back(*part);
+  return std::all_of(parts.begin(), parts.end(), [&label](const std::string& part) {
+    const std::string text = AsciiLower(std::string(TrimWhiteSpace(part)));
+    return label.find(text) != std::string::npos;
+  });
+}
+
 // The lines of an address as an envelope shows them: a label as written, else the
-// street lines, the locality line in the country's order, then the country.
+// street lines, the locality line in the country's order, then the country. A label
+// that leaves out a part (Outlook's has no country) gives way to the parts.
 std::vector<std::string> AddressLines(const ContactAddress& address) {
   std::vector<std::string> lines;
-  if (!std::string(TrimWhiteSpace(address.label)).empty()) {
+  if (!std::string(TrimWhiteSpace(address.label)).empty() && LabelHoldsParts(address)) {
     std::string_view rest = address.label;
     while (true) {
       const size_t end = rest.find('\n');

@@ -239,6 +239,11 @@ TEST(CardContact, AddressesInMoreCountries) {
                  "110 00 Praha 1", "Czech Republic"}),
        "Václavské nám. 1", "Praha 1", "", "110 00", "Czech Republic"},
       {MakeCard({"A", "Hauptstr. 5", "Berlin", "Germany"}), "Hauptstr. 5", "", "", "", ""},
+      // A postcode of no known form: the town's line is no street for having a digit.
+      {MakeCard({"A", "25334", "South drive, Building 5", "New York, New York NYC887", "U.S.A."}),
+       "25334/South drive, Building 5", "", "", "", ""},
+      {MakeCard({"A", "Hauptstr. 5", "Berlin 10X"}), "Hauptstr. 5", "", "", "", ""},
+      {MakeCard({"A", "Flat 2"}), "Flat 2", "", "", "", ""},
   };
   for (const Case& c : cases) {
     const Contact contact = ContactFromCard(c.card);

@@ -133,9 +133,19 @@ TEST(ContactLayout, LocalityLineInTheCountrysOrder) {
        {"00-549 Warszawa", "Polska"}},
       {{.locality = "Praha", .region = "Praha", .postcode = "110 00", .country = "Česká republika"},
        {"110 00 Praha", "Ceská republika"}},  // Č is not on the cards
-      // a formatted label wins over the parts, its lines kept as written
-      {{.street = {"ignored"}, .locality = "ignored", .label = "c/o Bo\n  Box 7\r\nOslo\n"},
+      // a formatted label that holds the parts wins over them, its lines kept as written
+      {{.street = {"Box 7"}, .locality = "oslo", .label = "c/o Bo\n  Box 7\r\nOslo\n"},
        {"c/o Bo", "  Box 7", "Oslo"}},
+      // one that leaves a part out (Outlook's without the country, or the office) does not
+      {{.street = {"222 Broadway"},
+        .locality = "New York",
+        .region = "NY",
+        .postcode = "99999",
+        .country = "USA",
+        .label = "222 Broadway\nNew York, NY 99999"},
+       {"222 Broadway", "New York, NY 99999", "USA"}},
+      {{.street = {"TheOffice", "222 Broadway"}, .locality = "Austin", .label = "222 Broadway\nAustin"},
+       {"TheOffice", "222 Broadway", "Austin"}},
   };
   for (const Case& c : cases) {
     Contact contact{.formattedName = "N"};

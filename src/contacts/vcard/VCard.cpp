@@ -355,13 +355,21 @@ class CardReader {
     return nullptr;
   }
 
+  // A property the contact holds one of: the first is kept, and a further one that says
+  // something else has no place on it (Android writes a second ORG), so it is reported.
+  static bool KeepOnce(std::string& field, std::string value) {
+    if (!field.empty()) return field == value;
+    field = std::move(value);
+    return true;
+  }
+
   // Places the property on the contact; false when it has no place there.
   bool Apply(const Property& property) {
     const std::string& name = property.name;
     if (IsBinary(property)) return false;
     if (ApplyMore(property)) return true;
     if (name == "FN") {
-      if (contact_.formattedName.empty()) contact_.formattedName = Text(property);
+      return KeepOnce(contact_.formattedName, Text(property));
     } else if (name == "N") {
       const auto parts = Components(property);
       contact_.family = Component(parts, 0);
@@ -370,18 +378,13 @@ class CardReader {
       contact_.prefixes = Component(parts, 3);
       contact_.suffixes = Component(parts, 4);
     } else if (name == "ORG") {
-      if (contact_.organisation.empty()) {
-        const auto parts = Components(property);
-        std::vector<std::string> units;
-        for (size_t k = 0; k < parts.size(); ++k) {
-          const std::string unit = Component(parts, k, ", ");
-          if (!unit.empty()) units.push_back(unit);
-        }
-        for (const std::string& unit : units) {
-          if (!contact_.organisation.empty()) contact_.organisation += ", ";
-          contact_.organisation += unit;
-        }
+      const auto parts = Components(property);
+      std::string organisation;
+      for (size_t k = 0; k < parts.size(); ++k) {
+        const std::string unit = Component(parts, k, ", ");
+        if (!unit.empty()) organisation += (organisation.empty() ? "" : ", ") + unit;
       }
+      return KeepOnce(contact_.organisation, std::move(organisation));
     } else if (name == "ADR") {
       ReadAddress(property);
     } else if (name == "LABEL") {
@@ -399,7 +402,7 @@ class CardReader {
     } else if (name == "URL") {
       contact_.urls.push_back(Text(property));
     } else if (name == "BDAY") {
-      contact_.birthday = Birthday(Text(property), property);
+      return KeepOnce(contact_.birthday, Birthday(Text(property), property));
     } else if (name == "NOTE") {
       if (!contact_.note.empty()) contact_.note += "\n";
       contact_.note += Text(property);
@@ -424,9 +427,9 @@ class CardReader {
   bool ApplyMore(const Property& property) {
     const std::string& name = property.name;
     if (name == "TITLE") {
-      if (contact_.title.empty()) contact_.title = Text(property);
+      return KeepOnce(contact_.title, Text(property));
     } else if (name == "ROLE") {
-      if (contact_.role.empty()) contact_.role = Text(property);
+      return KeepOnce(contact_.role, Text(property));
     } else if (name == "NICKNAME") {
       for (const std::vector<std::string>& part : Components(property)) {
         for (const std::string& nickname : part) {
@@ -434,11 +437,11 @@ class CardReader {
         }
       }
     } else if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
-      contact_.anniversary = Birthday(Text(property), property);
+      return KeepOnce(contact_.anniversary, Birthday(Text(property), property));
     } else if (name == "X-ABDATE") {
       const std::string label = GroupLabel(property);
       if (AsciiLower(label) != "anniversary") return false;
-      contact_.anniversary = Birthday(Text(property), property);
+      return KeepOnce(contact_.anniversary, Birthday(Text(property), property));
     } else if (name == "IMPP") {
       contact_.ims.push_back(Text(property));
     } else if (const char* service = MessagingService(name)) {

@@ -76,5 +76,21 @@ TEST(VCardFiles, EveryPropertyPlacedOrReported) {
             std::vector<std::string>{"anna.vcf: card 1, Anna Smith: not on the card: CATEGORIES, PHOTO"});
 }
 
+// Properties a card holds one of: a repeat of the first is no loss, a different second
+// one (Android writes the organisation twice, once with a broken character) is reported.
+TEST(VCardFiles, ASecondOrganisationTitleOrDateIsReported) {
+  const ContactCards read = CardsFromVCardText(
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nORG:Acme\r\nORG:Acme\r\nTITLE:Buyer\r\nBDAY:19800517\r\n"
+      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nFN:Cyril\r\nORG:Acme\r\nORG:Other\r\n"
+      "TITLE:Buyer\r\nTITLE:Seller\r\nROLE:A\r\nROLE:B\r\nBDAY:1980-05-17\r\nBDAY:1981-01-01\r\n"
+      "X-ANNIVERSARY:2001-06-30\r\nANNIVERSARY:2002-06-30\r\nEND:VCARD\r\n",
+      "two.vcf");
+  ASSERT_EQ(read.problem, "");
+  ASSERT_EQ(read.cards.size(), 2u);
+  EXPECT_EQ(TrimRightSpaces(read.cards[1].Line(2)), "Acme");
+  EXPECT_EQ(read.lossLines, std::vector<std::string>{"two.vcf: card 2, Cy: not on the card: FN, ORG, TITLE, "
+                                                     "ROLE, BDAY, ANNIVERSARY"});
+}
+
 }  // namespace
 }  // namespace norvella

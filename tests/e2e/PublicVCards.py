@@ -1,0 +1,201 @@
+# What became of other programs' vCards, told by readers we did not write: the fixture's
+# properties as python3-vobject splits its lines, the cards as code page 437 records
+# straight from vant.m, and exported vCards as vobject reads them. Prints one line per
+# property that went astray, then a last line "checked: ..." with what was looked at.
+#
+#   placed FIXTURE CARDS LOSSES    every property on its card, or named in a loss line
+#   fields FIXTURE CARDS EXPORTED  what is on the card in TEL, EMAIL, URL, ORG and ADR
+import io
+import quopri
+import re
+import sys
+import unicodedata
+
+import vobject
+import vobject.base
+
+# What says nothing of the contact itself: the format, the program and time of writing,
+# the record's own identifiers (the UID is kept beside the card, not on it), a sort key
+# made from the name, which address Outlook prints. An X-ABLabel is read with the property
+# of its group (a phone's own label lands beside the number), so it is not counted alone.
+STRUCTURAL = {"VERSION", "PRODID", "REV", "UID", "X-ABUID", "PROFILE", "NAME", "SOURCE", "MAILER",
+              "X-GENERATOR", "SORT-STRING", "X-MS-OL-DEFAULT-POSTAL-ADDRESS", "X-ABLABEL"}
+DATES = {"BDAY", "ANNIVERSARY", "X-ANNIVERSARY", "X-ABDATE", "X-MS-ANNIVERSARY",
+         "X-EVOLUTION-ANNIVERSARY", "DEATHDATE"}
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September",
+          "October", "November", "December"]
+
+
+def Folded(text):
+    """Letters and digits only, lower case, accents off: wrapping and punctuation aside."""
+    text = unicodedata.normalize("NFKD", text)
+    return "".join(c for c in text.lower() if c.isalnum() and not unicodedata.combining(c))
+
+
+def Properties(path):
+    """Per vCard, its properties as (NAME, params, text or None for binary data)."""
+    cards = []
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
+        text = f.read()
+    for line, number in vobject.base.getLogicalLines(io.StringIO(text), allowQP=True):
+        name, params, value, group = vobject.base.parseLine(line, number)
+        name = name.upper()
+        flat = {p[-1].upper() for p in params} | {p[0].upper() for p in params}
+        if name == "BEGIN":
+            cards.append([])
+            continue
+        if name == "END":
+            continue
+        if "B" in flat or "BASE64" in flat:
+            cards[-1].append((name, params, None))
+            continue
+        if "QUOTED-PRINTABLE" in flat:
+            raw = quopri.decodestring(value.encode("utf-8", "surrogateescape"))
+            charset = next((p[1] for p in params if p[0].upper() == "CHARSET" and len(p) > 1), "utf-8")
+            try:
+                value = raw.decode(charset)
+            except (UnicodeDecodeError, LookupError):
+                value = raw.decode("cp1252", "replace")
+        cards[-1].append((name, params, value))
+    return cards
+
+
+def Pieces(name, value):
+    """The parts of a value a reader would look for, each a list of acceptable forms."""
+    if name in DATES:
+        m = re.match(r"(\d{4}|--)-?(\d\d)-?(\d\d)", value)
+        if m:
+            year, month, day = m.group(1), int(m.group(2)), int(m.group(3))
+            forms = ["%d %s" % (day, MONTHS[month - 1])]
+            if year != "--":
+                forms += ["%s-%02d-%02d" % (year, month, day), "%d %s %s" % (day, MONTHS[month - 1], year)]
+            return [forms]
+    if name == "N":
+        # The family and given names; honorifics and middle names the formatted name on
+        # line 1 leaves out are forms of address, kept with the vCard beside the card.
+        value = ";".join(re.split(r"(?<!\\);", value)[:2])
+    pieces = []
+    for part in re.split(r"(?<!\\)[;,]|\\n|\\N|\n", value):
+        part = re.sub(r"\\(.)", r"\1", part).strip()
+        if Folded(part):
+            pieces.append([part])
+    return pieces
+
+
+def Cards(path):
+    data = open(path, "rb").read()
+    cards = []
+    for at in range(0, len(data) - 767, 768):
+        record = data[at:at + 768].decode("cp437")
+        cards.append([record[k:k + 48].rstrip() for k in range(0, 768, 48)])
+    return cards
+
+
+def Placed(fixture, cardsPath, lossesPath):
+    vcards, cards = Properties(fixture), Cards(cardsPath)
+    losses = {}
+    for line in open(lossesPath, encoding="utf-8", errors="replace"):
+        m = re.search(r": card (\d+)[ ,(]", line)
+        if m:
+            losses.setdefault(int(m.group(1)), []).append(line)
+    if len(vcards) != len(cards):
+        print("%d vCards, %d cards" % (len(vcards), len(cards)))
+    counts = {"placed": 0, "reported": 0, "structural": 0}
+    for k, (props, card) in enumerate(zip(vcards, cards), 1):
+        onCard = Folded(" ".join(card))
+        told = " ".join(losses.get(k, []))
+        named = set(re.findall(r"[A-Z][A-Z0-9-]+", told))
+        more = sum(int(n) for n in re.findall(r" and (\d+) more", told))
+        leftOut = "left out" in told
+        for name, params, value in props:
+            if name in STRUCTURAL:
+                counts["structural"] += 1
+                continue
+            if name in named:
+                counts["reported"] += 1
+                continue
+            missing, inLoss = [], False
+            for forms in Pieces(name, value or ""):
+                folded = [Folded(f) for f in forms]
+                if any(f in onCard for f in folded):
+                    continue
+                # A text too long for the card is told by its start, cut short.
+                if any(f[:24] in Folded(told) for f in folded):
+                    inLoss = True
+                    continue
+                if leftOut and any(f[:24] in onCard for f in folded):
+                    inLoss = True
+                    continue
+                missing.append(forms[0])
+            if value is None:
+                missing.append("(binary data)")
+            # One part quoted in a loss line tells the user the property's text was cut.
+            if not missing or inLoss:
+                counts["reported" if inLoss else "placed"] += 1
+            elif more > 0:
+                more -= 1
+                counts["reported"] += 1
+            else:
+                print("card %d: %s %r neither on the card nor reported" % (k, name, missing))
+    print("checked: %d cards, %d placed, %d reported, %d structural" %
+          (len(cards), counts["placed"], counts["reported"], counts["structural"]))
+
+
+def Fields(fixture, cardsPath, exportedPath):
+    vcards, cards = Properties(fixture), Cards(cardsPath)
+    with open(exportedPath, encoding="utf-8", newline="") as f:
+        exported = list(vobject.readComponents(f.read()))
+    if len(exported) != len(cards):
+        print("%d cards, %d exported" % (len(cards), len(exported)))
+    checked = 0
+
+    def Digits(text):
+        return re.sub(r"\D", "", text)
+
+    for k, (props, card, out) in enumerate(zip(vcards, cards, exported), 1):
+        onCard = Folded(" ".join(card))
+        got = {name: [str(p.value) for p in out.contents.get(name.lower(), [])]
+               for name in ("TEL", "EMAIL", "URL")}
+        org = " ".join(" ".join(p.value) for p in out.contents.get("org", []))
+        for name, params, value in props:
+            if value is None or name not in ("TEL", "EMAIL", "URL", "ORG"):
+                continue
+            text = re.sub(r"\\(.)", r"\1", value).strip()
+            if name == "TEL":
+                text = re.sub(r"^tel:", "", text)
+                # A phone with no digit (Outlook's sample holds field names) is no number.
+                if not Digits(text) or Digits(text) not in Digits(" ".join(card)):
+                    continue
+                found = any(Digits(text) == Digits(g) for g in got["TEL"])
+            elif name == "ORG":
+                units = [u for u in Pieces(name, value)]
+                if not all(Folded(u[0]) in onCard for u in units):
+                    continue
+                found = all(Folded(u[0]) in Folded(org) for u in units)
+            else:
+                text = re.sub(r"^mailto:", "", text, flags=re.I)
+                # Android's sample has an e-mail of letters alone, which is no address.
+                if name == "EMAIL" and "@" not in text:
+                    continue
+                if Folded(text) not in onCard:
+                    continue
+                found = any(Folded(text) == Folded(g) for g in got[name])
+            checked += 1
+            if not found:
+                print("card %d: %s %r is on the card but not written as %s" % (k, name, text, name))
+        # The town, region and postcode of a fixture's address never in a street.
+        towns = []
+        for name, params, value in props:
+            if name == "ADR" and value:
+                parts = re.split(r"(?<!\\);", value)
+                towns += [re.sub(r"\\(.)", r"\1", p).strip() for p in parts[3:6]]
+        for adr in out.contents.get("adr", []):
+            street = adr.value.street if isinstance(adr.value.street, str) else " ".join(adr.value.street)
+            for town in towns:
+                if Folded(town) and re.search(r"\b%s\b" % re.escape(town), street):
+                    print("card %d: %r of an address is in the street %r" % (k, town, street))
+    print("checked: %d cards, %d fields" % (len(cards), checked))
+
+
+if __name__ == "__main__":
+    {"placed": Placed, "fields": Fields}[sys.argv[1]](*sys.argv[2:])

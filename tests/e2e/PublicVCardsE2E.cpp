@@ -1,0 +1,142 @@
+// Other programs' vCards (tests/contacts/vcard/public: phones', Outlook's, Gmail's...)
+// through the real binary, judged by readers we did not write: PublicVCards.py splits
+// each fixture with python3-vobject, reads the cards from vant.m as code page 437, and
+// reads the exported vCards with vobject. It prints a line for each property that went
+// astray and a last line "checked: ..."; so the output is that one line when all is well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "e2e/Commands.h"
+
+namespace norvella::e2e {
+namespace {
+
+struct Fixture {
+  const char* file;
+  int cards;
+};
+
+// Every file of the folder, with the number of vCards in it.
+constexpr Fixture kFixtures[] = {
+    {"John_Doe_ANDROID.vcf", 6},
+    {"John_Doe_BLACK_BERRY.vcf", 1},
+    {"John_Doe_EVOLUTION.vcf", 1},
+    {"John_Doe_GMAIL.vcf", 1},
+    {"John_Doe_IPHONE.vcf", 1},
+    {"John_Doe_LOTUS_NOTES.vcf", 1},
+    {"John_Doe_MAC_ADDRESS_BOOK.vcf", 1},
+    {"John_Doe_MS_OUTLOOK.vcf", 1},
+    {"gmail-list.vcf", 3},
+    {"gmail-single.vcf", 1},
+    {"gmail-single2.vcf", 1},
+    {"outlook-2003.vcf", 1},
+    {"outlook-2007.vcf", 1},
+    {"thunderbird-MoreFunctionsForAddressBook-extension.vcf", 1},
+};
+
+std::string FixturePath(const Fixture& fixture) {
+  return std::string(NORVELLA_PUBLIC_VCARDS) + "/" + fixture.file;
+}
+
+// The checking script run with the system's Python, the one vobject is installed for.
+std::string Check(const std::string& mode, const std::string& fixture, const std::string& second,
+                  const std::string& third) {
+  return "/usr/bin/python3 " + Quote(NORVELLA_PUBLIC_VCARDS_CHECK) + " " + mode + " " + Quote(fixture) + " " +
+         Quote(second) + " " + Quote(third);
+}
+
+TEST(PublicVCardsE2E, TheTableNamesEveryFixture) {
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(NORVELLA_PUBLIC_VCARDS))
+    files += entry.path().extension() == ".vcf";
+  EXPECT_EQ(files, std::size(kFixtures));
+}
+
+// Every property of every vCard is on its card (its text there) or named in a loss line
+// (by name, or its text quoted as left out), and --strict refuses exactly the files
+// with a loss line, leaving no card file behind.
+TEST(PublicVCardsE2E, EveryPropertyPlacedOrReportedAndStrictRefusesTheLosses) {
+  int strictRefused = 0;
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    Folder folder;
+    const Outcome imported = RunIn(folder.path(), "\"$NORVELLA\" import " + Quote(FixturePath(fixture)));
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    WriteFile(folder.File("losses"), imported.err);
+    const Outcome placed = RunIn(
+        folder.path(), Check("placed", FixturePath(fixture), folder.File("vant.m"), folder.File("losses")));
+    EXPECT_EQ(placed.err, "");
+    std::smatch counts;
+    if (!std::regex_match(placed.out, counts,
+                          std::regex("checked: (\\d+) cards, (\\d+) placed, (\\d+) reported, \\d+ "
+                                     "structural\n"))) {
+      ADD_FAILURE() << placed.out << imported.err;
+      continue;
+    }
+    EXPECT_EQ(std::stoi(counts[1]), fixture.cards);
+    EXPECT_GT(std::stoi(counts[2]), 0);
+    const bool lost = imported.err.find(": card ") != std::string::npos;
+    // What the script found reported must have been told, and --strict must refuse it.
+    EXPECT_TRUE(std::stoi(counts[3]) == 0 || lost);
+
+    Folder strict;
+    const Outcome refused =
+        RunIn(strict.path(), "\"$NORVELLA\" import --strict " + Quote(FixturePath(fixture)));
+    EXPECT_EQ(refused.status, lost ? 1 : 0) << refused.err;
+    EXPECT_EQ(std::filesystem::exists(strict.File("vant.m")), !lost);
+    if (lost) {
+      ++strictRefused;
+      EXPECT_NE(refused.err.find("nothing was imported: with --strict"), std::string::npos) << refused.err;
+    } else {
+      EXPECT_EQ(ReadFile(strict.File("vant.m")), ReadFile(folder.File("vant.m")));
+    }
+  }
+  // Gmail's list of three plain contacts loses nothing; every other file loses something.
+  EXPECT_EQ(strictRefused, static_cast<int>(std::size(kFixtures)) - 1);
+}
+
+// The imported cards exported as vCard: every phone (with a digit), e-mail address, web
+// address and organisation that is on a card comes out as TEL, EMAIL, URL and ORG as
+// vobject reads them, and no town, region or postcode of the fixture's addresses stands
+// in an ADR street. The cards are exported alone, as the program writes a card it has
+// no vCard of; with the vCard kept from the import it is also read back, for the
+// fixtures vobject reads at all (it refuses 2.1 quoted-printable soft breaks, CR CR LF
+// line ends, a broken picture and PROFILE, and the kept vCard has them as it came).
+TEST(PublicVCardsE2E, ExportPutsFieldsWhereReadersLook) {
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    Folder folder;
+    ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import " + Quote(FixturePath(fixture))).status, 0);
+    std::filesystem::create_directory(folder.File("alone"));
+    std::filesystem::copy_file(folder.File("vant.m"), folder.File("alone/vant.m"));
+    const std::string expected = "checked: " + std::to_string(fixture.cards) + " cards, ";
+    for (const char* option : {"--vcard", "--vcard=4.0"}) {
+      const Outcome exported = RunIn(folder.File("alone"), std::string("\"$NORVELLA\" export ") + option);
+      ASSERT_EQ(exported.status, 0) << exported.err;
+      WriteFile(folder.File("alone.vcf"), exported.out);
+      const Outcome fields = RunIn(folder.path(), Check("fields", FixturePath(fixture), folder.File("vant.m"),
+                                                        folder.File("alone.vcf")));
+      EXPECT_EQ(fields.out.substr(0, expected.size()), expected)
+          << option << ": " << fields.out << fields.err;
+      EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << option << ": " << fields.out;
+    }
+    const Outcome readable =
+        RunIn(folder.path(),
+              "/usr/bin/python3 -c 'import sys, vobject; "
+              "list(vobject.readComponents(open(sys.argv[1], encoding=\"utf-8\", newline=\"\").read()))' " +
+                  Quote(FixturePath(fixture)));
+    if (readable.status != 0) continue;
+    const Outcome kept = RunIn(folder.path(), "\"$NORVELLA\" export --vcard > kept.vcf");
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    const Outcome fields = RunIn(
+        folder.path(), Check("fields", FixturePath(fixture), folder.File("vant.m"), folder.File("kept.vcf")));
+    EXPECT_EQ(fields.out.substr(0, expected.size()), expected) << fields.out << fields.err;
+    EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << fields.out;
+  }
+}
+
+}  // namespace
+}  // namespace norvella::e2e
