@@ -25,30 +25,74 @@ std::string CardBytes(const Card& card) {
 
 }  // namespace
 
+// Far more than the workers of an import hand on at once; a store slower than the
+// reading holds the reading back there instead of filling the memory.
+constexpr size_t kMostWaiting = 4096;
+
 ImportedVCards::ImportedVCards(const std::string& storePath) : storePath_(storePath) {
   try {
     store_ = std::make_unique<SyncStore>(storePath);
     store_->Begin();
   } catch (const Failure& failure) {
     Stop(failure);
+    return;
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+ImportedVCards::~ImportedVCards() {
+  Finish(true);
+}
+
+void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vcard) {
+  if (vcard.empty()) return;  // a card whose vCard was too large to keep
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || stopped_; });
+  if (stopped_) return;
+  waiting_.push_back({record, card, std::string(vcard)});
+  changed_.notify_all();
+}
+
+void ImportedVCards::Run() {
+  std::deque<Waiting> taken;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });
+      if (waiting_.empty() || dropping_ || stopped_) return;
+      taken.swap(waiting_);
+      changed_.notify_all();
+    }
+    for (const Waiting& waiting : taken) {
+      if (store_) Put(waiting);
+    }
+    taken.clear();
   }
 }
 
-// A keeper not committed leaves the store as it was: the store rolls its transaction back.
-ImportedVCards::~ImportedVCards() = default;
-
-void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vcard) {
-  if (!store_ || vcard.empty()) return;  // no store, or a card whose vCard was too large to keep
+void ImportedVCards::Put(const Waiting& waiting) {
   try {
-    std::string uid = VCardUid(vcard);
+    std::string uid = VCardUid(waiting.vcard);
     if (uid.empty() || store_->HasCardInRecord(uid)) uid = NewCardUid();
-    store_->PutCard({.uid = uid, .record = record, .card = CardBytes(card), .vcard = std::string(vcard)});
+    store_->PutCard(
+        {.uid = uid, .record = waiting.record, .card = CardBytes(waiting.card), .vcard = waiting.vcard});
   } catch (const Failure& failure) {
     Stop(failure);
   }
 }
 
+void ImportedVCards::Finish(bool dropping) {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    dropping_ = dropping_ || dropping;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
 void ImportedVCards::Commit() {
+  Finish(false);
   if (store_) {
     try {
       store_->Commit();
@@ -60,15 +104,21 @@ void ImportedVCards::Commit() {
 }
 
 void ImportedVCards::Abandon() {
+  Finish(true);
   if (!store_) return;
   const bool created = store_->created();
   store_.reset();  // its transaction rolled back
   if (created) ::unlink(storePath_.c_str());
 }
 
+// On the store's thread while it runs, else on the keeper's.
 void ImportedVCards::Stop(const Failure& failure) {
   store_.reset();
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
   trouble_ = failure.what();
+  waiting_.clear();
+  changed_.notify_all();
 }
 
 void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,

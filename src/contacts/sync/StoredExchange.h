@@ -3,10 +3,14 @@
 // a card exported as vCard gives its UID and the properties its lines do not hold.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/Failure.h"
@@ -21,11 +25,14 @@ class SyncStore;
 // The vCards of an import, put into the store as their cards are added, in one
 // transaction committed only after the cards' journal has: a crash or a refusal before
 // that leaves the store as it was. A vCard without a UID, or with one another card
-// already has, gets a new UID. The store failing (it cannot be opened, a full disk)
-// never stops the cards' import: the keeper stops keeping and Commit says why.
+// already has, gets a new UID. The store is written on a thread of its own, a bounded
+// queue ahead of it, so that the import reads on while SQLite writes. The store failing
+// (it cannot be opened, a full disk) never stops the cards' import: the keeper stops
+// keeping and Commit says why.
 class ImportedVCards {
  public:
   explicit ImportedVCards(const std::string& storePath);
+  // A keeper neither committed nor abandoned leaves the store as it was.
   ~ImportedVCards();
   ImportedVCards(const ImportedVCards&) = delete;
   ImportedVCards& operator=(const ImportedVCards&) = delete;
@@ -39,11 +46,27 @@ class ImportedVCards {
   void Abandon();
 
  private:
+  struct Waiting {
+    int64_t record;
+    Card card;
+    std::string vcard;
+  };
+  void Run();  // the store's thread
+  void Put(const Waiting& waiting);
   void Stop(const Failure& failure);
+  // Ends the store's thread once it has put what waits, or at once when `dropping`.
+  void Finish(bool dropping);
 
   std::string storePath_;
-  std::unique_ptr<SyncStore> store_;
-  std::string trouble_;  // why the store stopped keeping, "" while it keeps
+  std::unique_ptr<SyncStore> store_;  // used by the store's thread alone while it runs
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Waiting> waiting_;
+  bool closing_ = false;
+  bool dropping_ = false;
+  bool stopped_ = false;  // the store failed; nothing more is kept
+  std::string trouble_;   // why it stopped, "" while it keeps
+  std::thread thread_;
 };
 
 // The same for cards added all at once (at `records`), with their vCards.
