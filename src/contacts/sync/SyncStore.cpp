@@ -15,6 +15,7 @@
 #include "base/Failure.h"
 #include "base/WriteSteps.h"
 #include "contacts/sync/CardIdentity.h"
+#include "contacts/sync/PackedCard.h"
 
 namespace norvella {
 
@@ -157,7 +158,7 @@ void SyncStore::Load(StoredCard& card) {
   Statement row(db_, "SELECT card, vcard FROM cards WHERE uid = ?1",
                 [this](const std::string& w) { Fail(w); });
   row.Bind(1, card.uid);
-  if (row.Step()) card.card = row.Text(0), card.vcard = row.Text(1);
+  if (row.Step()) card.card = UnpackedCard(row.Text(0)), card.vcard = row.Text(1);
   card.loaded = true;
 }
 
@@ -208,7 +209,7 @@ void SyncStore::PutCard(const StoredCard& card) {
   put.Bind(1, card.uid)
       .Bind(2, card.record)
       .Bind(3, static_cast<int64_t>(ContentHash(card.card)))
-      .BindBlob(4, card.card)
+      .BindBlob(4, PackedCard(card.card))
       .Bind(5, card.vcard)
       .Step();
 }

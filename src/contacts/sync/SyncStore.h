@@ -23,7 +23,7 @@ struct StoredCard {
   uint64_t cardHash = 0;  // of `card`
   // Read only when asked for (Load), since most runs need only the hashes.
   bool loaded = false;
-  std::string card;   // the 768 bytes as last exchanged
+  std::string card;   // the 768 bytes as last exchanged (kept packed in the database)
   std::string vcard;  // the vCard as last exchanged, "" when none was
 };
 
