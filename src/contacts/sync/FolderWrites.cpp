@@ -19,8 +19,8 @@ std::string Joined(const std::string& folder, const std::string& name) {
 }
 
 // Created afresh: never opened through a link or a file someone left under its name,
-// which is removed first (only then, so that a new file costs no failing call).
-void WriteTemporary(const std::string& path, const std::string& bytes) {
+// which is removed first (only then, so that the usual case costs no failing call).
+void WriteTemporary(const std::string& path, std::string_view bytes) {
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   FileDescriptor fd(OpenRetrying(path, flags, 0666));
   if (!fd && errno == EEXIST) {
@@ -38,34 +38,59 @@ std::string TemporaryNameOf(const std::string& name) {
   return "." + name + ".norvella-new";
 }
 
-void WriteFolderFiles(const std::string& folder, const std::vector<FolderWrite>& writes) {
-  if (writes.empty()) return;
-  size_t made = 0;
-  auto removeTemporaries = [&](size_t from) {
-    for (size_t k = from; k < made; ++k) ::unlink(Joined(folder, TemporaryNameOf(writes[k].name)).c_str());
-  };
-  try {
-    for (; made < writes.size(); ++made) {
-      WriteTemporary(Joined(folder, TemporaryNameOf(writes[made].name)), writes[made].content);
-    }
-    const FileDescriptor fd(OpenRetrying(folder, O_RDONLY | O_DIRECTORY));
-    if (!fd) throw Failure(SystemMessage(folder, errno));
-    TEST_SEAM(CountWriteStep());
-    if (::syncfs(fd.get()) != 0) throw Failure(SystemMessage(folder, errno));
-  } catch (...) {
-    removeTemporaries(0);
-    throw;
+FolderWriter::FolderWriter(std::string folder) : folder_(std::move(folder)) {}
+
+FolderWriter::~FolderWriter() {
+  if (!finished_) GiveUp();
+}
+
+std::string FolderWriter::PathOf(const std::string& name) const {
+  return Joined(folder_, name);
+}
+
+void FolderWriter::GiveUp() {
+  for (size_t k = renamed_; k < replaced_.size(); ++k)
+    ::unlink(PathOf(TemporaryNameOf(replaced_[k])).c_str());
+  for (const std::string& name : made_) ::unlink(PathOf(name).c_str());
+  made_.clear();
+  replaced_.clear();
+  finished_ = true;
+}
+
+void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
+  const std::string path = PathOf(name);
+  FileDescriptor fd(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+  if (!fd) throw Failure(SystemMessage(path, errno));
+  // Listed before its bytes: a file made in part is removed with the batch.
+  made_.push_back(name);
+  WriteAt(fd.get(), content.data(), content.size(), 0, path);
+  if (::close(fd.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
+}
+
+void FolderWriter::Replace(const std::string& name, std::string_view content) {
+  replaced_.push_back(name);
+  WriteTemporary(PathOf(TemporaryNameOf(name)), content);
+}
+
+void FolderWriter::Finish() {
+  if (made_.empty() && replaced_.empty()) {
+    finished_ = true;
+    return;
   }
-  for (size_t k = 0; k < writes.size(); ++k) {
-    const std::string path = Joined(folder, writes[k].name);
+  // The temporaries' bytes are durable before any of them takes a name: a power cut
+  // after a rename keeps the new content, never an empty or torn file.
+  const FileDescriptor fd(OpenRetrying(folder_, O_RDONLY | O_DIRECTORY));
+  if (!fd) throw Failure(SystemMessage(folder_, errno));
+  TEST_SEAM(CountWriteStep());
+  if (::syncfs(fd.get()) != 0) throw Failure(SystemMessage(folder_, errno));
+  for (; renamed_ < replaced_.size(); ++renamed_) {
+    const std::string& name = replaced_[renamed_];
     TEST_SEAM(CountWriteStep());
-    if (::rename(Joined(folder, TemporaryNameOf(writes[k].name)).c_str(), path.c_str()) != 0) {
-      const int err = errno;
-      removeTemporaries(k);
-      throw Failure(SystemMessage(path, err));
-    }
+    if (::rename(PathOf(TemporaryNameOf(name)).c_str(), PathOf(name).c_str()) != 0)
+      throw Failure(SystemMessage(PathOf(name), errno));
   }
-  SyncFolderOf(Joined(folder, writes.front().name), folder);
+  SyncFile(fd.get(), folder_);
+  finished_ = true;
 }
 
 void RemoveFolderFiles(const std::string& folder, const std::vector<std::string>& names) {

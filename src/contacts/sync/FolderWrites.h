@@ -1,28 +1,51 @@
 // Files of a vCard folder written and removed as one batch, so that a sync of many
-// contacts costs one flush of the disk rather than one per file: each new content goes
-// into a temporary file beside its target (named so that no vdir tool takes it for a
-// contact), then one sync of the file system, the renames, and one sync of the folder.
-// A reader sees each file old or new, never in part.
+// contacts costs one flush of the disk rather than one per file. A file the folder does
+// not hold yet is created afresh under its own name (create, write, close: nothing else
+// is needed for a name no reader has seen); a file it holds gets its new content in a
+// temporary beside it (named so that no vdir tool takes it for a contact), renamed over
+// it after one sync of the file system; one sync of the folder ends the batch.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvella {
 
-struct FolderWrite {
-  std::string name;  // inside the folder
-  std::string content;
-};
+// One batch. Every failure throws Failure naming the file; a batch given up (a failure,
+// or destroyed before Finish) removes its temporaries and the new files it made, so the
+// folder is as it was but for files already renamed, which are whole and new.
+class FolderWriter {
+ public:
+  explicit FolderWriter(std::string folder);
+  ~FolderWriter();
+  FolderWriter(const FolderWriter&) = delete;
+  FolderWriter& operator=(const FolderWriter&) = delete;
 
-// Writes every file; throws Failure naming the file that failed, after removing the
-// temporary files not yet renamed (the files already renamed are whole and new).
-void WriteFolderFiles(const std::string& folder, const std::vector<FolderWrite>& writes);
+  // A name the folder does not hold: O_EXCL, so a file that appeared since the folder was
+  // read is never written over (a failure).
+  void WriteNew(const std::string& name, std::string_view content);
+  // A name the folder holds: replaced whole by Finish.
+  void Replace(const std::string& name, std::string_view content);
+  // The sync that makes every byte written durable, the renames, the sync of the folder
+  // that makes every name durable. Nothing is written after it.
+  void Finish();
+
+ private:
+  std::string PathOf(const std::string& name) const;
+  void GiveUp();
+
+  std::string folder_;
+  std::vector<std::string> made_;      // new files, under their own names
+  std::vector<std::string> replaced_;  // names whose temporaries wait for Finish
+  size_t renamed_ = 0;
+  bool finished_ = false;
+};
 
 // Removes the files (one already gone is no failure) and syncs the folder.
 void RemoveFolderFiles(const std::string& folder, const std::vector<std::string>& names);
 
-// The temporary name of a file being written, which readers of the folder pass over.
+// The temporary name of a file being replaced, which readers of the folder pass over.
 std::string TemporaryNameOf(const std::string& name);
 
 }  // namespace norvella

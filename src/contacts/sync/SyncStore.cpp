@@ -1,13 +1,14 @@
 // The database keeps a rollback journal beside it and syncs fully at each commit
-// (synchronous FULL), so that a commit that returned is on the disk. Three tables: cards
-// by UID (a record at most once; NULL once the card left it), folders by path, and each
-// folder's files by name.
+// (synchronous FULL), so that a commit that returned is on the disk. Four tables: cards
+// by UID (a record at most once; NULL once the card left it), folders by path, each
+// folder's files by name, and per folder the names a run is writing (one line each).
 #include "contacts/sync/SyncStore.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -27,16 +28,27 @@ constexpr const char* kSchema =
     "card BLOB NOT NULL, vcard TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
     "CREATE TABLE IF NOT EXISTS files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, "
-    "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));";
+    "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));"
+    "CREATE TABLE IF NOT EXISTS writing(path TEXT PRIMARY KEY, names TEXT NOT NULL);";
 
-// A prepared statement finalized when it goes.
+// A prepared statement finalized when it goes, or one the store keeps for the run,
+// reset and unbound when it goes.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql, const std::function<void(const std::string&)>& fail) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
     fail_ = fail;
   }
-  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(sqlite3* db, sqlite3_stmt* kept, const std::function<void(const std::string&)>& fail)
+      : db_(db), statement_(kept), kept_(true), fail_(fail) {}
+  ~Statement() {
+    if (!kept_) {
+      sqlite3_finalize(statement_);
+      return;
+    }
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -69,6 +81,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* statement_ = nullptr;
+  bool kept_ = false;
   std::function<void(const std::string&)> fail_;
 };
 
@@ -108,7 +121,18 @@ SyncStore::SyncStore(const std::string& path) : path_(path) {
 // sqlite3_close_v2 lets the connection go with the last of them instead of staying open.
 SyncStore::~SyncStore() {
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (const auto& [sql, statement] : kept_) sqlite3_finalize(statement);
   if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+// A run puts one row per contact: each statement is prepared once, not once a row.
+sqlite3_stmt* SyncStore::Kept(const char* sql) {
+  auto found = kept_.find(sql);
+  if (found != kept_.end()) return found->second;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(db_));
+  kept_.emplace(sql, statement);
+  return statement;
 }
 
 void SyncStore::OpenFresh() {
@@ -155,7 +179,7 @@ std::map<std::string, StoredCard> SyncStore::Cards() {
 
 void SyncStore::Load(StoredCard& card) {
   if (card.loaded) return;
-  Statement row(db_, "SELECT card, vcard FROM cards WHERE uid = ?1",
+  Statement row(db_, Kept("SELECT card, vcard FROM cards WHERE uid = ?1"),
                 [this](const std::string& w) { Fail(w); });
   row.Bind(1, card.uid);
   if (row.Step()) card.card = UnpackedCard(row.Text(0)), card.vcard = row.Text(1);
@@ -188,6 +212,8 @@ std::map<std::string, StoredFile> SyncStore::Files(const std::string& vdir) {
 void SyncStore::Begin() {
   Exec("BEGIN IMMEDIATE");
   inTransaction_ = true;
+  // A folder's row may have gone with a transaction rolled back since.
+  folderIds_.clear();
 }
 
 void SyncStore::Commit() {
@@ -199,12 +225,12 @@ void SyncStore::Commit() {
 void SyncStore::PutCard(const StoredCard& card) {
   auto fail = [this](const std::string& w) { Fail(w); };
   if (card.record > 0) {
-    Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1 AND uid <> ?2", fail);
+    Statement leave(db_, Kept("UPDATE cards SET record = NULL WHERE record = ?1 AND uid <> ?2"), fail);
     leave.Bind(1, card.record).Bind(2, card.uid).Step();
   }
   Statement put(db_,
-                "INSERT OR REPLACE INTO cards(uid, record, card_hash, card, vcard) "
-                "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)",
+                Kept("INSERT OR REPLACE INTO cards(uid, record, card_hash, card, vcard) "
+                     "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)"),
                 fail);
   put.Bind(1, card.uid)
       .Bind(2, card.record)
@@ -215,25 +241,36 @@ void SyncStore::PutCard(const StoredCard& card) {
 }
 
 void SyncStore::ForgetCard(const std::string& uid) {
-  Statement forget(db_, "DELETE FROM cards WHERE uid = ?1", [this](const std::string& w) { Fail(w); });
+  Statement forget(db_, Kept("DELETE FROM cards WHERE uid = ?1"), [this](const std::string& w) { Fail(w); });
   forget.Bind(1, uid).Step();
 }
 
 void SyncStore::LeaveRecord(int64_t record) {
-  Statement leave(db_, "UPDATE cards SET record = NULL WHERE record = ?1",
+  Statement leave(db_, Kept("UPDATE cards SET record = NULL WHERE record = ?1"),
                   [this](const std::string& w) { Fail(w); });
   leave.Bind(1, record).Step();
 }
 
+int64_t SyncStore::FolderId(const std::string& vdir) {
+  auto fail = [this](const std::string& w) { Fail(w); };
+  auto known = folderIds_.find(vdir);
+  if (known != folderIds_.end()) return known->second;
+  Statement folder(db_, Kept("INSERT OR IGNORE INTO folders(path) VALUES(?1)"), fail);
+  folder.Bind(1, vdir).Step();
+  Statement id(db_, Kept("SELECT id FROM folders WHERE path = ?1"), fail);
+  id.Bind(1, vdir);
+  if (!id.Step()) Fail("no row for the folder " + vdir);
+  return folderIds_[vdir] = id.Integer(0);
+}
+
 void SyncStore::PutFile(const std::string& vdir, const StoredFile& file) {
   auto fail = [this](const std::string& w) { Fail(w); };
-  Statement folder(db_, "INSERT OR IGNORE INTO folders(path) VALUES(?1)", fail);
-  folder.Bind(1, vdir).Step();
+  const int64_t folder = FolderId(vdir);
   Statement put(db_,
-                "INSERT OR REPLACE INTO files(folder, name, uid, file_hash, card_hash) "
-                "SELECT id, ?2, ?3, ?4, ?5 FROM folders WHERE path = ?1",
+                Kept("INSERT OR REPLACE INTO files(folder, name, uid, file_hash, card_hash) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5)"),
                 fail);
-  put.Bind(1, vdir)
+  put.Bind(1, folder)
       .Bind(2, file.name)
       .Bind(3, file.uid)
       .Bind(4, static_cast<int64_t>(file.fileHash))
@@ -242,10 +279,39 @@ void SyncStore::PutFile(const std::string& vdir, const StoredFile& file) {
 }
 
 void SyncStore::ForgetFile(const std::string& vdir, const std::string& name) {
-  Statement forget(db_,
-                   "DELETE FROM files WHERE name = ?2 AND folder = (SELECT id FROM folders WHERE path = ?1)",
-                   [this](const std::string& w) { Fail(w); });
+  Statement forget(
+      db_, Kept("DELETE FROM files WHERE name = ?2 AND folder = (SELECT id FROM folders WHERE path = ?1)"),
+      [this](const std::string& w) { Fail(w); });
   forget.Bind(1, vdir).Bind(2, name).Step();
+}
+
+std::vector<std::string> SyncStore::FilesBeingWritten(const std::string& vdir) {
+  Statement row(db_, Kept("SELECT names FROM writing WHERE path = ?1"),
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, vdir);
+  std::vector<std::string> names;
+  if (!row.Step()) return names;
+  const std::string text = row.Text(0);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (end > at) names.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+void SyncStore::PutFilesBeingWritten(const std::string& vdir, const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text.append(name).push_back('\n');
+  Statement put(db_, Kept("INSERT OR REPLACE INTO writing(path, names) VALUES(?1, ?2)"),
+                [this](const std::string& w) { Fail(w); });
+  put.Bind(1, vdir).Bind(2, text).Step();
+}
+
+void SyncStore::ForgetFilesBeingWritten(const std::string& vdir) {
+  Statement forget(db_, Kept("DELETE FROM writing WHERE path = ?1"),
+                   [this](const std::string& w) { Fail(w); });
+  forget.Bind(1, vdir).Step();
 }
 
 int64_t SyncStore::SizeInBytes() {

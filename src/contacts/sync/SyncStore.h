@@ -14,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace norvella {
 
@@ -68,12 +69,21 @@ class SyncStore {
   void PutFile(const std::string& vdir, const StoredFile& file);
   void ForgetFile(const std::string& vdir, const std::string& name);
 
+  // The new files a run writes under their own names, listed (and committed) before the
+  // first of them is made, so that a run cut off in the middle of one knows it for its
+  // own unfinished writing; the run that records the files forgets the list.
+  std::vector<std::string> FilesBeingWritten(const std::string& vdir);
+  void PutFilesBeingWritten(const std::string& vdir, const std::vector<std::string>& names);
+  void ForgetFilesBeingWritten(const std::string& vdir);
+
   // The database's size in bytes, for the figures.
   int64_t SizeInBytes();
 
  private:
   void OpenFresh();
   void Exec(const char* sql);
+  sqlite3_stmt* Kept(const char* sql);
+  int64_t FolderId(const std::string& vdir);
   [[noreturn]] void Fail(const std::string& what);
 
   std::string path_;
@@ -81,6 +91,8 @@ class SyncStore {
   bool created_ = false;
   bool damaged_ = false;
   bool inTransaction_ = false;
+  std::map<const char*, sqlite3_stmt*> kept_;  // by the text's address: each SQL is one literal
+  std::map<std::string, int64_t> folderIds_;   // within the current transaction
 };
 
 }  // namespace norvella

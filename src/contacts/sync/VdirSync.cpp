@@ -52,6 +52,22 @@ std::string CardBytes(const Card& card) {
   return std::string(card.bytes.data(), card.bytes.size());
 }
 
+std::string_view BytesOf(const Card& card) {
+  return std::string_view(card.bytes.data(), card.bytes.size());
+}
+
+// A vCard always ends with its END line: a file that does not, or that holds a zero byte
+// (a power cut leaves a length before its bytes), was cut off while it was written.
+bool IsCutOff(std::string_view content) {
+  while (!content.empty() && (content.back() == '\n' || content.back() == '\r' || content.back() == ' '))
+    content.remove_suffix(1);
+  constexpr std::string_view kEnd = "END:VCARD";
+  if (content.size() < kEnd.size() || content.find('\0') != std::string_view::npos) return true;
+  const std::string_view last = content.substr(content.size() - kEnd.size());
+  return !std::equal(last.begin(), last.end(), kEnd.begin(),
+                     [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; });
+}
+
 Card CardOfBytes(const std::string& bytes) {
   Card card;
   if (bytes.size() == card.bytes.size()) std::copy(bytes.begin(), bytes.end(), card.bytes.begin());
@@ -108,7 +124,6 @@ struct Pair {
   const StoredFile* link = nullptr;
   SyncSides sides;
   SyncAction action = SyncAction::kNothing;
-  std::string written;        // the file's content as this run writes it
   bool conflictCopy = false;  // its vCard begins from the folder's version of the other card
   bool copyFound = false;     // a conflict whose copy a cut-off run made already
 };
@@ -201,8 +216,22 @@ class SyncRun {
     for (const std::string& name : left) ::unlink(PathOf(name).c_str());
   }
 
+  // New files are made under their own names, listed in the store first: one that a run
+  // cut off left in part is that run's own unfinished writing, nobody's contact, and goes
+  // (its card is written again). One it finished is found by content like any other.
+  void RemoveUnfinishedWritings() {
+    beingWritten_ = store_->FilesBeingWritten(folderKey_);
+    for (const std::string& name : beingWritten_) {
+      struct stat status {};
+      const std::string path = PathOf(name);
+      if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      if (IsCutOff(ReadWholeFile(path, kLongestFile))) ::unlink(path.c_str());
+    }
+  }
+
   void ReadFolder() {
     RemoveLeftTemporaries();
+    RemoveUnfinishedWritings();
     for (const std::string& name : VcfNames(folder_)) {
       struct stat status {};
       if (::stat(PathOf(name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
@@ -270,7 +299,7 @@ class SyncRun {
         continue;
       }
       // Only a card changed since can be someone else's.
-      if (ContentHash(CardBytes(cards_[r])) != stored.cardHash && (store_->Load(stored), true) &&
+      if (ContentHash(BytesOf(cards_[r])) != stored.cardHash && (store_->Load(stored), true) &&
           IsAnotherContact(CardOfBytes(stored.card), cards_[r])) {
         leftRecords_.push_back(r);
         continue;
@@ -279,19 +308,27 @@ class SyncRun {
       owned[r] = true;
     }
     // Cards the store does not know, by content and by the UID export gave them before
-    // the store kept one.
-    using ByBytes = std::multimap<std::string, int64_t>;
-    ByBytes unknownByBytes;
-    std::map<int64_t, ByBytes::iterator> unknownAt;
+    // the store kept one; only files can be theirs, so a folder without files needs none.
+    using ByHash = std::multimap<uint64_t, int64_t>;
+    ByHash unknownByHash;
+    std::map<int64_t, ByHash::iterator> unknownAt;
     std::map<std::string, int64_t> unknownByOldUid;
-    for (int64_t r = 1; r <= count; ++r) {
+    for (int64_t r = 1; r <= count && !files_.empty(); ++r) {
       if (!live_[r] || owned[r]) continue;
-      unknownAt[r] = unknownByBytes.emplace(CardBytes(cards_[r]), r);
+      unknownAt[r] = unknownByHash.emplace(ContentHash(BytesOf(cards_[r])), r);
       unknownByOldUid.emplace(CardUid(r, cards_[r]), r);
     }
     auto takeUnknown = [&](int64_t r) {
       owned[r] = true;
-      unknownByBytes.erase(unknownAt[r]);
+      unknownByHash.erase(unknownAt[r]);
+    };
+    // An unknown card that is exactly `card`, 0 for none.
+    auto unknownSameAs = [&](const Card& card) -> int64_t {
+      auto [from, to] = unknownByHash.equal_range(ContentHash(BytesOf(card)));
+      for (auto at = from; at != to; ++at) {
+        if (cards_[at->second] == card) return at->second;
+      }
+      return 0;
     };
 
     std::map<std::string, FolderFile*> byName;
@@ -309,9 +346,8 @@ class SyncRun {
       // A card a cut-off run made again from a file changed there after the card was
       // deleted here: the store never learnt its record.
       if (pair.record == 0 && pair.file != nullptr && pair.file->LaidOut()) {
-        auto same = unknownByBytes.find(CardBytes(*pair.file->LaidOut()));
-        if (same != unknownByBytes.end()) {
-          pair.record = same->second;
+        if (const int64_t same = unknownSameAs(*pair.file->LaidOut())) {
+          pair.record = same;
           takeUnknown(pair.record);
         }
       }
@@ -333,9 +369,8 @@ class SyncRun {
         pair.record = old->second;
         takeUnknown(pair.record);
       } else if (file.LaidOut()) {
-        auto same = unknownByBytes.find(CardBytes(*file.LaidOut()));
-        if (same != unknownByBytes.end()) {
-          pair.record = same->second;
+        if (const int64_t same = unknownSameAs(*file.LaidOut())) {
+          pair.record = same;
           takeUnknown(pair.record);
         }
       }
@@ -345,14 +380,14 @@ class SyncRun {
       file.paired = true;
       pairs_.push_back(pair);
     }
-    std::set<int64_t> paired;
-    for (const Pair& pair : pairs_) paired.insert(pair.record);
+    std::vector<bool> paired(cards_.size(), false);
+    for (const Pair& pair : pairs_) paired[pair.record] = true;
     std::map<int64_t, std::string> uidOfRecord;
     for (const auto& [uid, r] : recordOf_) uidOfRecord[r] = uid;
     std::set<std::string> names;
     for (const FolderFile& file : files_) names.insert(file.name);
     for (int64_t r = 1; r <= count; ++r) {
-      if (!live_[r] || paired.count(r) != 0) continue;
+      if (!live_[r] || paired[r]) continue;
       Pair pair;
       pair.record = r;
       auto uid = uidOfRecord.find(r);
@@ -387,7 +422,7 @@ class SyncRun {
       SyncSides& sides = pair.sides;
       sides.linked = pair.link != nullptr;
       if (pair.record != 0) {
-        sides.card = sides.linked && ContentHash(CardBytes(cards_[pair.record])) == pair.link->cardHash
+        sides.card = sides.linked && ContentHash(BytesOf(cards_[pair.record])) == pair.link->cardHash
                          ? SideState::kSame
                          : SideState::kChanged;
       }
@@ -436,6 +471,9 @@ class SyncRun {
   // A conflict copy that a cut-off run added already is a card the store does not know,
   // holding exactly the copy: it becomes the copy, and no second one is made.
   void FindConflictCopies() {
+    const bool anyConflict = std::any_of(
+        pairs_.begin(), pairs_.end(), [](const Pair& pair) { return pair.action == SyncAction::kConflict; });
+    if (!anyConflict) return;
     std::multimap<std::string, Pair*> unknown;
     for (Pair& pair : pairs_) {
       if (pair.link == nullptr && pair.record != 0) unknown.emplace(CardBytes(cards_[pair.record]), &pair);
@@ -493,8 +531,7 @@ class SyncRun {
     }
     AddCards();
     ChangeCards();
-    WriteFiles();
-    WriteStore();
+    WriteFilesAndStore();
   }
 
   // New cards: from files new there, files changed after their card was deleted here,
@@ -575,63 +612,73 @@ class SyncRun {
     storage_.reset();
   }
 
-  void WriteFiles() {
-    std::vector<FolderWrite> writes;
-    std::vector<std::string> removals;
-    auto write = [&](Pair& pair, int64_t& count) {
-      pair.written = FileFor(pair, cards_[pair.record]);
-      if (pair.file != nullptr && pair.file->content == pair.written && pair.name == pair.file->name) return;
-      writes.push_back({pair.name, pair.written});
-      ++count;
+  // Whether the pair's action writes its file, and so what the store records for it.
+  static bool WritesFile(const Pair& pair) {
+    return pair.action == SyncAction::kWriteFile || pair.action == SyncAction::kConflict ||
+           pair.action == SyncAction::kNewFile;
+  }
+  static bool IsNewName(const Pair& pair) { return pair.file == nullptr || pair.file->name != pair.name; }
+
+  // Each file is made from its card, written and put into the store's transaction at
+  // once, so that no run holds every file at a time. The store commits only after the
+  // folder's sync: a store that names a file always finds it whole on the disk. New
+  // files are listed in the store (one commit) before the first is made; see
+  // RemoveUnfinishedWritings.
+  void WriteFilesAndStore() {
+    std::vector<std::string> fresh;
+    auto listFresh = [&](const Pair& pair) {
+      if (WritesFile(pair) && IsNewName(pair)) fresh.push_back(pair.name);
     };
-    for (Pair& pair : pairs_) {
+    for (const Pair& pair : pairs_) {
+      listFresh(pair);
+      if (pair.action == SyncAction::kNewFile && IsReported(pair.sides, pair.action)) {
+        say_(NameOfCard(cards_[pair.record]) + ": changed here after its file was removed from the folder; " +
+             "the file is back");
+      }
+    }
+    for (const Pair& copy : conflictCopies_) listFresh(copy);
+    if (!fresh.empty()) {
+      // A file a run cut off left in part may still come back after a power cut.
+      fresh.insert(fresh.end(), beingWritten_.begin(), beingWritten_.end());
+      store_->Begin();
+      store_->PutFilesBeingWritten(folderKey_, fresh);
+      store_->Commit();
+      fresh = {};
+    }
+
+    FolderWriter writer(folder_);
+    std::vector<std::string> removals;
+    store_->Begin();
+    auto write = [&](Pair& pair, int64_t& count) {
+      const std::string content = FileFor(pair, cards_[pair.record]);
+      if (IsNewName(pair)) {
+        writer.WriteNew(pair.name, content);
+        ++count;
+      } else if (pair.file->content != content) {
+        writer.Replace(pair.name, content);
+        ++count;
+      }
+      PutPair(pair, content, ContentHash(content));
+    };
+    auto each = [&](Pair& pair) {
       switch (pair.action) {
         case SyncAction::kWriteFile:
         case SyncAction::kConflict:
           write(pair, counts_.filesWritten);
           break;
         case SyncAction::kNewFile:
-          if (IsReported(pair.sides, pair.action)) {
-            say_(NameOfCard(cards_[pair.record]) +
-                 ": changed here after its file was removed from the folder; " + "the file is back");
-          }
           write(pair, counts_.filesAdded);
-          break;
-        case SyncAction::kRemoveFile:
-          removals.push_back(pair.name);
-          ++counts_.filesRemoved;
-          break;
-        default:
-          break;
-      }
-    }
-    for (Pair& copy : conflictCopies_) write(copy, counts_.filesAdded);
-    WriteFolderFiles(folder_, writes);
-    RemoveFolderFiles(folder_, removals);
-  }
-
-  void PutPair(const Pair& pair, const std::string& vcard, uint64_t fileHash) {
-    const std::string bytes = CardBytes(cards_[pair.record]);
-    store_->PutCard({.uid = pair.uid, .record = pair.record, .card = bytes, .vcard = vcard});
-    store_->PutFile(folderKey_, {pair.name, pair.uid, fileHash, ContentHash(bytes)});
-  }
-
-  void WriteStore() {
-    store_->Begin();
-    auto each = [&](const Pair& pair) {
-      switch (pair.action) {
-        case SyncAction::kWriteFile:
-        case SyncAction::kNewFile:
-        case SyncAction::kConflict:
-          PutPair(pair, pair.written, ContentHash(pair.written));
           break;
         case SyncAction::kUpdateCard:
         case SyncAction::kNewCard:
         case SyncAction::kRecord:
           PutPair(pair, pair.file->content, pair.file->hash);
           break;
-        case SyncAction::kDeleteCard:
         case SyncAction::kRemoveFile:
+          removals.push_back(pair.name);
+          ++counts_.filesRemoved;
+          [[fallthrough]];
+        case SyncAction::kDeleteCard:
         case SyncAction::kForget:
           store_->ForgetFile(folderKey_, pair.name);
           store_->ForgetCard(pair.uid);
@@ -640,8 +687,16 @@ class SyncRun {
           break;
       }
     };
-    for (const Pair& pair : pairs_) each(pair);
-    for (const Pair& copy : conflictCopies_) each(copy);
+    // In the order of the names, which are the UIDs the store's rows are found by: its
+    // indexes then grow at their ends instead of all over.
+    std::vector<Pair*> byName;
+    for (Pair& pair : pairs_) byName.push_back(&pair);
+    for (Pair& copy : conflictCopies_) byName.push_back(&copy);
+    std::sort(byName.begin(), byName.end(), [](const Pair* a, const Pair* b) { return a->name < b->name; });
+    for (Pair* pair : byName) each(*pair);
+    writer.Finish();
+    RemoveFolderFiles(folder_, removals);
+    store_->ForgetFilesBeingWritten(folderKey_);
     store_->Commit();
     for (const Pair& pair : pairs_) {
       if (pair.record == 0 || pair.action == SyncAction::kDeleteCard) continue;
@@ -649,6 +704,12 @@ class SyncRun {
       if (hasFile && pair.action != SyncAction::kRemoveFile) ++counts_.contacts;
     }
     counts_.contacts += static_cast<int64_t>(conflictCopies_.size());
+  }
+
+  void PutPair(const Pair& pair, const std::string& vcard, uint64_t fileHash) {
+    const std::string bytes = CardBytes(cards_[pair.record]);
+    store_->PutCard({.uid = pair.uid, .record = pair.record, .card = bytes, .vcard = vcard});
+    store_->PutFile(folderKey_, {pair.name, pair.uid, fileHash, ContentHash(bytes)});
   }
 
   SyncPaths paths_;
@@ -669,7 +730,8 @@ class SyncRun {
   std::vector<int64_t> leftRecords_;
   std::vector<Pair> pairs_;
   std::vector<Pair> conflictCopies_;
-  std::vector<Pair*> newCards_;  // in the order they are added
+  std::vector<Pair*> newCards_;            // in the order they are added
+  std::vector<std::string> beingWritten_;  // by a run cut off, as the store listed them
   int64_t deletions_ = 0;
   SyncCounts counts_;
 };
