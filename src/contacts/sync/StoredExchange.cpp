@@ -49,7 +49,16 @@ void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vca
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || stopped_; });
   if (stopped_) return;
-  waiting_.push_back({record, card, std::string(vcard)});
+  // The UID and the hash are taken here, beside the reading, not on the store's thread.
+  lock.unlock();
+  StoredCard stored{.uid = VCardUid(vcard),
+                    .record = record,
+                    .cardHash = ContentHash(CardBytes(card)),
+                    .card = CardBytes(card),
+                    .vcard = std::string(vcard)};
+  lock.lock();
+  if (stopped_) return;
+  waiting_.push_back({std::move(stored)});
   changed_.notify_all();
 }
 
@@ -63,19 +72,20 @@ void ImportedVCards::Run() {
       taken.swap(waiting_);
       changed_.notify_all();
     }
-    for (const Waiting& waiting : taken) {
+    for (Waiting& waiting : taken) {
       if (store_) Put(waiting);
     }
     taken.clear();
   }
 }
 
-void ImportedVCards::Put(const Waiting& waiting) {
+void ImportedVCards::Put(Waiting& waiting) {
   try {
-    std::string uid = VCardUid(waiting.vcard);
-    if (uid.empty() || store_->HasCardInRecord(uid)) uid = NewCardUid();
-    store_->PutCard(
-        {.uid = uid, .record = waiting.record, .card = CardBytes(waiting.card), .vcard = waiting.vcard});
+    // Most imported cards are new to the store under a UID of their own: one insert.
+    if (!waiting.card.uid.empty() && store_->AddCard(waiting.card)) return;
+    if (waiting.card.uid.empty() || store_->HasCardInRecord(waiting.card.uid))
+      waiting.card.uid = NewCardUid();
+    store_->PutCard(waiting.card);
   } catch (const Failure& failure) {
     Stop(failure);
   }

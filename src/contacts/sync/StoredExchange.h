@@ -15,12 +15,11 @@
 
 #include "base/Failure.h"
 #include "contacts/csv/CardExport.h"
+#include "contacts/sync/SyncStore.h"
 #include "contacts/vcard/VCard.h"
 #include "storage/Card.h"
 
 namespace norvella {
-
-class SyncStore;
 
 // The vCards of an import, put into the store as their cards are added, in one
 // transaction committed only after the cards' journal has: a crash or a refusal before
@@ -47,12 +46,10 @@ class ImportedVCards {
 
  private:
   struct Waiting {
-    int64_t record;
-    Card card;
-    std::string vcard;
+    StoredCard card;  // its UID the vCard's, "" when it has none
   };
   void Run();  // the store's thread
-  void Put(const Waiting& waiting);
+  void Put(Waiting& waiting);
   void Stop(const Failure& failure);
   // Ends the store's thread once it has put what waits, or at once when `dropping`.
   void Finish(bool dropping);

@@ -64,6 +64,14 @@ class Statement {
     sqlite3_bind_int64(statement_, k, value);
     return *this;
   }
+  // False, the statement undone, when it would break a table's constraint (a UID or a
+  // record another row has); any other failure fails as Step does.
+  bool StepUnlessTaken() {
+    const int status = sqlite3_step(statement_);
+    if (status == SQLITE_CONSTRAINT) return false;
+    if (status != SQLITE_DONE && status != SQLITE_ROW) fail_(sqlite3_errmsg(db_));
+    return true;
+  }
   // True while a row is there.
   bool Step() {
     const int status = sqlite3_step(statement_);
@@ -136,8 +144,8 @@ sqlite3_stmt* SyncStore::Kept(const char* sql) {
 }
 
 void SyncStore::OpenFresh() {
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     Fail(db_ != nullptr ? sqlite3_errmsg(db_) : "cannot be opened");
   }
   sqlite3_busy_timeout(db_, 10000);
@@ -187,7 +195,7 @@ void SyncStore::Load(StoredCard& card) {
 }
 
 bool SyncStore::HasCardInRecord(const std::string& uid) {
-  Statement row(db_, "SELECT 1 FROM cards WHERE uid = ?1 AND record IS NOT NULL",
+  Statement row(db_, Kept("SELECT 1 FROM cards WHERE uid = ?1 AND record IS NOT NULL"),
                 [this](const std::string& w) { Fail(w); });
   row.Bind(1, uid);
   return row.Step();
@@ -220,6 +228,19 @@ void SyncStore::Commit() {
   TEST_SEAM(CountWriteStep());
   Exec("COMMIT");
   inTransaction_ = false;
+}
+
+bool SyncStore::AddCard(const StoredCard& card) {
+  Statement add(
+      db_,
+      Kept("INSERT INTO cards(uid, record, card_hash, card, vcard) VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)"),
+      [this](const std::string& w) { Fail(w); });
+  return add.Bind(1, card.uid)
+      .Bind(2, card.record)
+      .Bind(3, static_cast<int64_t>(card.cardHash != 0 ? card.cardHash : ContentHash(card.card)))
+      .BindBlob(4, PackedCard(card.card))
+      .Bind(5, card.vcard)
+      .StepUnlessTaken();
 }
 
 void SyncStore::PutCard(const StoredCard& card) {

@@ -35,6 +35,7 @@ struct StoredFile {
   uint64_t cardHash = 0;  // of the card's bytes then
 };
 
+// One thread at a time uses a store (its connection takes no locks of its own).
 class SyncStore {
  public:
   // Opens the database at `path`, creating it when absent. A file that is no database or
@@ -63,6 +64,9 @@ class SyncStore {
   void Commit();
   // Its hash is taken from its bytes.
   void PutCard(const StoredCard& card);
+  // The same for a card whose UID and record no row has yet, in one statement, its hash
+  // given (0: taken from its bytes); false, with nothing changed, when a row has either.
+  bool AddCard(const StoredCard& card);
   void ForgetCard(const std::string& uid);
   // The card that held `record` no longer does (it was deleted); its UID stays for its files.
   void LeaveRecord(int64_t record);
