@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
@@ -59,11 +60,28 @@ void FolderWriter::GiveUp() {
 
 void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
   const std::string path = PathOf(name);
-  FileDescriptor fd(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
-  if (!fd) throw Failure(SystemMessage(path, errno));
-  // Listed before its bytes: a file made in part is removed with the batch.
-  made_.push_back(name);
-  WriteAt(fd.get(), content.data(), content.size(), 0, path);
+  if (!folderFd_) folderFd_.Reset(OpenRetrying(folder_, O_RDONLY | O_DIRECTORY));
+  if (!folderFd_) throw Failure(SystemMessage(folder_, errno));
+  // A file without a name, given its name once whole: a reader of the folder (a vdir
+  // tool syncing beside us) never sees a contact in part, and a kill leaves none.
+  FileDescriptor fd(::openat(folderFd_.get(), ".", O_TMPFILE | O_WRONLY, 0666));
+  if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+    // A file system without unnamed files: created under its own name, removed with
+    // the batch if it fails, and by the next run if a crash leaves it in part.
+    fd.Reset(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    if (!fd) throw Failure(SystemMessage(path, errno));
+    made_.push_back(name);
+    WriteAt(fd.get(), content.data(), content.size(), 0, path);
+  } else {
+    if (!fd) throw Failure(SystemMessage(path, errno));
+    WriteAt(fd.get(), content.data(), content.size(), 0, path);
+    // Linked as O_EXCL creates: a file that appeared since the folder was read stays.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    TEST_SEAM(CountWriteStep());
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      throw Failure(SystemMessage(path, errno));
+    made_.push_back(name);
+  }
   if (::close(fd.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
 }
 

@@ -1,14 +1,17 @@
 // Files of a vCard folder written and removed as one batch, so that a sync of many
 // contacts costs one flush of the disk rather than one per file. A file the folder does
-// not hold yet is created afresh under its own name (create, write, close: nothing else
-// is needed for a name no reader has seen); a file it holds gets its new content in a
-// temporary beside it (named so that no vdir tool takes it for a contact), renamed over
-// it after one sync of the file system; one sync of the folder ends the batch.
+// not hold yet is written as a file without a name and then given its name (open,
+// write, link, close: one call more than a plain create, and no reader ever sees it in
+// part); a file it holds gets its new content in a temporary beside it (named so that
+// no vdir tool takes it for a contact), renamed over it after one sync of the file
+// system; one sync of the folder ends the batch.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/FileDescriptor.h"
 
 namespace norvella {
 
@@ -36,6 +39,7 @@ class FolderWriter {
   void GiveUp();
 
   std::string folder_;
+  FileDescriptor folderFd_;            // opened at the first new file
   std::vector<std::string> made_;      // new files, under their own names
   std::vector<std::string> replaced_;  // names whose temporaries wait for Finish
   size_t renamed_ = 0;
