@@ -163,12 +163,14 @@ TEST(PublicVCardsE2E, KeptVCardsInTheVersionAskedFor) {
         continue;
       }
       // Only the last line when nothing went astray.
-      EXPECT_TRUE(std::regex_match(kept.out, std::regex("kept: " + std::to_string(fixture.cards) +
-                                                        " cards, [1-9][0-9]* properties\n")))
-          << kept.out << kept.err;
+      const std::string summary = std::string("kept: ")
+                                      .append(std::to_string(fixture.cards))
+                                      .append(" cards, [1-9][0-9]* properties\n");
+      EXPECT_TRUE(std::regex_match(kept.out, std::regex(summary))) << kept.out << kept.err;
       const Outcome fields = RunIn(folder.path(), Check("fields", FixturePath(fixture), folder.File("vant.m"),
                                                         folder.File("kept.vcf")));
-      const std::string expected = "checked: " + std::to_string(fixture.cards) + " cards, ";
+      const std::string expected =
+          std::string("checked: ").append(std::to_string(fixture.cards)).append(" cards, ");
       EXPECT_EQ(fields.out.substr(0, expected.size()), expected) << fields.out << fields.err;
       EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << fields.out;
     }

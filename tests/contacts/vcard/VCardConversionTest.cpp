@@ -94,9 +94,11 @@ TEST(VCardConversion, WhatIsRightStaysAsItIs) {
   EXPECT_EQ(ConvertVCard(Card("3.0", lines), VCardVersion::k30), Card("3.0", lines));
   EXPECT_EQ(ConvertVCard(Card("3.0", lines), VCardVersion::k40), Card("4.0", lines));
   EXPECT_EQ(ConvertVCard(Card("", lines), VCardVersion::k40), Card("4.0", lines));
-  std::string phone = Card("3.0", lines);
-  for (size_t at = phone.find("\r\n"); at != std::string::npos; at = phone.find("\r\n", at + 3))
-    phone.insert(at, "\r");
+  std::string phone;  // CR CR LF line ends, as an iPhone writes them
+  for (const char c : Card("3.0", lines)) {
+    if (c == '\n') phone += '\r';
+    phone += c;
+  }
   EXPECT_EQ(ConvertVCard(phone, VCardVersion::k30), Card("3.0", lines));
 }
 
