@@ -5,6 +5,8 @@
 #
 #   placed FIXTURE CARDS LOSSES    every property on its card, or named in a loss line
 #   fields FIXTURE CARDS EXPORTED  what is on the card in TEL, EMAIL, URL, ORG and ADR
+#   kept FIXTURE VERSION EXPORTED  the vCards exported in VERSION, each property of the
+#                                  fixture in them with its value and types
 import io
 import quopri
 import re
@@ -32,8 +34,9 @@ def Folded(text):
     return "".join(c for c in text.lower() if c.isalnum() and not unicodedata.combining(c))
 
 
-def Properties(path):
-    """Per vCard, its properties as (NAME, params, text or None for binary data)."""
+def Properties(path, keepData=False):
+    """Per vCard, its properties as (NAME, params, text or None for binary data); with
+    keepData, binary data as its base64 text without white space."""
     cards = []
     with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
         text = f.read()
@@ -47,7 +50,7 @@ def Properties(path):
         if name == "END":
             continue
         if "B" in flat or "BASE64" in flat:
-            cards[-1].append((name, params, None))
+            cards[-1].append((name, params, re.sub(r"\s", "", value) if keepData else None))
             continue
         if "QUOTED-PRINTABLE" in flat:
             raw = quopri.decodestring(value.encode("utf-8", "surrogateescape"))
@@ -197,5 +200,74 @@ def Fields(fixture, cardsPath, exportedPath):
     print("checked: %d cards, %d fields" % (len(cards), checked))
 
 
+def Unescaped(text):
+    text = text.replace("\r\n", "\n")
+    return re.sub(r"\\(.)", lambda m: "\n" if m.group(1) in "nN" else m.group(1), text).strip()
+
+
+def Types(params):
+    """The types of a property, lower case: bare 2.1 ones, TYPE values, and PREF=n as pref."""
+    types = set()
+    for p in params:
+        if len(p) == 1:
+            types.add(p[0].lower())
+        elif p[0].upper() == "TYPE":
+            types |= {v.lower() for v in p[1:]}
+        elif p[0].upper() == "PREF":
+            types.add("pref")
+    return types - {"quoted-printable", "base64", "b", "8bit", "7bit"}
+
+
+def Others(params):
+    """The parameters that are no type, encoding or charset, as (NAME, values)."""
+    return {(p[0].upper(), tuple(p[1:])) for p in params
+            if len(p) > 1 and p[0].upper() not in ("TYPE", "PREF", "ENCODING", "CHARSET", "VALUE")}
+
+
+def Kept(fixture, version, exportedPath):
+    vcards = Properties(fixture, keepData=True)
+    with open(exportedPath, encoding="utf-8", newline="") as f:
+        text = f.read()
+    read = list(vobject.readComponents(text))  # a reader that cannot read it raises here
+    exported = Properties(exportedPath, keepData=True)
+    if len(read) != len(vcards) or len(exported) != len(vcards):
+        print("%d vCards, %d exported" % (len(vcards), len(read)))
+    checked = 0
+    for k, (props, out) in enumerate(zip(vcards, exported), 1):
+        versions = [value for name, params, value in out if name == "VERSION"]
+        if versions != [version]:
+            print("card %d: VERSION %r, not %s" % (k, versions, version))
+        left = list(out)
+        for name, params, value in props:
+            if name == "VERSION":
+                continue
+            binary = any(f in {p[-1].upper() for p in params} for f in ("B", "BASE64"))
+            found = None
+            for at, (outName, outParams, outValue) in enumerate(left):
+                if outName != name:
+                    continue
+                if binary:
+                    # 4.0 carries data as a data: address, its type in the address.
+                    data = re.sub(r"^data:[^,]*;base64,", "", outValue or "")
+                    if data == value:
+                        found = at
+                        break
+                elif Unescaped(outValue) == Unescaped(value):
+                    if not binary and not (Types(params) <= Types(outParams)):
+                        print("card %d: %s %r has types %s, not %s" %
+                              (k, name, value[:40], sorted(Types(outParams)), sorted(Types(params))))
+                    if not Others(params) <= Others(outParams):
+                        print("card %d: %s %r lost parameters %s" %
+                              (k, name, value[:40], sorted(Others(params) - Others(outParams))))
+                    found = at
+                    break
+            checked += 1
+            if found is None:
+                print("card %d: %s %r not kept" % (k, name, (value or "")[:60]))
+            else:
+                del left[found]
+    print("kept: %d cards, %d properties" % (len(vcards), checked))
+
+
 if __name__ == "__main__":
-    {"placed": Placed, "fields": Fields}[sys.argv[1]](*sys.argv[2:])
+    {"placed": Placed, "fields": Fields, "kept": Kept}[sys.argv[1]](*sys.argv[2:])

@@ -17,16 +17,26 @@ namespace {
 struct Fixture {
   const char* file;
   int cards;
+  // What vobject says when it refuses the file's own vCard exported in 3.0 and in 4.0,
+  // for what is in the vCard itself and not in its version; nullptr when it reads it.
+  const char* refused30 = nullptr;
+  const char* refused40 = nullptr;
 };
+
+// Lotus Notes writes PROFILE:VCard, which vobject takes for a second BEGIN. Android's
+// picture is cut short (1169 base64 characters, one more than a multiple of four):
+// vobject decodes a 3.0 picture and fails, and leaves a 4.0 data: address undecoded.
+constexpr const char* kProfile = "already has a PROFILE";
+constexpr const char* kBrokenPicture = "Invalid base64-encoded string";
 
 // Every file of the folder, with the number of vCards in it.
 constexpr Fixture kFixtures[] = {
-    {"John_Doe_ANDROID.vcf", 6},
+    {"John_Doe_ANDROID.vcf", 6, kBrokenPicture},
     {"John_Doe_BLACK_BERRY.vcf", 1},
     {"John_Doe_EVOLUTION.vcf", 1},
     {"John_Doe_GMAIL.vcf", 1},
     {"John_Doe_IPHONE.vcf", 1},
-    {"John_Doe_LOTUS_NOTES.vcf", 1},
+    {"John_Doe_LOTUS_NOTES.vcf", 1, kProfile, kProfile},
     {"John_Doe_MAC_ADDRESS_BOOK.vcf", 1},
     {"John_Doe_MS_OUTLOOK.vcf", 1},
     {"gmail-list.vcf", 3},
@@ -102,9 +112,7 @@ TEST(PublicVCardsE2E, EveryPropertyPlacedOrReportedAndStrictRefusesTheLosses) {
 // address and organisation that is on a card comes out as TEL, EMAIL, URL and ORG as
 // vobject reads them, and no town, region or postcode of the fixture's addresses stands
 // in an ADR street. The cards are exported alone, as the program writes a card it has
-// no vCard of; with the vCard kept from the import it is also read back, for the
-// fixtures vobject reads at all (it refuses 2.1 quoted-printable soft breaks, CR CR LF
-// line ends, a broken picture and PROFILE, and the kept vCard has them as it came).
+// no vCard of.
 TEST(PublicVCardsE2E, ExportPutsFieldsWhereReadersLook) {
   for (const Fixture& fixture : kFixtures) {
     SCOPED_TRACE(fixture.file);
@@ -123,18 +131,49 @@ TEST(PublicVCardsE2E, ExportPutsFieldsWhereReadersLook) {
           << option << ": " << fields.out << fields.err;
       EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << option << ": " << fields.out;
     }
-    const Outcome readable =
-        RunIn(folder.path(),
-              "/usr/bin/python3 -c 'import sys, vobject; "
-              "list(vobject.readComponents(open(sys.argv[1], encoding=\"utf-8\", newline=\"\").read()))' " +
-                  Quote(FixturePath(fixture)));
-    if (readable.status != 0) continue;
-    const Outcome kept = RunIn(folder.path(), "\"$NORVELLA\" export --vcard > kept.vcf");
-    ASSERT_EQ(kept.status, 0) << kept.err;
-    const Outcome fields = RunIn(
-        folder.path(), Check("fields", FixturePath(fixture), folder.File("vant.m"), folder.File("kept.vcf")));
-    EXPECT_EQ(fields.out.substr(0, expected.size()), expected) << fields.out << fields.err;
-    EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << fields.out;
+  }
+}
+
+// With the vCard kept from the import, export writes that vCard in the version asked
+// for, whatever version the phone or program wrote (2.1 with quoted-printable, bare
+// types and CR CR LF line ends among them): vobject reads it, finds in it every property
+// of the fixture with its value, types and other parameters, and finds TEL, EMAIL, URL
+// and ORG as on the card.
+TEST(PublicVCardsE2E, KeptVCardsInTheVersionAskedFor) {
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    Folder folder;
+    ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import " + Quote(FixturePath(fixture))).status, 0);
+    struct Export {
+      const char* option;
+      const char* version;
+      const char* refused;
+    };
+    for (const Export& asked :
+         {Export{"--vcard", "3.0", fixture.refused30}, Export{"--vcard=4.0", "4.0", fixture.refused40}}) {
+      SCOPED_TRACE(asked.option);
+      const Outcome exported = RunIn(folder.path(), std::string("\"$NORVELLA\" export ") + asked.option);
+      ASSERT_EQ(exported.status, 0) << exported.err;
+      WriteFile(folder.File("kept.vcf"), exported.out);
+      const Outcome kept =
+          RunIn(folder.path(), Check("kept", FixturePath(fixture), asked.version, folder.File("kept.vcf")));
+      if (asked.refused != nullptr) {
+        EXPECT_NE(kept.status, 0);
+        EXPECT_NE(kept.err.find(asked.refused), std::string::npos) << kept.err;
+        continue;
+      }
+      // Only the last line when nothing went astray.
+      const std::string summary = std::string("kept: ")
+                                      .append(std::to_string(fixture.cards))
+                                      .append(" cards, [1-9][0-9]* properties\n");
+      EXPECT_TRUE(std::regex_match(kept.out, std::regex(summary))) << kept.out << kept.err;
+      const Outcome fields = RunIn(folder.path(), Check("fields", FixturePath(fixture), folder.File("vant.m"),
+                                                        folder.File("kept.vcf")));
+      const std::string expected =
+          std::string("checked: ").append(std::to_string(fixture.cards)).append(" cards, ");
+      EXPECT_EQ(fields.out.substr(0, expected.size()), expected) << fields.out << fields.err;
+      EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << fields.out;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // timer runs: vdirsyncer sync, norvella sync, vdirsyncer sync.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -299,8 +300,8 @@ namespace norvella::e2e {
 namespace {
 
 // Without a server: an imported vCard's card exports as it came, its UID and all, and
-// with only the property whose line changed written anew; export --vdir leaves a file
-// changed since it wrote it as it is, and says to sync.
+// with only the property whose line changed written anew (in the version asked for); export --vdir leaves a
+// file changed since it wrote it as it is, and says to sync.
 TEST(StoredExchangeE2E, ACardExportsTheVCardItCameFrom) {
   Folder folder;
   WriteFile(folder.File("vant.m"), "");
@@ -318,6 +319,15 @@ TEST(StoredExchangeE2E, ACardExportsTheVCardItCameFrom) {
   std::multiset<std::string> changed = Properties(kOlga);
   changed.erase("EMAIL;TYPE=INTERNET:olga@example.ru");
   changed.insert("EMAIL;TYPE=INTERNET:olga@example.se");
+  // Asked for 4.0, the kept 3.0 vCard comes out as 4.0, its photo a data: address.
+  changed.erase("VERSION:3.0");
+  changed.insert("VERSION:4.0");
+  const std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:";
+  const auto found = std::find_if(changed.begin(), changed.end(),
+                                  [&](const std::string& line) { return line.starts_with(photo); });
+  ASSERT_NE(found, changed.end());
+  changed.insert(std::string("PHOTO:data:image/jpeg;base64,").append(*found, photo.size()));
+  changed.erase(found);
   EXPECT_EQ(Properties(RunIn(folder.path(), "\"$NORVELLA\" export --vcard=4.0").out), changed);
 
   const Outcome first = RunIn(folder.path(), "\"$NORVELLA\" export --vdir book");

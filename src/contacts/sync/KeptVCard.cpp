@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contacts/CardContact.h"
+#include "contacts/vcard/VCardConversion.h"
 #include "contacts/vcard/VCardText.h"
 
 namespace norvella {
@@ -71,13 +72,6 @@ int KindOf(const std::string& name) {
   return -1;
 }
 
-bool IsVersion4(std::string_view vcard) {
-  for (const VCardContentLine& line : VCardContentLines(vcard)) {
-    if (line.name == "VERSION") return line.raw.find("4.0") != std::string_view::npos;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
@@ -85,8 +79,9 @@ std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Ca
   const Contact now = ContactFromCard(card);
   if (VCardTexts(lastVCard).empty()) return WriteVCard(now, version, uid);
   const Contact before = ContactFromCard(lastCard);
-  const VCardVersion baseVersion = IsVersion4(lastVCard) ? VCardVersion::k40 : VCardVersion::k30;
-  const std::string fresh = WriteVCard(now, baseVersion, uid);
+  const VCardSyntax baseSyntax = VCardSyntaxOf(VCardTexts(lastVCard).front());
+  const std::string fresh =
+      WriteVCard(now, baseSyntax == VCardSyntax::k40 ? VCardVersion::k40 : VCardVersion::k30, uid);
   const std::vector<VCardContentLine> freshLines = VCardContentLines(fresh);
 
   const std::vector<Kind>& kinds = Kinds();
@@ -96,7 +91,8 @@ std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Ca
   auto writeKind = [&](std::string& out, size_t kind) {
     written[kind] = true;
     for (const VCardContentLine& line : freshLines) {
-      if (KindOf(line.name) == static_cast<int>(kind)) out += line.raw;
+      if (KindOf(line.name) != static_cast<int>(kind)) continue;
+      out += baseSyntax == VCardSyntax::k21 ? VCardLinesIn21(line.raw) : std::string(line.raw);
     }
   };
 

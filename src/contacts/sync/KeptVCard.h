@@ -16,6 +16,12 @@ namespace norvella {
 // The card as vCard. `lastVCard` and `lastCard` are the vCard and the card as last
 // exchanged; with no `lastVCard` the card is written whole in `version`. The UID is
 // `uid` whatever the base says, since a card's UID is its own for life.
+// With a base, the result is in the base's own version, and a property written afresh
+// takes that version's syntax (2.1's bare types and quoted-printable too). A vdir's
+// file is written as it comes from here: an unchanged card's file stays byte for byte
+// what the server has (a file written in another version would be a change to every
+// file at every sync), and only the changed properties differ. export --vcard, which
+// promises a version, converts the result (StoredExchange).
 std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
                       VCardVersion version, std::string_view uid);
 

@@ -10,6 +10,7 @@
 #include "contacts/sync/CardIdentity.h"
 #include "contacts/sync/KeptVCard.h"
 #include "contacts/sync/SyncStore.h"
+#include "contacts/vcard/VCardConversion.h"
 #include "contacts/vcard/VCardExport.h"
 #include "contacts/vcard/VCardText.h"
 
@@ -174,7 +175,9 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
                                        : WriteVCard(ContactFromCard(card), version, uid);
         if (!same || before != card || known->second.vcard != vcard)
           changed.push_back({.uid = uid, .record = record, .card = CardBytes(card), .vcard = vcard});
-        text += vcard;
+        // The store keeps the vCard in its own version, as the phone or server has it;
+        // the reader of this export gets the version it asked for.
+        text += same ? ConvertVCard(vcard, version) : vcard;
         if (text.size() >= kFlushSize) {
           sink(text);
           text.clear();

@@ -70,9 +70,10 @@ class ImportedVCards {
 void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
                         const std::vector<Card>& cards, const std::vector<std::string>& vcards);
 
-// Writes every live card of the file at `cardPath` to `sink` as vCard, each with its UID
-// and its vCard as last exchanged rewritten where its lines changed, and remembers what
-// was written. Returns the count. A store that cannot be opened or written (a card
+// Writes every live card of the file at `cardPath` to `sink` as vCard in `version`, each
+// with its UID and its vCard as last exchanged rewritten where its lines changed, then
+// converted to `version`; remembers what was written, in the kept vCard's own version.
+// Returns the count. A store that cannot be opened or written (a card
 // folder without write access) leaves the export as it is without one, each card under
 // the UID of its record and line 1, and `note` saying so.
 int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePath, VCardVersion version,

@@ -4,8 +4,6 @@
 // quoted-printable, escapes, components) onto a contact, now that its version is known.
 #include "contacts/vcard/VCard.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -13,8 +11,9 @@
 
 #include "base/ByteRuns.h"
 #include "base/Text.h"
-#include "base/Utf8.h"
 #include "base/VisibleText.h"
+#include "contacts/vcard/VCardProperty.h"
+#include "contacts/vcard/VCardText.h"
 
 namespace norvella {
 
@@ -22,104 +21,12 @@ namespace {
 
 enum class Version { k21, k30, k40 };
 
-struct Parameter {
-  std::string name;                 // upper case; "TYPE" for a bare 2.1 parameter
-  std::vector<std::string> values;  // as written, quotes removed
-};
-
-struct Property {
-  int64_t line = 0;
-  std::string group;  // upper case, "" when none
-  std::string name;   // upper case
-  std::vector<Parameter> parameters;
-  std::string value;  // raw: still encoded and escaped
-};
+using Parameter = VCardParameter;
+using Property = VCardProperty;
 
 struct ReadProblem {
   std::string text;
 };
-
-bool IsEncodingWord(const std::string& upper) {
-  return upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "B" || upper == "8BIT" ||
-         upper == "7BIT";
-}
-
-// Splits at `separator` where it is neither inside double quotes nor escaped.
-std::vector<std::string> SplitOutside(std::string_view text, char separator, bool honourEscapes) {
-  std::vector<std::string> parts(1);
-  bool quoted = false;
-  for (size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (honourEscapes && c == '\\' && k + 1 < text.size()) {
-      parts.back() += c;
-      parts.back() += text[++k];
-    } else if (!honourEscapes && c == '"') {
-      quoted = !quoted;
-      parts.back() += c;
-    } else if (c == separator && !quoted) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
-
-std::string Unquoted(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-    return std::string(text.substr(1, text.size() - 2));
-  return std::string(text);
-}
-
-// "group.NAME;PARAM=a,b;BARE:value" split; nothing when the line has no colon.
-std::optional<Property> SplitLine(std::string_view line, int64_t number) {
-  bool quoted = false;
-  size_t colon = std::string_view::npos;
-  for (size_t k = 0; k < line.size(); ++k) {
-    if (line[k] == '"') quoted = !quoted;
-    if (line[k] == ':' && !quoted) {
-      colon = k;
-      break;
-    }
-  }
-  if (colon == std::string_view::npos) return std::nullopt;
-  Property property;
-  property.line = number;
-  property.value = std::string(line.substr(colon + 1));
-  const std::vector<std::string> head = SplitOutside(line.substr(0, colon), ';', false);
-  std::string name = head[0];
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    property.group = AsciiUpper(name.substr(0, dot));
-    name = name.substr(dot + 1);
-  }
-  property.name = AsciiUpper(name);
-  for (size_t k = 1; k < head.size(); ++k) {
-    const std::string& text = head[k];
-    const size_t equals = text.find('=');
-    Parameter parameter;
-    std::string values;
-    if (equals == std::string::npos) {
-      const std::string upper = AsciiUpper(text);
-      parameter.name = IsEncodingWord(upper) ? "ENCODING" : "TYPE";
-      values = text;
-    } else {
-      parameter.name = AsciiUpper(text.substr(0, equals));
-      values = text.substr(equals + 1);
-    }
-    for (const std::string& value : SplitOutside(values, ',', false))
-      parameter.values.push_back(Unquoted(value));
-    property.parameters.push_back(std::move(parameter));
-  }
-  return property;
-}
-
-const Parameter* FindParameter(const Property& property, std::string_view name) {
-  for (const Parameter& parameter : property.parameters) {
-    if (parameter.name == name) return &parameter;
-  }
-  return nullptr;
-}
 
 std::vector<std::string> TypesOf(const Property& property, bool& preferred) {
   std::vector<std::string> types;
@@ -127,7 +34,7 @@ std::vector<std::string> TypesOf(const Property& property, bool& preferred) {
     if (parameter.name == "PREF") preferred = true;
     if (parameter.name != "TYPE") continue;
     for (const std::string& listed : parameter.values) {
-      for (const std::string& value : SplitOutside(listed, ',', false)) {
+      for (const std::string& value : SplitVCardOutside(listed, ',', false)) {
         const std::string type = AsciiLower(value);
         if (type == "pref") {
           preferred = true;
@@ -138,46 +45,6 @@ std::vector<std::string> TypesOf(const Property& property, bool& preferred) {
     }
   }
   return types;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::optional<std::string> QuotedPrintable(std::string_view text) {
-  std::string out;
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] != '=') {
-      out += text[k];
-      continue;
-    }
-    if (k + 1 == text.size()) break;  // a soft line break left at the very end
-    if (k + 2 >= text.size()) return std::nullopt;
-    const int high = HexDigit(text[k + 1]);
-    const int low = HexDigit(text[k + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    k += 2;
-  }
-  return out;
-}
-
-std::optional<std::string> FromCharset(const std::string& bytes, const std::string& charset) {
-  const iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(bytes.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* at = out.data();
-  size_t outLeft = out.size();
-  const size_t done = ::iconv(converter, &in, &inLeft, &at, &outLeft);
-  ::iconv_close(converter);
-  if (done == static_cast<size_t>(-1)) return std::nullopt;
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 // Backslash escapes of text values: \n and \N a line break, \\ \, \; \: the character.
@@ -247,38 +114,9 @@ class CardReader {
 
   // The raw value with its transfer encoding and charset undone, as UTF-8 still escaped.
   std::string Decoded(const Property& property) const {
-    std::string value = property.value;
-    if (const Parameter* encoding = FindParameter(property, "ENCODING")) {
-      const std::string how = encoding->values.empty() ? "" : AsciiUpper(encoding->values.front());
-      if (how == "QUOTED-PRINTABLE") {
-        const std::optional<std::string> decoded = QuotedPrintable(value);
-        if (!decoded) Fail(property, "broken quoted-printable text");
-        value = *decoded;
-      }
-    }
-    if (const Parameter* charset = FindParameter(property, "CHARSET")) {
-      const std::string name = charset->values.empty() ? "" : charset->values.front();
-      if (AsciiUpper(name) != "UTF-8") {
-        const std::optional<std::string> converted = FromCharset(value, name);
-        if (!converted)
-          Fail(property, "the text is not in the charset \"" + VisibleExcerpt(name) + "\", or it is unknown");
-        value = *converted;
-      }
-    }
-    if (!IsUtf8(value)) {
-      // Phones that write 2.1 without a charset use their own 8-bit one, nearly always Windows-1252.
-      if (version_ != Version::k21) Fail(property, "the text is not UTF-8");
-      value = FromCharset(value, "WINDOWS-1252").value_or(value);
-      if (!IsUtf8(value)) Fail(property, "the text is not UTF-8");
-    }
-    return value;
-  }
-
-  bool IsBinary(const Property& property) const {
-    const Parameter* encoding = FindParameter(property, "ENCODING");
-    if (encoding == nullptr || encoding->values.empty()) return false;
-    const std::string how = AsciiUpper(encoding->values.front());
-    return how == "BASE64" || how == "B";
+    DecodedVCardValue decoded = DecodeVCardValue(property, version_ == Version::k21);
+    if (!decoded.problem.empty()) Fail(property, decoded.problem);
+    return std::move(decoded.text);
   }
 
   std::string Text(const Property& property) const { return Unescaped(Decoded(property)); }
@@ -286,12 +124,12 @@ class CardReader {
   // The components of a structured value, each a list of values (a list only from 3.0 on).
   std::vector<std::vector<std::string>> Components(const Property& property) const {
     std::vector<std::vector<std::string>> components;
-    for (const std::string& component : SplitOutside(Decoded(property), ';', true)) {
+    for (const std::string& component : SplitVCardOutside(Decoded(property), ';', true)) {
       std::vector<std::string> values;
       if (version_ == Version::k21) {
         values.push_back(Unescaped(component));
       } else {
-        for (const std::string& value : SplitOutside(component, ',', true))
+        for (const std::string& value : SplitVCardOutside(component, ',', true))
           values.push_back(Unescaped(value));
       }
       components.push_back(std::move(values));
@@ -366,7 +204,7 @@ class CardReader {
   // Places the property on the contact; false when it has no place there.
   bool Apply(const Property& property) {
     const std::string& name = property.name;
-    if (IsBinary(property)) return false;
+    if (IsBinaryVCardValue(property)) return false;
     if (ApplyMore(property)) return true;
     if (name == "FN") {
       return KeepOnce(contact_.formattedName, Text(property));
@@ -478,7 +316,7 @@ class CardReader {
     const size_t time = text.find('T');
     if (time != std::string::npos) text.erase(time);
     text = Birthday(text);
-    const Parameter* omit = FindParameter(property, "X-APPLE-OMIT-YEAR");
+    const Parameter* omit = FindVCardParameter(property, "X-APPLE-OMIT-YEAR");
     const std::string omitted = omit != nullptr && !omit->values.empty() ? omit->values.front() : "1604";
     if (text.size() == 10 && text.compare(0, 4, omitted) == 0 && text[4] == '-') text = "--" + text.substr(5);
     return text;
@@ -517,7 +355,7 @@ class CardReader {
     address.region = Component(parts, 4);
     address.postcode = Component(parts, 5);
     address.country = Component(parts, 6);
-    if (const Parameter* label = FindParameter(property, "LABEL")) {
+    if (const Parameter* label = FindVCardParameter(property, "LABEL")) {
       if (!label->values.empty()) address.label = LabelParameter(label->values);
     }
     contact_.addresses.push_back(std::move(address));
@@ -689,7 +527,7 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
         throw ReadProblem{where() + ": property " + VisibleExcerpt(name) + ": longer than " +
                           std::to_string(kLongestVCardProperty) + " bytes"};
       }
-      std::optional<Property> property = SplitLine(line, number);
+      std::optional<Property> property = SplitVCardLine(line, number);
       if (!property) {
         // Other readers pass over such a line; so does this one, and says so.
         if (passedOver != nullptr) {
@@ -772,22 +610,6 @@ std::string QuotedParameter(std::string_view text) {
   return out + "\"";
 }
 
-// Appends the content line, folded so that no line is longer than 75 bytes and no
-// UTF-8 character is cut.
-void AppendLine(std::string& out, std::string_view line) {
-  size_t limit = 75;
-  while (line.size() > limit) {
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line.substr(0, cut));
-    out += "\r\n ";
-    line.remove_prefix(cut);
-    limit = 74;  // the space that starts a continuation counts
-  }
-  out.append(line);
-  out += "\r\n";
-}
-
 std::string TypeList(const std::vector<std::string>& types, VCardVersion version) {
   std::string out;
   for (const std::string& type : types) {
@@ -802,14 +624,14 @@ std::string TypeList(const std::vector<std::string>& types, VCardVersion version
 std::string WriteVCard(const Contact& contact, VCardVersion version, std::string_view uid) {
   const bool v3 = version == VCardVersion::k30;
   std::string out;
-  AppendLine(out, "BEGIN:VCARD");
-  AppendLine(out, v3 ? "VERSION:3.0" : "VERSION:4.0");
-  if (!uid.empty()) AppendLine(out, "UID:" + Escaped(uid));
-  AppendLine(out, "FN:" + Escaped(contact.formattedName));
-  AppendLine(out, "N:" + Escaped(contact.family) + ";" + Escaped(contact.given) + ";" +
-                      Escaped(contact.additional) + ";" + Escaped(contact.prefixes) + ";" +
-                      Escaped(contact.suffixes));
-  if (!contact.organisation.empty()) AppendLine(out, "ORG:" + Escaped(contact.organisation));
+  AppendFoldedVCardLine(out, "BEGIN:VCARD");
+  AppendFoldedVCardLine(out, v3 ? "VERSION:3.0" : "VERSION:4.0");
+  if (!uid.empty()) AppendFoldedVCardLine(out, "UID:" + Escaped(uid));
+  AppendFoldedVCardLine(out, "FN:" + Escaped(contact.formattedName));
+  AppendFoldedVCardLine(out, "N:" + Escaped(contact.family) + ";" + Escaped(contact.given) + ";" +
+                                 Escaped(contact.additional) + ";" + Escaped(contact.prefixes) + ";" +
+                                 Escaped(contact.suffixes));
+  if (!contact.organisation.empty()) AppendFoldedVCardLine(out, "ORG:" + Escaped(contact.organisation));
   for (const ContactAddress& address : contact.addresses) {
     std::string street;
     for (const std::string& line : address.street) street += (street.empty() ? "" : "\n") + line;
@@ -817,49 +639,50 @@ std::string WriteVCard(const Contact& contact, VCardVersion version, std::string
     if (address.preferred) types.push_back("pref");
     std::string head = "ADR" + TypeList(types, version);
     if (!v3 && !address.label.empty()) head += ";LABEL=" + QuotedParameter(address.label);
-    AppendLine(out, head + ":;;" + Escaped(street) + ";" + Escaped(address.locality) + ";" +
-                        Escaped(address.region) + ";" + Escaped(address.postcode) + ";" +
-                        Escaped(address.country));
+    AppendFoldedVCardLine(out, head + ":;;" + Escaped(street) + ";" + Escaped(address.locality) + ";" +
+                                   Escaped(address.region) + ";" + Escaped(address.postcode) + ";" +
+                                   Escaped(address.country));
     if (v3 && !address.label.empty())
-      AppendLine(out, "LABEL" + TypeList(types, version) + ":" + Escaped(address.label));
+      AppendFoldedVCardLine(out, "LABEL" + TypeList(types, version) + ":" + Escaped(address.label));
   }
-  if (!contact.title.empty()) AppendLine(out, "TITLE:" + Escaped(contact.title));
-  if (!contact.role.empty()) AppendLine(out, "ROLE:" + Escaped(contact.role));
+  if (!contact.title.empty()) AppendFoldedVCardLine(out, "TITLE:" + Escaped(contact.title));
+  if (!contact.role.empty()) AppendFoldedVCardLine(out, "ROLE:" + Escaped(contact.role));
   // A label of the user's own goes with its property in a group, as phones write it.
   int group = 0;
   for (const ContactPhone& phone : contact.phones) {
     const std::string item = phone.label.empty() ? "" : "item" + std::to_string(++group);
-    AppendLine(out, (item.empty() ? "" : item + ".") + "TEL" + TypeList(phone.types, version) + ":" +
-                        Escaped(phone.number));
-    if (!item.empty()) AppendLine(out, item + ".X-ABLabel:" + Escaped(phone.label));
+    AppendFoldedVCardLine(out, (item.empty() ? "" : item + ".") + "TEL" + TypeList(phone.types, version) +
+                                   ":" + Escaped(phone.number));
+    if (!item.empty()) AppendFoldedVCardLine(out, item + ".X-ABLabel:" + Escaped(phone.label));
   }
   for (const std::string& email : contact.emails) {
-    AppendLine(out, (v3 ? "EMAIL;TYPE=INTERNET:" : "EMAIL:") + Escaped(email));
+    AppendFoldedVCardLine(out, (v3 ? "EMAIL;TYPE=INTERNET:" : "EMAIL:") + Escaped(email));
   }
-  for (const std::string& url : contact.urls) AppendLine(out, "URL:" + Escaped(url));
+  for (const std::string& url : contact.urls) AppendFoldedVCardLine(out, "URL:" + Escaped(url));
   if (!contact.nicknames.empty()) {
     std::string nicknames;
     for (const std::string& nickname : contact.nicknames)
       nicknames += (nicknames.empty() ? "" : ",") + Escaped(nickname);
-    AppendLine(out, "NICKNAME:" + nicknames);
+    AppendFoldedVCardLine(out, "NICKNAME:" + nicknames);
   }
-  for (const std::string& im : contact.ims) AppendLine(out, "IMPP:" + Escaped(im));
+  for (const std::string& im : contact.ims) AppendFoldedVCardLine(out, "IMPP:" + Escaped(im));
   for (const ContactRelation& relation : contact.related) {
     if (!v3) {
       const std::vector<std::string> how =
           relation.how.empty() ? std::vector<std::string>{} : std::vector<std::string>{relation.how};
-      AppendLine(out, "RELATED" + TypeList(how, version) + ";VALUE=text:" + Escaped(relation.name));
+      AppendFoldedVCardLine(out,
+                            "RELATED" + TypeList(how, version) + ";VALUE=text:" + Escaped(relation.name));
       continue;
     }
     const std::string item = "item" + std::to_string(++group);
-    AppendLine(out, item + ".X-ABRELATEDNAMES:" + Escaped(relation.name));
-    if (!relation.how.empty()) AppendLine(out, item + ".X-ABLabel:" + Escaped(relation.how));
+    AppendFoldedVCardLine(out, item + ".X-ABRELATEDNAMES:" + Escaped(relation.name));
+    if (!relation.how.empty()) AppendFoldedVCardLine(out, item + ".X-ABLabel:" + Escaped(relation.how));
   }
-  if (!contact.birthday.empty()) AppendLine(out, "BDAY:" + Escaped(contact.birthday));
+  if (!contact.birthday.empty()) AppendFoldedVCardLine(out, "BDAY:" + Escaped(contact.birthday));
   if (!contact.anniversary.empty())
-    AppendLine(out, (v3 ? "X-ANNIVERSARY:" : "ANNIVERSARY:") + Escaped(contact.anniversary));
-  if (!contact.note.empty()) AppendLine(out, "NOTE:" + Escaped(contact.note));
-  AppendLine(out, "END:VCARD");
+    AppendFoldedVCardLine(out, (v3 ? "X-ANNIVERSARY:" : "ANNIVERSARY:") + Escaped(contact.anniversary));
+  if (!contact.note.empty()) AppendFoldedVCardLine(out, "NOTE:" + Escaped(contact.note));
+  AppendFoldedVCardLine(out, "END:VCARD");
   return out;
 }
 

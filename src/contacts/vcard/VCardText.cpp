@@ -77,16 +77,49 @@ std::vector<VCardContentLine> VCardContentLines(std::string_view card) {
   return lines;
 }
 
+std::vector<std::string_view> VCardPhysicalLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t at = 0;
+  while (at < text.size()) lines.push_back(WithoutLineEnd(NextPhysical(text, at)));
+  return lines;
+}
+
+std::string UnfoldedVCardLine(std::string_view raw) {
+  std::string unfolded;
+  size_t at = 0;
+  const bool quotedPrintable =
+      AsciiUpper(raw.substr(0, raw.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+  while (at < raw.size()) {
+    const bool first = at == 0;
+    std::string_view piece = WithoutLineEnd(NextPhysical(raw, at));
+    if (!first && quotedPrintable && unfolded.ends_with('=')) {
+      unfolded.pop_back();  // a soft break: the next line goes on where this one stopped
+    } else if (!first && !piece.empty()) {
+      piece.remove_prefix(1);  // a fold: its space or tab is no part of the value
+    }
+    unfolded += piece;
+  }
+  return unfolded;
+}
+
+void AppendFoldedVCardLine(std::string& out, std::string_view line) {
+  size_t limit = 75;
+  while (line.size() > limit) {
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line.substr(0, cut));
+    out += "\r\n ";
+    line.remove_prefix(cut);
+    limit = 74;  // the space that starts a continuation counts
+  }
+  out.append(line);
+  out += "\r\n";
+}
+
 std::string VCardUid(std::string_view card) {
   for (const VCardContentLine& line : VCardContentLines(card)) {
     if (line.name != "UID") continue;
-    std::string unfolded;
-    size_t at = 0;
-    while (at < line.raw.size()) {
-      std::string_view piece = WithoutLineEnd(NextPhysical(line.raw, at));
-      if (!unfolded.empty() && !piece.empty()) piece.remove_prefix(1);
-      unfolded += piece;
-    }
+    const std::string unfolded = UnfoldedVCardLine(line.raw);
     const size_t colon = unfolded.find(':');
     return colon == std::string::npos ? "" : std::string(TrimWhiteSpace(unfolded.substr(colon + 1)));
   }

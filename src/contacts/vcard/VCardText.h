@@ -23,6 +23,17 @@ struct VCardContentLine {
 // The content lines of one card, BEGIN and END included.
 std::vector<VCardContentLine> VCardContentLines(std::string_view card);
 
+// The physical lines of the text without their line ends.
+std::vector<std::string_view> VCardPhysicalLines(std::string_view text);
+
+// The content line as one logical line, without its line end: each fold's line end and
+// the space or tab after it removed, and each quoted-printable soft break's '=' and line end.
+std::string UnfoldedVCardLine(std::string_view raw);
+
+// Appends the logical line folded so that no physical line is longer than 75 bytes and
+// no UTF-8 character is cut, each ended by CR LF.
+void AppendFoldedVCardLine(std::string& out, std::string_view line);
+
 // The card's UID as written (the value after the colon, unfolded), or "".
 std::string VCardUid(std::string_view card);
 

@@ -74,5 +74,31 @@ TEST(KeptVCard, TheUidIsTheCards) {
   EXPECT_EQ(whole, WriteVCard(ReadVCards(whole).contacts.at(0), VCardVersion::k40, "u-2"));
 }
 
+// A card kept as 2.1, as Outlook writes it: a property written afresh takes 2.1's
+// syntax (bare types, quoted-printable for line breaks and letters beyond ASCII), so
+// that the card stays readable by what wrote it; every other line stays as it was.
+TEST(KeptVCard, AFreshPropertyInACardKeptAs21Takes21sSyntax) {
+  const std::string outlook =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
+      "TEL;WORK;VOICE:(111) 555-1111\r\nNOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond\r\n"
+      "X-MS-OL-DESIGN;CHARSET=utf-8:<card/>\r\nEND:VCARD\r\n";
+  const Card base = CardOf(outlook.c_str());
+  Card card = base;
+  card.SetLine(9, "Tel. work (111) 555-2222");
+  card.SetLine(11,
+               "zweite Zeile f\x81r Gr\x81\xE1"
+               "e");  // code page 437: "für Grüße"
+  const std::string kept = KeptVCard(outlook, base, card, VCardVersion::k30, "u-21");
+  EXPECT_EQ(kept,
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
+            "TEL;WORK;VOICE:(111) 555-2222\r\n"
+            "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:first=0D=0Azweite Zeile f=C3=\r\n"
+            "=BCr Gr=C3=BC=C3=9Fe\r\n"
+            "X-MS-OL-DESIGN;CHARSET=utf-8:<card/>\r\nUID:u-21\r\nEND:VCARD\r\n");
+  const VCardRead read = ReadVCards(kept);
+  ASSERT_EQ(read.contacts.size(), 1u) << read.problem;
+  EXPECT_EQ(LayOutContact(read.contacts[0]).card, card);
+}
+
 }  // namespace
 }  // namespace norvella::testing
