@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <system_error>
 
 #include "base/Failure.h"
 #include "contacts/CardContact.h"
@@ -38,7 +39,11 @@ ImportedVCards::ImportedVCards(const std::string& storePath) : storePath_(storeP
     Stop(failure);
     return;
   }
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a memory limit): the cards are kept as they come instead.
+  }
 }
 
 ImportedVCards::~ImportedVCards() {
@@ -59,6 +64,12 @@ void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vca
                     .vcard = std::string(vcard)};
   lock.lock();
   if (stopped_) return;
+  if (!thread_.joinable()) {
+    lock.unlock();
+    Waiting waiting{std::move(stored)};
+    if (store_) Put(waiting);
+    return;
+  }
   waiting_.push_back({std::move(stored)});
   changed_.notify_all();
 }

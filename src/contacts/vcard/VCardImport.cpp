@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "base/Failure.h"
@@ -191,9 +192,14 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
     piece->text = text.substr(0, cut);
     text.erase(0, cut);
     if (running.size() == kWorkers) takeFirst();
-    std::future<void> work = std::async(std::launch::async, [piece, &sourceName] {
-      AddContacts(piece->text, sourceName, piece->read, &piece->moved);
-    });
+    auto read = [piece, &sourceName] { AddContacts(piece->text, sourceName, piece->read, &piece->moved); };
+    std::future<void> work;
+    try {
+      work = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+      // No thread to be had (a memory limit): the piece is read when it is taken.
+      work = std::async(std::launch::deferred, read);
+    }
     running.emplace_back(std::move(piece), std::move(work));
   }
   while (!running.empty() && out.problem.empty()) takeFirst();
