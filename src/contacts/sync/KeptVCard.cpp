@@ -1,13 +1,18 @@
 // The properties are compared in kinds, as the card's lines give them: the name (FN),
 // its parts (N, which follow line 1), the organisation, the addresses with their labels,
 // the phones, e-mail and web addresses, the birthday and the note. A kind that changed
-// replaces all the base's lines of that kind where the first of them stood.
+// replaces all the base's lines of that kind where the first of them stood, and takes
+// along the lines grouped with them (a phone's "item1.X-ABLabel"), which would name
+// nothing once their property is gone. A rewrite also renews the REV the base holds.
 #include "contacts/sync/KeptVCard.h"
 
 #include <array>
+#include <ctime>
 #include <functional>
+#include <set>
 #include <vector>
 
+#include "base/Text.h"
 #include "contacts/CardContact.h"
 #include "contacts/vcard/VCardConversion.h"
 #include "contacts/vcard/VCardText.h"
@@ -72,6 +77,24 @@ int KindOf(const std::string& name) {
   return -1;
 }
 
+// The group of a content line ("item1" of "item1.TEL;TYPE=CELL:..."), "" for none.
+std::string GroupOf(std::string_view raw) {
+  const std::string_view name = raw.substr(0, raw.find_first_of(";:"));
+  const size_t dot = name.find('.');
+  return dot == std::string_view::npos ? "" : AsciiUpper(name.substr(0, dot));
+}
+
+// REV as of now, in the form of the card's version.
+std::string RevisionLine(VCardSyntax syntax) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, syntax == VCardSyntax::k40 ? "%Y%m%dT%H%M%SZ" : "%Y-%m-%dT%H:%M:%SZ",
+                &utc);
+  return std::string("REV:").append(stamp).append("\r\n");
+}
+
 }  // namespace
 
 std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
@@ -96,10 +119,24 @@ std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Ca
     }
   };
 
+  const std::vector<VCardContentLine> baseLines = VCardContentLines(VCardTexts(lastVCard).front());
+  std::set<std::string> goneGroups;
+  bool anyChanged = false;
+  for (const VCardContentLine& line : baseLines) {
+    const int kind = KindOf(line.name);
+    if (kind >= 0 && changed[kind] && !GroupOf(line.raw).empty()) goneGroups.insert(GroupOf(line.raw));
+  }
+  for (size_t k = 0; k < kinds.size(); ++k) anyChanged = anyChanged || changed[k];
+
   std::string out;
   bool uidWritten = false;
   const std::string uidLine = "UID:" + std::string(uid) + "\r\n";
-  for (const VCardContentLine& line : VCardContentLines(VCardTexts(lastVCard).front())) {
+  for (const VCardContentLine& line : baseLines) {
+    if (line.name == "REV" && anyChanged) {
+      out += RevisionLine(baseSyntax);
+      continue;
+    }
+    if (KindOf(line.name) < 0 && !goneGroups.empty() && goneGroups.count(GroupOf(line.raw)) != 0) continue;
     if (line.name == "UID") {
       if (!uidWritten) out += VCardUid(line.raw) == uid ? std::string(line.raw) : uidLine;
       uidWritten = true;

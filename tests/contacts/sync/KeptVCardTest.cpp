@@ -63,6 +63,37 @@ TEST(KeptVCard, RewritesOnlyWhatTheCardChanged) {
   }
 }
 
+// A phone written afresh takes its group's label along, which would label nothing once
+// the phone it was grouped with is gone, and the base's REV is renewed; a label grouped
+// with what did not change stays, and an unchanged card keeps its REV.
+TEST(KeptVCard, ARewriteTakesItsGroupsLabelAlongAndRenewsRev) {
+  const std::string base =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-1\r\nFN:Anna Berg\r\nN:Berg;Anna;;;\r\n"
+      "item1.TEL:+1 555 0100\r\nitem1.X-ABLabel:Pager\r\n"
+      "item2.EMAIL;TYPE=INTERNET:anna@example.org\r\nitem2.X-ABLabel:School\r\n"
+      "REV:2020-01-01T00:00:00Z\r\nEND:VCARD\r\n";
+  const Card before = CardOf(base.c_str());
+  EXPECT_EQ(KeptVCard(base, before, before, VCardVersion::k30, "u-1"), base);
+  Card after = before;
+  int phoneLine = 0;
+  for (int n = 1; n <= kCardLines; ++n) {
+    if (after.Line(n).find("555 0100") != std::string_view::npos) phoneLine = n;
+  }
+  ASSERT_NE(phoneLine, 0);
+  std::string line(after.Line(phoneLine));
+  line.replace(line.find("0100"), 4, "0199");
+  after.SetLine(phoneLine, line);
+  const std::string kept = KeptVCard(base, before, after, VCardVersion::k30, "u-1");
+  EXPECT_NE(kept.find("555 0199"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("item1."), std::string::npos) << kept;
+  EXPECT_NE(kept.find("item2.X-ABLabel:School\r\n"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("REV:2020"), std::string::npos) << kept;
+  const size_t rev = kept.find("\r\nREV:");
+  ASSERT_NE(rev, std::string::npos) << kept;
+  EXPECT_GE(kept.substr(rev + 6, 20), "2026-01-01T00:00:00Z") << kept;
+  EXPECT_EQ(kept.substr(rev + 6 + 20, 2), "\r\n") << kept;
+}
+
 // A card's UID is its own: a base that names another (a conflict copy begun from the other
 // card's vCard) or none gets the card's; a card without a base is written whole.
 TEST(KeptVCard, TheUidIsTheCards) {
