@@ -167,7 +167,23 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
     if (!recovery.empty()) note = recovery + "; " + note;
     return exported;
   }
-  std::vector<StoredCard> changed;
+  // The store is read under one lock, and what changed goes into it as the cards are
+  // visited, in the same transaction, committed after the last card; a store that fails
+  // then only costs the new cards their UIDs at the next export.
+  std::string storeTrouble;
+  try {
+    store->BeginReading();
+  } catch (const Failure& failure) {
+    storeTrouble = failure.what();
+  }
+  auto remember = [&](StoredCard card, bool isNew) {
+    if (!storeTrouble.empty()) return;
+    try {
+      if (!isNew || !store->AddCard(card)) store->PutCard(card);
+    } catch (const Failure& failure) {
+      storeTrouble = failure.what();
+    }
+  };
   std::string text;
   std::string recovery;  // a change cut off in an earlier run, rolled back on opening
   const int64_t written = VisitCards(
@@ -182,13 +198,19 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
         }
         const bool same = known != byRecord.end() && !IsAnotherContact(before, card);
         const std::string uid = same ? known->second.uid : NewCardUid();
-        const std::string vcard = same ? KeptVCard(known->second.vcard, before, card, version, uid)
-                                       : WriteVCard(ContactFromCard(card), version, uid);
+        std::string vcard;
+        if (same && before == card && VCardUid(known->second.vcard) == uid) {
+          vcard = known->second.vcard;  // nothing of the card changed: its vCard as it was
+        } else {
+          vcard = same ? KeptVCard(known->second.vcard, before, card, version, uid)
+                       : WriteVCard(ContactFromCard(card), version, uid);
+        }
         if (!same || before != card || known->second.vcard != vcard)
-          changed.push_back({.uid = uid, .record = record, .card = CardBytes(card), .vcard = vcard});
+          remember({.uid = uid, .record = record, .card = CardBytes(card), .vcard = vcard}, !same);
         // The store keeps the vCard in its own version, as the phone or server has it;
         // the reader of this export gets the version it asked for.
         text += same ? ConvertVCard(vcard, version) : vcard;
+        if (known != byRecord.end()) byRecord.erase(known);  // its texts are needed no more
         if (text.size() >= kFlushSize) {
           sink(text);
           text.clear();
@@ -196,15 +218,14 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
       },
       &recovery);
   sink(text);
-  if (!changed.empty()) {
+  if (storeTrouble.empty() && store->inTransaction()) {
     try {
-      store->Begin();
-      for (const StoredCard& card : changed) store->PutCard(card);
       store->Commit();
     } catch (const Failure& failure) {
-      note = std::string(failure.what()) + "; the next export gives the new cards other UIDs";
+      storeTrouble = failure.what();
     }
   }
+  if (!storeTrouble.empty()) note = storeTrouble + "; the next export gives the new cards other UIDs";
   if (!recovery.empty()) note = note.empty() ? recovery : recovery + "; " + note;
   return written;
 }

@@ -224,6 +224,12 @@ void SyncStore::Begin() {
   folderIds_.clear();
 }
 
+void SyncStore::BeginReading() {
+  Exec("BEGIN DEFERRED");
+  inTransaction_ = true;
+  folderIds_.clear();
+}
+
 void SyncStore::Commit() {
   TEST_SEAM(CountWriteStep());
   Exec("COMMIT");

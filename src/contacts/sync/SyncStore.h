@@ -47,6 +47,7 @@ class SyncStore {
   SyncStore& operator=(const SyncStore&) = delete;
 
   bool created() const { return created_; }
+  bool inTransaction() const { return inTransaction_; }
   bool damaged() const { return damaged_; }
 
   // Every card the store knows, by UID, its bytes and vCard not yet loaded.
@@ -62,6 +63,9 @@ class SyncStore {
   // counts as one write step for the crash tests.
   void Begin();
   void Commit();
+  // A transaction that reads under one lock, becoming a writing one at its first change
+  // (which waits for another writer as Begin does); ended by Commit.
+  void BeginReading();
   // Its hash is taken from its bytes.
   void PutCard(const StoredCard& card);
   // The same for a card whose UID and record no row has yet, in one statement, its hash
