@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 
 #include "e2e/Commands.h"
 
@@ -79,18 +79,18 @@ TEST(PublicVCardsE2E, EveryPropertyPlacedOrReportedAndStrictRefusesTheLosses) {
     const Outcome placed = RunIn(
         folder.path(), Check("placed", FixturePath(fixture), folder.File("vant.m"), folder.File("losses")));
     EXPECT_EQ(placed.err, "");
-    std::smatch counts;
-    if (!std::regex_match(placed.out, counts,
-                          std::regex("checked: (\\d+) cards, (\\d+) placed, (\\d+) reported, \\d+ "
-                                     "structural\n"))) {
+    int cards = -1, placedCount = -1, reported = -1, structural = -1, read = -1;
+    if (std::sscanf(placed.out.c_str(), "checked: %d cards, %d placed, %d reported, %d structural\n%n",
+                    &cards, &placedCount, &reported, &structural, &read) != 4 ||
+        read != static_cast<int>(placed.out.size())) {
       ADD_FAILURE() << placed.out << imported.err;
       continue;
     }
-    EXPECT_EQ(std::stoi(counts[1]), fixture.cards);
-    EXPECT_GT(std::stoi(counts[2]), 0);
+    EXPECT_EQ(cards, fixture.cards);
+    EXPECT_GT(placedCount, 0);
     const bool lost = imported.err.find(": card ") != std::string::npos;
     // What the script found reported must have been told, and --strict must refuse it.
-    EXPECT_TRUE(std::stoi(counts[3]) == 0 || lost);
+    EXPECT_TRUE(reported == 0 || lost);
 
     Folder strict;
     const Outcome refused =
@@ -163,10 +163,12 @@ TEST(PublicVCardsE2E, KeptVCardsInTheVersionAskedFor) {
         continue;
       }
       // Only the last line when nothing went astray.
-      const std::string summary = std::string("kept: ")
-                                      .append(std::to_string(fixture.cards))
-                                      .append(" cards, [1-9][0-9]* properties\n");
-      EXPECT_TRUE(std::regex_match(kept.out, std::regex(summary))) << kept.out << kept.err;
+      int keptCards = -1, properties = -1, keptRead = -1;
+      EXPECT_TRUE(std::sscanf(kept.out.c_str(), "kept: %d cards, %d properties\n%n", &keptCards, &properties,
+                              &keptRead) == 2 &&
+                  keptRead == static_cast<int>(kept.out.size()) && keptCards == fixture.cards &&
+                  properties > 0)
+          << kept.out << kept.err;
       const Outcome fields = RunIn(folder.path(), Check("fields", FixturePath(fixture), folder.File("vant.m"),
                                                         folder.File("kept.vcf")));
       const std::string expected =
