@@ -25,6 +25,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/InOrderThread.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/CardContact.h"
@@ -46,6 +47,9 @@ namespace {
 
 // Far more than one contact's vCard, photo included.
 constexpr size_t kLongestFile = size_t{64} << 20;
+
+// Files made and not yet written: enough to keep the writing busy, a few megabytes.
+constexpr size_t kFilesWaiting = 2048;
 
 inline const std::string kConflictMark = "Conflict copy: changed on both sides";
 
@@ -653,6 +657,9 @@ class SyncRun {
     }
 
     FolderWriter writer(folder_);
+    // The files are written on a thread of their own, in order, while this one makes the
+    // store's rows; it alone uses the writer until it has finished.
+    InOrderThread writing(kFilesWaiting);
     std::vector<std::string> removals;
     store_->Begin();
     auto write = [&](Pair& pair, MadeFile& made, int64_t& count) {
@@ -660,15 +667,14 @@ class SyncRun {
         made.content = FileFor(pair, cards_[pair.record]);
         made.fileHash = ContentHash(made.content);
       }
-      const std::string& content = made.content;
-      if (IsNewName(pair)) {
-        writer.WriteNew(pair.name, content);
-        ++count;
-      } else if (pair.file->content != content) {
-        writer.Replace(pair.name, content);
+      PutPair(pair, made.content, made.fileHash, made.cardHash);
+      const bool isNew = IsNewName(pair);
+      if (isNew || pair.file->content != made.content) {
+        writing.Hand([&writer, isNew, name = pair.name, content = std::move(made.content)] {
+          isNew ? writer.WriteNew(name, content) : writer.Replace(name, content);
+        });
         ++count;
       }
-      PutPair(pair, content, made.fileHash, made.cardHash);
     };
     auto each = [&](Pair& pair, MadeFile made) {
       switch (pair.action) {
@@ -714,6 +720,7 @@ class SyncRun {
     }
     FilesMadeAhead made(std::move(jobs), options_.version);
     for (Pair* pair : byName) each(*pair, made.Next());
+    writing.Finish();
     writer.Finish();
     RemoveFolderFiles(folder_, removals);
     store_->ForgetFilesBeingWritten(folderKey_);
