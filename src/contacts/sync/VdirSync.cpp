@@ -111,12 +111,16 @@ struct FolderFile {
   std::string content;
   uint64_t hash = 0;
   std::string uid;  // the vCard's own, or the name without ".vcf"
-  std::optional<Card> laidOut;
+  // Apart from the file, as most files of a run in step are never laid out.
+  std::unique_ptr<Card> laidOut;
   bool laidOutDone = false;
   bool paired = false;
 
-  const std::optional<Card>& LaidOut() {
-    if (!laidOutDone) laidOut = CardOfFile(content), laidOutDone = true;
+  const std::unique_ptr<Card>& LaidOut() {
+    if (!laidOutDone) {
+      if (std::optional<Card> card = CardOfFile(content)) laidOut = std::make_unique<Card>(*card);
+      laidOutDone = true;
+    }
     return laidOut;
   }
 };
