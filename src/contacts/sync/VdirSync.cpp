@@ -25,12 +25,14 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/InOrderThread.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
 #include "contacts/csv/CardExport.h"
 #include "contacts/sync/CardIdentity.h"
+#include "contacts/sync/FilesMadeAhead.h"
 #include "contacts/sync/FolderWrites.h"
 #include "contacts/sync/KeptVCard.h"
 #include "contacts/sync/SyncDecision.h"
@@ -45,6 +47,9 @@ namespace {
 
 // Far more than one contact's vCard, photo included.
 constexpr size_t kLongestFile = size_t{64} << 20;
+
+// Files made and not yet written: enough to keep the writing busy, a few megabytes.
+constexpr size_t kFilesWaiting = 2048;
 
 inline const std::string kConflictMark = "Conflict copy: changed on both sides";
 
@@ -106,12 +111,16 @@ struct FolderFile {
   std::string content;
   uint64_t hash = 0;
   std::string uid;  // the vCard's own, or the name without ".vcf"
-  std::optional<Card> laidOut;
+  // Apart from the file, as most files of a run in step are never laid out.
+  std::unique_ptr<Card> laidOut;
   bool laidOutDone = false;
   bool paired = false;
 
-  const std::optional<Card>& LaidOut() {
-    if (!laidOutDone) laidOut = CardOfFile(content), laidOutDone = true;
+  const std::unique_ptr<Card>& LaidOut() {
+    if (!laidOutDone) {
+      if (std::optional<Card> card = CardOfFile(content)) laidOut = std::make_unique<Card>(*card);
+      laidOutDone = true;
+    }
     return laidOut;
   }
 };
@@ -617,6 +626,11 @@ class SyncRun {
     return pair.action == SyncAction::kWriteFile || pair.action == SyncAction::kConflict ||
            pair.action == SyncAction::kNewFile;
   }
+  // Whether the store records the pair's card and file at the end of the run.
+  static bool PutsPair(const Pair& pair) {
+    return WritesFile(pair) || pair.action == SyncAction::kUpdateCard ||
+           pair.action == SyncAction::kNewCard || pair.action == SyncAction::kRecord;
+  }
   static bool IsNewName(const Pair& pair) { return pair.file == nullptr || pair.file->name != pair.name; }
 
   // Each file is made from its card, written and put into the store's transaction at
@@ -647,32 +661,38 @@ class SyncRun {
     }
 
     FolderWriter writer(folder_);
+    // The files are written on a thread of their own, in order, while this one makes the
+    // store's rows; it alone uses the writer until it has finished.
+    InOrderThread writing(kFilesWaiting);
     std::vector<std::string> removals;
     store_->Begin();
-    auto write = [&](Pair& pair, int64_t& count) {
-      const std::string content = FileFor(pair, cards_[pair.record]);
-      if (IsNewName(pair)) {
-        writer.WriteNew(pair.name, content);
-        ++count;
-      } else if (pair.file->content != content) {
-        writer.Replace(pair.name, content);
+    auto write = [&](Pair& pair, MadeFile& made, int64_t& count) {
+      if (made.content.empty()) {
+        made.content = FileFor(pair, cards_[pair.record]);
+        made.fileHash = ContentHash(made.content);
+      }
+      PutPair(pair, made.content, made.fileHash, made.cardHash);
+      const bool isNew = IsNewName(pair);
+      if (isNew || pair.file->content != made.content) {
+        writing.Hand([&writer, isNew, name = pair.name, content = std::move(made.content)] {
+          isNew ? writer.WriteNew(name, content) : writer.Replace(name, content);
+        });
         ++count;
       }
-      PutPair(pair, content, ContentHash(content));
     };
-    auto each = [&](Pair& pair) {
+    auto each = [&](Pair& pair, MadeFile made) {
       switch (pair.action) {
         case SyncAction::kWriteFile:
         case SyncAction::kConflict:
-          write(pair, counts_.filesWritten);
+          write(pair, made, counts_.filesWritten);
           break;
         case SyncAction::kNewFile:
-          write(pair, counts_.filesAdded);
+          write(pair, made, counts_.filesAdded);
           break;
         case SyncAction::kUpdateCard:
         case SyncAction::kNewCard:
         case SyncAction::kRecord:
-          PutPair(pair, pair.file->content, pair.file->hash);
+          PutPair(pair, pair.file->content, pair.file->hash, made.cardHash);
           break;
         case SyncAction::kRemoveFile:
           removals.push_back(pair.name);
@@ -693,7 +713,18 @@ class SyncRun {
     for (Pair& pair : pairs_) byName.push_back(&pair);
     for (Pair& copy : conflictCopies_) byName.push_back(&copy);
     std::sort(byName.begin(), byName.end(), [](const Pair* a, const Pair* b) { return a->name < b->name; });
-    for (Pair* pair : byName) each(*pair);
+    // The vCards that need nothing of the store are made on workers ahead of this loop,
+    // which alone writes the files and uses the store; the hashes of every card beside them.
+    std::vector<FileToMake> jobs;
+    jobs.reserve(byName.size());
+    for (const Pair* pair : byName) {
+      jobs.push_back({.card = PutsPair(*pair) ? &cards_[pair->record] : nullptr,
+                      .uid = pair->uid,
+                      .vcard = WritesFile(*pair) && IsMadeFromCardAlone(*pair)});
+    }
+    FilesMadeAhead made(std::move(jobs), options_.version);
+    for (Pair* pair : byName) each(*pair, made.Next());
+    writing.Finish();
     writer.Finish();
     RemoveFolderFiles(folder_, removals);
     store_->ForgetFilesBeingWritten(folderKey_);
@@ -706,10 +737,24 @@ class SyncRun {
     counts_.contacts += static_cast<int64_t>(conflictCopies_.size());
   }
 
-  void PutPair(const Pair& pair, const std::string& vcard, uint64_t fileHash) {
-    const std::string bytes = CardBytes(cards_[pair.record]);
-    store_->PutCard({.uid = pair.uid, .record = pair.record, .card = bytes, .vcard = vcard});
-    store_->PutFile(folderKey_, {pair.name, pair.uid, fileHash, ContentHash(bytes)});
+  // A card the store did not know at the start is added with one insert; PutCard, which
+  // first frees its record of any other UID, only when a row has its UID or record.
+  void PutPair(const Pair& pair, const std::string& vcard, uint64_t fileHash, uint64_t cardHash) {
+    const StoredCard stored{.uid = pair.uid,
+                            .record = pair.record,
+                            .cardHash = cardHash,
+                            .card = CardBytes(cards_[pair.record]),
+                            .vcard = vcard};
+    if (known_.count(pair.uid) != 0 || !store_->AddCard(stored)) store_->PutCard(stored);
+    store_->PutFile(folderKey_, {pair.name, pair.uid, fileHash, cardHash});
+  }
+
+  // Whether the pair's file is its card's vCard written afresh (see FileFor), which asks
+  // nothing of the store and so can be made on another thread.
+  bool IsMadeFromCardAlone(const Pair& pair) const {
+    if (pair.conflictCopy) return false;
+    auto found = known_.find(pair.uid);
+    return found == known_.end() || found->second.record != pair.record;
   }
 
   SyncPaths paths_;
