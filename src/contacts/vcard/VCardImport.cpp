@@ -189,8 +189,15 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
     // An empty text still gets its message that it holds no card.
     if (cut == 0 && !(ended && position.cards == 0 && running.empty())) continue;
     auto piece = std::make_shared<PieceRead>();
-    piece->text = text.substr(0, cut);
-    text.erase(0, cut);
+    // The whole of what was read moves instead of being copied: a single card as large as
+    // a file (a picture passed over) is then held once, not twice.
+    if (cut == text.size()) {
+      piece->text = std::move(text);
+      text.clear();
+    } else {
+      piece->text = text.substr(0, cut);
+      text.erase(0, cut);
+    }
     if (running.size() == kWorkers) takeFirst();
     auto read = [piece, &sourceName] { AddContacts(piece->text, sourceName, piece->read, &piece->moved); };
     std::future<void> work;
