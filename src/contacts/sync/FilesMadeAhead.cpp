@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
+#include "base/WorkAhead.h"
 #include "contacts/CardContact.h"
 #include "contacts/sync/CardIdentity.h"
 
@@ -46,13 +46,7 @@ void FilesMadeAhead::Launch() {
       made.fileHash = ContentHash(made.content);
     }
   };
-  std::future<void> work;
-  try {
-    work = std::async(std::launch::async, make);
-  } catch (const std::system_error&) {
-    // No thread to be had (a memory limit): the chunk is made when it is taken.
-    work = std::async(std::launch::deferred, make);
-  }
+  std::future<void> work = StartAhead(make);
   running_.emplace_back(std::move(chunk), std::move(work));
 }
 

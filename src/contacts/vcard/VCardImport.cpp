@@ -10,7 +10,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "base/Failure.h"
@@ -19,6 +18,7 @@
 #include "base/RegularFiles.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
+#include "base/WorkAhead.h"
 #include "contacts/ContactLayout.h"
 #include "contacts/csv/CsvEncoding.h"
 #include "contacts/vcard/VCard.h"
@@ -200,13 +200,7 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
     }
     if (running.size() == kWorkers) takeFirst();
     auto read = [piece, &sourceName] { AddContacts(piece->text, sourceName, piece->read, &piece->moved); };
-    std::future<void> work;
-    try {
-      work = std::async(std::launch::async, read);
-    } catch (const std::system_error&) {
-      // No thread to be had (a memory limit): the piece is read when it is taken.
-      work = std::async(std::launch::deferred, read);
-    }
+    std::future<void> work = StartAhead(read);
     running.emplace_back(std::move(piece), std::move(work));
   }
   while (!running.empty() && out.problem.empty()) takeFirst();
