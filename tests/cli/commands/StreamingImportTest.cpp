@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <map>
 
+#include "base/WriteSteps.h"
 #include "cli/commands/ImportCommand.h"
 #include "contacts/sync/SyncStore.h"
 #include "storage/CardAdding.h"
@@ -234,6 +236,72 @@ TEST(StreamingImport, AStreamedVCardFileKeepsEachCardsVCardInTheStore) {
     if (!uid.starts_with("u-")) seventh = card.record;
   }
   EXPECT_EQ(seventh, 9);
+}
+
+// A streamed vCard import killed after each of its write steps, the store's commit
+// among them: the next start finds the cards as before or all of them, and the store
+// holds the imported vCards only where the cards are in (a kill between the cards'
+// journal and the store's commit may cost the vCards, never leave one without its card).
+TEST(StreamingImport, AKilledVCardImportLeavesNoVCardWithoutItsCard) {
+  constexpr int kCards = 3000;
+  std::string text;
+  for (int k = 1; k <= kCards; ++k) {
+    text += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-" + std::to_string(k) + "\r\nFN:Anna Berg " +
+            std::to_string(k) + "\r\nEND:VCARD\r\n";
+  }
+  TempFolder sources;
+  WriteFile(sources.File("cards.vcf"), text);
+  auto importKilledAfter = [&](const std::string& folder, int64_t steps) {
+    const ChildOutcome child = RunInChild([&](int report) {
+      if (::chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter the folder");
+      const int64_t start = WriteStepsDone();
+      if (steps >= 0) CrashAfterWriteSteps(steps);
+      const int status = ImportCommand(sources.File("cards.vcf"));
+      Report(report, std::to_string(status == 0 ? WriteStepsDone() - start : -1));
+    });
+    return child.exitCode == 0 ? std::stoll(child.report) : int64_t{-1};
+  };
+  // The vCards the store holds in records.
+  auto storedInRecords = [](const std::string& folder) {
+    if (!FileExists(folder + "/norvella-sync.db")) return size_t{0};
+    size_t held = 0;
+    for (const auto& [uid, card] : SyncStore(folder + "/norvella-sync.db").Cards()) held += card.record > 0;
+    return held;
+  };
+
+  TempFolder complete;
+  MakeFolder(complete.path());
+  const std::string before = ReadFile(complete.File("vant.m"));
+  const int64_t total = importKilledAfter(complete.path(), -1);
+  ASSERT_GT(total, 3);
+  const std::string after = ReadFile(complete.File("vant.m"));
+  ASSERT_EQ(storedInRecords(complete.path()), static_cast<size_t>(kCards));
+
+  int undone = 0, withVCards = 0, withoutVCards = 0;
+  for (int64_t n = 0; n < total; ++n) {
+    SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
+    TempFolder folder;
+    MakeFolder(folder.path());
+    ASSERT_EQ(importKilledAfter(folder.path(), n), -1);
+    {
+      Storage state;
+      OpenStorage(state, folder.path());  // the next start, rolling a journal back
+    }
+    const std::string found = ReadFile(folder.File("vant.m"));
+    ASSERT_TRUE(found == before || found == after) << "the import is neither undone nor complete";
+    const size_t stored = storedInRecords(folder.path());
+    if (found == before) {
+      EXPECT_EQ(stored, 0u);
+      ++undone;
+    } else {
+      EXPECT_TRUE(stored == 0 || stored == static_cast<size_t>(kCards)) << stored;
+      ++(stored == 0 ? withoutVCards : withVCards);
+    }
+  }
+  EXPECT_GT(undone, 0);
+  EXPECT_GT(withoutVCards, 0);  // the kill at the store's commit, after the cards' journal
+  std::cout << "[ kill test ] " << total << " write steps per vCard import: " << undone << " undone, "
+            << withoutVCards << " with the cards and no vCards, " << withVCards << " with both\n";
 }
 
 TEST(StreamingImport, ABadRowAfterTheFirstBlocksPutsTheFilesBack) {
