@@ -57,10 +57,12 @@ void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vca
   if (stopped_) return;
   // The UID and the hash are taken here, beside the reading, not on the store's thread.
   lock.unlock();
+  std::string bytes = CardBytes(card);
+  const uint64_t hash = ContentHash(bytes);
   StoredCard stored{.uid = VCardUid(vcard),
                     .record = record,
-                    .cardHash = ContentHash(CardBytes(card)),
-                    .card = CardBytes(card),
+                    .cardHash = hash,
+                    .card = std::move(bytes),
                     .vcard = std::string(vcard)};
   lock.lock();
   if (stopped_) return;
