@@ -331,10 +331,12 @@ int ImportVCardPieces(ImportSource& input, std::string head, bool strict) {
   CardAdder adder(kCardFileName, kFreeSlotFileName, &note);
   if (!note.empty()) Say(note);
   ImportedVCards kept(kSyncStoreFileName);
-  const ContactCards read = CardsFromVCardPieces(
-      [&input](char* buffer, size_t size) { return input.Read(buffer, size); }, std::move(head),
-      input.vcardName(),
-      [&adder, &kept](const Card& card, std::string_view vcard) { kept.Keep(adder.Add(card), card, vcard); });
+  const ContactCards read =
+      CardsFromVCardPieces([&input](char* buffer, size_t size) { return input.Read(buffer, size); },
+                           std::move(head), input.vcardName(),
+                           [&adder, &kept](const Card& card, std::string_view vcard, std::string_view uid) {
+                             kept.Keep(adder.Add(card), card, vcard, uid);
+                           });
   return AddContactCards(
       read, strict,
       [&adder, &kept] {

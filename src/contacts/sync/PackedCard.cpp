@@ -10,6 +10,8 @@ std::string PackedCard(std::string_view bytes) {
   packed.reserve(kRecordSize);
   for (int line = 0; line < kCardLines; ++line) {
     std::string_view text = bytes.substr(static_cast<size_t>(line) * kLineLength, kLineLength);
+    // Most of a line is the spaces after its text: eight at a time first.
+    while (text.size() >= 8 && text.substr(text.size() - 8) == "        ") text.remove_suffix(8);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     packed += static_cast<char>(text.size());
     packed += text;

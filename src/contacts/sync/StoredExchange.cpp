@@ -34,7 +34,7 @@ constexpr size_t kMostWaiting = 4096;
 ImportedVCards::ImportedVCards(const std::string& storePath) : storePath_(storePath) {
   try {
     store_ = std::make_unique<SyncStore>(storePath);
-    store_->Begin();
+    store_->BeginAddingMany();
   } catch (const Failure& failure) {
     Stop(failure);
     return;
@@ -51,15 +51,19 @@ ImportedVCards::~ImportedVCards() {
 }
 
 void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vcard) {
+  Keep(record, card, vcard, VCardUid(vcard));
+}
+
+void ImportedVCards::Keep(int64_t record, const Card& card, std::string_view vcard, std::string_view uid) {
   if (vcard.empty()) return;  // a card whose vCard was too large to keep
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || stopped_; });
   if (stopped_) return;
-  // The UID and the hash are taken here, beside the reading, not on the store's thread.
+  // The hash is taken here, beside the reading, not on the store's thread.
   lock.unlock();
   std::string bytes = CardBytes(card);
   const uint64_t hash = ContentHash(bytes);
-  StoredCard stored{.uid = VCardUid(vcard),
+  StoredCard stored{.uid = std::string(uid),
                     .record = record,
                     .cardHash = hash,
                     .card = std::move(bytes),
@@ -96,9 +100,9 @@ void ImportedVCards::Run() {
 void ImportedVCards::Put(Waiting& waiting) {
   try {
     // Most imported cards are new to the store under a UID of their own: one insert.
-    if (!waiting.card.uid.empty() && store_->AddCard(waiting.card)) return;
-    if (waiting.card.uid.empty() || store_->HasCardInRecord(waiting.card.uid))
-      waiting.card.uid = NewCardUid();
+    if (waiting.card.uid.empty()) waiting.card.uid = NewCardUid();
+    if (store_->AddCard(waiting.card)) return;
+    if (store_->HasCardInRecord(waiting.card.uid)) waiting.card.uid = NewCardUid();
     store_->PutCard(waiting.card);
   } catch (const Failure& failure) {
     Stop(failure);

@@ -38,6 +38,8 @@ class ImportedVCards {
 
   // The card added at `record` came from `vcard` ("" for one not kept, which is passed over).
   void Keep(int64_t record, const Card& card, std::string_view vcard);
+  // The same, the vCard's UID already taken ("" when it has none).
+  void Keep(int64_t record, const Card& card, std::string_view vcard, std::string_view uid);
   // Makes what was kept durable. Throws Failure naming the store when anything of it
   // could not be kept; the cards stay imported.
   void Commit();

@@ -22,10 +22,15 @@ namespace norvella {
 
 namespace {
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS cards(uid TEXT PRIMARY KEY, record INTEGER UNIQUE, card_hash INTEGER NOT "
-    "NULL, "
+// The cards' UIDs are unique through an index of their own, which an import into an
+// empty store can drop and make again at its commit. Stores made before that hold the
+// UID as the table's key instead: the same statements serve both.
+constexpr const char* kCardsTable =
+    "CREATE TABLE cards(uid TEXT NOT NULL, record INTEGER UNIQUE, card_hash INTEGER NOT NULL, "
     "card BLOB NOT NULL, vcard TEXT NOT NULL);"
+    "CREATE UNIQUE INDEX cards_by_uid ON cards(uid);";
+constexpr const char* kUidIndex = "CREATE UNIQUE INDEX cards_by_uid ON cards(uid)";
+constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
     "CREATE TABLE IF NOT EXISTS files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, "
     "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));"
@@ -152,8 +157,20 @@ void SyncStore::OpenFresh() {
   Exec("PRAGMA synchronous = FULL");
   // Room for the whole store of a large card index, so that a run reads each page once.
   Exec("PRAGMA cache_size = -65536");
-  Statement check(db_, "PRAGMA quick_check", [this](const std::string& why) { Fail(why); });
-  if (check.Step() && check.Text(0) != "ok") Fail("damaged (" + check.Text(0) + ")");
+  auto fail = [this](const std::string& why) { Fail(why); };
+  bool hasCards = false;
+  {
+    Statement check(db_, "PRAGMA quick_check", fail);
+    if (check.Step() && check.Text(0) != "ok") Fail("damaged (" + check.Text(0) + ")");
+    Statement table(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'cards'", fail);
+    hasCards = table.Step();
+  }  // a statement still open would hold the new file's page size as it is
+  if (!hasCards) {
+    // A new store's pages are larger than SQLite's default: a card's row and its vCard
+    // take some 800 bytes, and an import writes a million of them at the end of the table.
+    Exec("PRAGMA page_size = 16384");
+    Exec(kCardsTable);
+  }
   Exec(kSchema);
 }
 
@@ -187,6 +204,7 @@ std::map<std::string, StoredCard> SyncStore::Cards() {
 
 void SyncStore::Load(StoredCard& card) {
   if (card.loaded) return;
+  MakeUidIndexAgain();
   Statement row(db_, Kept("SELECT card, vcard FROM cards WHERE uid = ?1"),
                 [this](const std::string& w) { Fail(w); });
   row.Bind(1, card.uid);
@@ -195,6 +213,7 @@ void SyncStore::Load(StoredCard& card) {
 }
 
 bool SyncStore::HasCardInRecord(const std::string& uid) {
+  MakeUidIndexAgain();
   Statement row(db_, Kept("SELECT 1 FROM cards WHERE uid = ?1 AND record IS NOT NULL"),
                 [this](const std::string& w) { Fail(w); });
   row.Bind(1, uid);
@@ -224,6 +243,57 @@ void SyncStore::Begin() {
   folderIds_.clear();
 }
 
+void SyncStore::BeginAddingMany() {
+  Begin();
+  {
+    auto fail = [this](const std::string& w) { Fail(w); };
+    Statement empty(db_,
+                    "SELECT NOT EXISTS (SELECT 1 FROM cards) AND EXISTS (SELECT 1 FROM sqlite_schema "
+                    "WHERE type = 'index' AND name = 'cards_by_uid')",
+                    fail);
+    if (!empty.Step() || empty.Integer(0) == 0) return;
+  }  // no statement may be running while the index goes
+  // The rows then go in at the end of the table, in a small cache; the index is made
+  // again by one sort at the commit, instead of taking each random UID in its place.
+  Exec("DROP INDEX cards_by_uid");
+  Exec("PRAGMA cache_size = -8192");
+  uidIndexDropped_ = true;
+}
+
+// The first row of a UID keeps it, as it would have with the index in place; a later
+// one takes a new UID, as a later card's vCard with a taken UID does.
+void SyncStore::MakeUidIndexAgain() {
+  if (!uidIndexDropped_) return;
+  uidIndexDropped_ = false;
+  // The sort takes a few threads of SQLite's own and spills to its temporary files
+  // rather than to the memory: a small cache is all it needs.
+  Exec("PRAGMA threads = 4");
+  Exec("PRAGMA cache_size = -4096");
+  char* error = nullptr;
+  if (sqlite3_exec(db_, kUidIndex, nullptr, nullptr, &error) != SQLITE_OK) {
+    sqlite3_free(error);
+    if (sqlite3_errcode(db_) != SQLITE_CONSTRAINT) Fail(sqlite3_errmsg(db_));
+    auto fail = [this](const std::string& w) { Fail(w); };
+    Exec("CREATE INDEX cards_by_uid_sorting ON cards(uid)");
+    std::vector<int64_t> later;
+    {
+      Statement rows(db_,
+                     "SELECT rowid FROM cards AS a WHERE EXISTS (SELECT 1 FROM cards AS b "
+                     "WHERE b.uid = a.uid AND b.rowid < a.rowid)",
+                     fail);
+      while (rows.Step()) later.push_back(rows.Integer(0));
+    }
+    for (const int64_t row : later) {
+      Statement renew(db_, Kept("UPDATE cards SET uid = ?1 WHERE rowid = ?2"), fail);
+      renew.Bind(1, NewCardUid()).Bind(2, row).Step();
+    }
+    Exec("DROP INDEX cards_by_uid_sorting");
+    Exec(kUidIndex);
+  }
+  Exec("PRAGMA threads = 0");
+  Exec("PRAGMA cache_size = -65536");
+}
+
 void SyncStore::BeginReading() {
   Exec("BEGIN DEFERRED");
   inTransaction_ = true;
@@ -231,6 +301,7 @@ void SyncStore::BeginReading() {
 }
 
 void SyncStore::Commit() {
+  MakeUidIndexAgain();
   TEST_SEAM(CountWriteStep());
   Exec("COMMIT");
   inTransaction_ = false;
@@ -250,6 +321,7 @@ bool SyncStore::AddCard(const StoredCard& card) {
 }
 
 void SyncStore::PutCard(const StoredCard& card) {
+  MakeUidIndexAgain();
   auto fail = [this](const std::string& w) { Fail(w); };
   if (card.record > 0) {
     Statement leave(db_, Kept("UPDATE cards SET record = NULL WHERE record = ?1 AND uid <> ?2"), fail);
@@ -268,6 +340,7 @@ void SyncStore::PutCard(const StoredCard& card) {
 }
 
 void SyncStore::ForgetCard(const std::string& uid) {
+  MakeUidIndexAgain();
   Statement forget(db_, Kept("DELETE FROM cards WHERE uid = ?1"), [this](const std::string& w) { Fail(w); });
   forget.Bind(1, uid).Step();
 }

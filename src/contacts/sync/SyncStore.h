@@ -63,6 +63,11 @@ class SyncStore {
   // counts as one write step for the crash tests.
   void Begin();
   void Commit();
+  // Begin for a run that adds many cards new to the store (an import): when the store
+  // holds no card yet, the UID index is left out until Commit, which makes it in one
+  // sort. Meanwhile AddCard takes any UID; a UID taken twice stays with its first card
+  // and the later one gets a new UID. Any call that looks a UID up makes the index first.
+  void BeginAddingMany();
   // A transaction that reads under one lock, becoming a writing one at its first change
   // (which waits for another writer as Begin does); ended by Commit.
   void BeginReading();
@@ -89,6 +94,7 @@ class SyncStore {
 
  private:
   void OpenFresh();
+  void MakeUidIndexAgain();
   void Exec(const char* sql);
   sqlite3_stmt* Kept(const char* sql);
   int64_t FolderId(const std::string& vdir);
@@ -99,6 +105,7 @@ class SyncStore {
   bool created_ = false;
   bool damaged_ = false;
   bool inTransaction_ = false;
+  bool uidIndexDropped_ = false;               // by BeginAddingMany, until the transaction's commit
   std::map<const char*, sqlite3_stmt*> kept_;  // by the text's address: each SQL is one literal
   std::map<std::string, int64_t> folderIds_;   // within the current transaction
 };

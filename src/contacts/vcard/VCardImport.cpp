@@ -144,8 +144,16 @@ size_t LastCardBoundary(std::string_view text, size_t from) {
 struct PieceRead {
   std::string text;
   ContactCards read;
-  VCardPosition moved;  // its lines and cards
+  VCardPosition moved;            // its lines and cards
+  std::vector<std::string> uids;  // of its vCards, when each card has one: taken by the worker
 };
+
+void TakeUids(PieceRead& piece) {
+  piece.uids.clear();
+  if (piece.read.vcards.size() != piece.read.cards.size()) return;
+  piece.uids.reserve(piece.read.vcards.size());
+  for (const std::string& vcard : piece.read.vcards) piece.uids.push_back(VCardUid(vcard));
+}
 
 }  // namespace
 
@@ -167,6 +175,7 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
     if (!read.problem.empty() || !read.lossLines.empty()) {
       read = ContactCards();
       AddContacts(piece->text, sourceName, read, &position);
+      TakeUids(*piece);
     } else {
       position.lines += piece->moved.lines;
       position.cards += piece->moved.cards;
@@ -175,7 +184,10 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
     if (!read.problem.empty()) out.problem = read.problem;
     const bool paired = read.vcards.size() == read.cards.size();
     for (size_t k = 0; k < read.cards.size(); ++k) {
-      take(read.cards[k], paired ? std::string_view(read.vcards[k]) : std::string_view());
+      if (paired)
+        take(read.cards[k], read.vcards[k], piece->uids[k]);
+      else
+        take(read.cards[k], std::string_view(), std::string_view());
     }
   };
   std::string text = std::move(head);
@@ -199,7 +211,10 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
       text.erase(0, cut);
     }
     if (running.size() == kWorkers) takeFirst();
-    auto read = [piece, &sourceName] { AddContacts(piece->text, sourceName, piece->read, &piece->moved); };
+    auto read = [piece, &sourceName] {
+      AddContacts(piece->text, sourceName, piece->read, &piece->moved);
+      TakeUids(*piece);
+    };
     std::future<void> work = StartAhead(read);
     running.emplace_back(std::move(piece), std::move(work));
   }

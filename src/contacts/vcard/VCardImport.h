@@ -32,9 +32,10 @@ bool IsVCardTextInUtf8(std::string_view head);
 // The cards of the vCard text; `sourceName` names it in the loss lines and the problem.
 ContactCards CardsFromVCardText(std::string_view text, const std::string& sourceName);
 
-// A card read from vCard and the vCard's text as written ("" when it is not kept: too
-// large, or its text could not be told apart from its neighbours').
-using VCardCardSink = std::function<void(const Card& card, std::string_view vcard)>;
+// A card read from vCard, the vCard's text as written ("" when it is not kept: too
+// large, or its text could not be told apart from its neighbours') and its UID ("" when
+// it has none), taken beside the reading.
+using VCardCardSink = std::function<void(const Card& card, std::string_view vcard, std::string_view uid)>;
 
 // The same for vCard text in UTF-8 that begins with `head` and goes on in pieces from
 // `source` (0 at its end), each card handed to `take` with its vCard as soon as it is

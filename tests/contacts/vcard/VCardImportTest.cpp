@@ -11,6 +11,7 @@
 #include "base/VisibleText.h"
 #include "contacts/vcard/VCard.h"
 #include "contacts/vcard/VCardImport.h"
+#include "contacts/vcard/VCardText.h"
 #include "storage/StorageTestSupport.h"
 
 namespace norvella::testing {
@@ -119,7 +120,10 @@ TEST(VCardImport, MessagesQuoteTheFileInShort) {
 // cards, loss lines and problem (its card and line numbers included) of the whole text.
 TEST(VCardImport, PiecesReadAsTheWholeText) {
   std::string many;
-  for (int k = 0; k < 40; ++k) many += OneCard("NOTE:card " + std::to_string(k) + "\r\n");
+  for (int k = 0; k < 40; ++k) {
+    const std::string uid = k % 3 == 0 ? "" : "UID:u-" + std::to_string(k) + "\r\n";
+    many += OneCard(uid + "NOTE:card " + std::to_string(k) + "\r\n");
+  }
   const std::string late = many + "BEGIN:VCARD\r\nFN:Bo\r\nADR;BROKEN\r\nEND:VCARD\r\n" + OneCard("");
   const std::string texts[] = {
       many,
@@ -143,6 +147,7 @@ TEST(VCardImport, PiecesReadAsTheWholeText) {
       size_t readAtFirstCard = 0;
       std::vector<Card> cards;
       std::vector<std::string> vcards;
+      std::vector<std::string> uids;
       const ContactCards pieces = CardsFromVCardPieces(
           [&](char* buffer, size_t size) {
             const size_t part = std::min({size, pieceSize, text.size() - at});
@@ -151,10 +156,11 @@ TEST(VCardImport, PiecesReadAsTheWholeText) {
             return part;
           },
           "", "cards.vcf",
-          [&](const Card& card, std::string_view vcard) {
+          [&](const Card& card, std::string_view vcard, std::string_view uid) {
             if (cards.empty()) readAtFirstCard = at;
             cards.push_back(card);
             vcards.emplace_back(vcard);
+            uids.emplace_back(uid);
           });
       const std::string what = VisibleText(text.substr(0, 60)) + " in pieces of " + std::to_string(pieceSize);
       EXPECT_EQ(pieces.problem, whole.problem) << what;
@@ -168,6 +174,9 @@ TEST(VCardImport, PiecesReadAsTheWholeText) {
         // Each card comes with its own vCard's text, as the whole text pairs them.
         EXPECT_EQ(vcards, whole.vcards) << what;
         EXPECT_EQ(whole.vcards.size(), whole.cards.size()) << what;
+        // And with that vCard's UID, as the vCard alone gives it.
+        ASSERT_EQ(uids.size(), whole.vcards.size()) << what;
+        for (size_t k = 0; k < uids.size(); ++k) EXPECT_EQ(uids[k], VCardUid(whole.vcards[k])) << what;
       }
     }
   }
