@@ -66,6 +66,7 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     std::filesystem::remove(intoFolder + "/vant.m");
     std::filesystem::remove(intoFolder + "/vant.d");
+    std::filesystem::remove(intoFolder + "/norvella-sync.db");  // each import into an empty folder
     const ChildRun import = RunChild({NORVELLA_BINARY, "import", vcfPath}, intoFolder);
     importTimes.push_back(import.seconds);
     importPeak = std::max(importPeak, import.peakMegabytes);
@@ -117,6 +118,7 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     std::filesystem::remove(intoFolder + "/vant.m");
     std::filesystem::remove(intoFolder + "/vant.d");
+    std::filesystem::remove(intoFolder + "/norvella-sync.db");  // each import into an empty folder
     const ChildRun import = RunChild({NORVELLA_BINARY, "import", vcfPath}, intoFolder);
     largeTimes.push_back(import.seconds);
     largePeak = std::max(largePeak, import.peakMegabytes);
