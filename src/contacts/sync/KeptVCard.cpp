@@ -57,7 +57,7 @@ const std::vector<Kind>& Kinds() {
        }},
       {{"ORG"}, [](const Contact& a, const Contact& b) { return a.organisation == b.organisation; }},
       {{"ADR", "LABEL"}, SameAddresses},
-      {{"TEL"}, SamePhones},
+      {{"TEL", "X-MS-TEL"}, SamePhones},
       {{"EMAIL"}, [](const Contact& a, const Contact& b) { return a.emails == b.emails; }},
       {{"URL"}, [](const Contact& a, const Contact& b) { return a.urls == b.urls; }},
       {{"BDAY"}, [](const Contact& a, const Contact& b) { return a.birthday == b.birthday; }},

@@ -171,6 +171,15 @@ class CardReader {
   }
 
   // The messaging properties of older vCards, by the service they name.
+  // The people other programs name in properties of their own, as RELATED's types.
+  static const char* Relation(const std::string& name) {
+    for (const char* who : {"spouse", "manager", "assistant"}) {
+      const std::string upper = AsciiUpper(who);
+      if (name == "X-" + upper || name == "X-MS-" + upper || name == "X-EVOLUTION-" + upper) return who;
+    }
+    return nullptr;
+  }
+
   static const char* MessagingService(const std::string& name) {
     struct Service {
       const char* property;
@@ -228,7 +237,7 @@ class CardReader {
     } else if (name == "LABEL") {
       bool preferred = false;
       labels_.push_back({property.group, TypesOf(property, preferred), Text(property)});
-    } else if (name == "TEL") {
+    } else if (name == "TEL" || name == "X-MS-TEL") {  // Outlook's for a kind TEL has no type for
       bool preferred = false;
       ContactPhone phone{TypesOf(property, preferred), Text(property), CustomLabel(property)};
       if (phone.number.compare(0, 4, "tel:") == 0) phone.number.erase(0, 4);
@@ -274,13 +283,14 @@ class CardReader {
           if (!nickname.empty()) contact_.nicknames.push_back(nickname);
         }
       }
-    } else if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
+    } else if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY" || name == "X-MS-ANNIVERSARY" ||
+               name == "X-EVOLUTION-ANNIVERSARY") {
       return KeepOnce(contact_.anniversary, Birthday(Text(property), property));
     } else if (name == "X-ABDATE") {
       const std::string label = GroupLabel(property);
       if (AsciiLower(label) != "anniversary") return false;
       return KeepOnce(contact_.anniversary, Birthday(Text(property), property));
-    } else if (name == "IMPP") {
+    } else if (name == "IMPP" || name == "X-MS-IMADDRESS") {
       contact_.ims.push_back(Text(property));
     } else if (const char* service = MessagingService(name)) {
       contact_.ims.push_back(std::string(service) + ": " + Text(property));
@@ -288,6 +298,8 @@ class CardReader {
       bool preferred = false;
       const std::vector<std::string> types = TypesOf(property, preferred);
       contact_.related.push_back({types.empty() ? "" : types.front(), Text(property)});
+    } else if (const char* relation = Relation(name)) {
+      contact_.related.push_back({relation, Text(property)});
     } else if (name == "X-ABRELATEDNAMES") {
       contact_.related.push_back({GroupLabel(property), Text(property)});
     } else if (name == "X-ANDROID-CUSTOM") {

@@ -76,6 +76,33 @@ TEST(VCardFiles, EveryPropertyPlacedOrReported) {
             std::vector<std::string>{"anna.vcf: card 1, Anna Smith: not on the card: CATEGORIES, PHOTO"});
 }
 
+// Outlook's and other desktop programs' properties of their own for what the card has a
+// line for: a phone, an anniversary, a messaging address and the people of the office.
+TEST(VCardFiles, OtherProgramsOwnPropertiesArePlaced) {
+  const std::string text =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo Berg\r\nX-MS-TEL;VOICE;CALLBACK:(111) 555-4444\r\n"
+      "X-MS-ANNIVERSARY:20110113\r\nX-MS-IMADDRESS:bo@example.org\r\nX-MS-SPOUSE:Ann\r\n"
+      "X-MS-MANAGER:Big Blue\r\nX-EVOLUTION-ASSISTANT:Cy\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Di Berg\r\nX-EVOLUTION-ANNIVERSARY:2012-08-01\r\n"
+      "X-SPOUSE:Ed\r\nX-EVOLUTION-MANAGER:Fay\r\nEND:VCARD\r\n";
+  const ContactCards read = CardsFromVCardText(text, "office.vcf");
+  ASSERT_EQ(read.problem, "");
+  ASSERT_EQ(read.cards.size(), 2u);
+  EXPECT_EQ(read.lossLines, std::vector<std::string>{});
+  auto backOf = [&](size_t k) {
+    std::vector<std::string> lines;
+    for (int n = 9; n <= 16; ++n) {
+      const std::string line(TrimRightSpaces(read.cards[k].Line(n)));
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(backOf(0),
+            (std::vector<std::string>{"Tel. (111) 555-4444", "Anniversary 2011-01-13", "IM: bo@example.org",
+                                      "Spouse: Ann", "Manager: Big Blue", "Assistant: Cy"}));
+  EXPECT_EQ(backOf(1), (std::vector<std::string>{"Anniversary 2012-08-01", "Spouse: Ed", "Manager: Fay"}));
+}
+
 // Properties a card holds one of: a repeat of the first is no loss, a different second
 // one (Android writes the organisation twice, once with a broken character) is reported.
 TEST(VCardFiles, ASecondOrganisationTitleOrDateIsReported) {
