@@ -141,6 +141,17 @@ int Refused(const std::string& name, const CheckedCards& checked) {
   return 1;
 }
 
+// The cards of a CSV checked as they were added: kept when no row had a problem, else
+// the files put back as they were.
+void EndAdding(CardAdder& adder, CsvImported& result) {
+  if (result.csv.checked.problemCount > 0) {
+    adder.Abandon();
+    return;
+  }
+  result.added = adder.Finish();
+  result.count = adder.added();
+}
+
 // Our own layout, checked a row at a time as the text arrives, each good card written at
 // once; a problem anywhere puts the files back as they were.
 CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char separator) {
@@ -160,12 +171,7 @@ CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char sepa
       separator);
   reader.SetLongestRow(kLongestRow);
   result.csv.checked = CheckCardRows(reader, [&adder](const Card& card) { adder.Add(card); });
-  if (result.csv.checked.problemCount > 0) {
-    adder.Abandon();
-    return result;
-  }
-  result.added = adder.Finish();
-  result.count = adder.added();
+  EndAdding(adder, result);
   return result;
 }
 
@@ -213,12 +219,7 @@ CsvImported ImportStreamedContactCsv(ImportSource& input, const std::string& hea
   reader.SkipPrefix(kUtf8Mark);
   result.csv = CheckContactCsv(reader, layout, strict, [&adder](const Card& card) { adder.Add(card); });
   result.csv.fromWindows1252 = fromWindows1252;
-  if (result.csv.checked.problemCount > 0) {
-    adder.Abandon();
-    return result;
-  }
-  result.added = adder.Finish();
-  result.count = adder.added();
+  EndAdding(adder, result);
   return result;
 }
 
