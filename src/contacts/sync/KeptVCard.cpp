@@ -9,6 +9,7 @@
 #include <array>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -95,21 +96,74 @@ std::string RevisionLine(VCardSyntax syntax) {
   return std::string("REV:").append(stamp).append("\r\n");
 }
 
+// Which kinds of property the card's lines changed from `lastCard` to `card`.
+std::vector<bool> ChangedKinds(const Card& lastCard, const Card& card) {
+  const Contact before = ContactFromCard(lastCard);
+  const Contact now = ContactFromCard(card);
+  const std::vector<Kind>& kinds = Kinds();
+  std::vector<bool> changed(kinds.size());
+  for (size_t k = 0; k < kinds.size(); ++k) changed[k] = !kinds[k].same(before, now);
+  return changed;
+}
+
 }  // namespace
+
+std::optional<std::string> MergedVCard(std::string_view lastVCard, std::string_view theirs,
+                                       const Card& lastCard, const Card& card, VCardVersion version,
+                                       std::string_view uid) {
+  const std::vector<std::string_view> lastTexts = VCardTexts(lastVCard);
+  const std::vector<std::string_view> theirTexts = VCardTexts(theirs);
+  if (lastTexts.size() != 1 || theirTexts.size() != 1) return std::nullopt;
+  const std::vector<bool> changed = ChangedKinds(lastCard, card);
+  const std::vector<VCardContentLine> lastLines = VCardContentLines(lastTexts.front());
+  const std::vector<VCardContentLine> theirLines = VCardContentLines(theirTexts.front());
+  // The groups whose lines go with a property of a kind the card changed, on either side.
+  std::set<std::string> ourGroups;
+  for (const auto* lines : {&lastLines, &theirLines}) {
+    for (const VCardContentLine& line : *lines) {
+      const int kind = KindOf(line.name);
+      if (kind >= 0 && changed[kind] && !GroupOf(line.raw).empty()) ourGroups.insert(GroupOf(line.raw));
+    }
+  }
+  // The lines one side has and the other has not, REV aside (a rewrite renews it).
+  std::multiset<std::string_view> only;
+  for (const VCardContentLine& line : lastLines) only.insert(line.raw);
+  std::vector<std::string_view> added;
+  for (const VCardContentLine& line : theirLines) {
+    auto found = only.find(line.raw);
+    if (found != only.end()) {
+      only.erase(found);
+    } else {
+      added.push_back(line.raw);
+    }
+  }
+  auto touchesOurs = [&](std::string_view raw) {
+    const std::string name = AsciiUpper(raw.substr(0, raw.find_first_of(";:")));
+    const std::string bare = name.substr(name.find('.') == std::string::npos ? 0 : name.find('.') + 1);
+    if (bare == "REV") return false;
+    const int kind = KindOf(bare);
+    return (kind >= 0 && changed[kind]) || ourGroups.count(GroupOf(raw)) != 0;
+  };
+  for (const std::string_view raw : only) {
+    if (touchesOurs(raw)) return std::nullopt;
+  }
+  for (const std::string_view raw : added) {
+    if (touchesOurs(raw)) return std::nullopt;
+  }
+  return KeptVCard(theirs, lastCard, card, version, uid);
+}
 
 std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
                       VCardVersion version, std::string_view uid) {
   const Contact now = ContactFromCard(card);
   if (VCardTexts(lastVCard).empty()) return WriteVCard(now, version, uid);
-  const Contact before = ContactFromCard(lastCard);
   const VCardSyntax baseSyntax = VCardSyntaxOf(VCardTexts(lastVCard).front());
   const std::string fresh =
       WriteVCard(now, baseSyntax == VCardSyntax::k40 ? VCardVersion::k40 : VCardVersion::k30, uid);
   const std::vector<VCardContentLine> freshLines = VCardContentLines(fresh);
 
   const std::vector<Kind>& kinds = Kinds();
-  std::vector<bool> changed(kinds.size());
-  for (size_t k = 0; k < kinds.size(); ++k) changed[k] = !kinds[k].same(before, now);
+  const std::vector<bool> changed = ChangedKinds(lastCard, card);
   std::vector<bool> written(kinds.size(), false);
   auto writeKind = [&](std::string& out, size_t kind) {
     written[kind] = true;

@@ -5,6 +5,7 @@
 // second address, stays as it was, line for line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,14 @@ namespace norvella {
 // promises a version, converts the result (StoredExchange).
 std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Card& card,
                       VCardVersion version, std::string_view uid);
+
+// The card's changes since `lastCard` brought into `theirs`, the folder's version of the
+// vCard, changed since the last exchange (`lastVCard`) only in what the card does not
+// show: `theirs` is the base, and the kinds the card changed are written afresh. Nothing
+// when a line they added, changed or removed belongs to one of those kinds (or goes
+// with one in a group): both sides then edited the same thing.
+std::optional<std::string> MergedVCard(std::string_view lastVCard, std::string_view theirs,
+                                       const Card& lastCard, const Card& card, VCardVersion version,
+                                       std::string_view uid);
 
 }  // namespace norvella

@@ -135,6 +135,9 @@ struct Pair {
   SyncAction action = SyncAction::kNothing;
   bool conflictCopy = false;  // its vCard begins from the folder's version of the other card
   bool copyFound = false;     // a conflict whose copy a cut-off run made already
+  // Both changed, the folder's version only in what the card does not show: that version
+  // with the card's changes, written as the card's file (see MergedVCard).
+  std::optional<std::string> merged;
 };
 
 std::vector<std::string> VcfNames(const std::string& folder) {
@@ -416,8 +419,20 @@ class SyncRun {
     return &found->second;
   }
 
+  // A file changed there that still lays out to the card as last exchanged changed only
+  // in what the card does not show (a photo, categories, the order of its lines): the
+  // card's own changes go into that version, unless they touch a property it changed.
+  std::optional<std::string> MergedFile(const Pair& pair, const Card& card) const {
+    const StoredCard* known = Known(pair.uid);
+    if (known == nullptr || known->record != pair.record || !pair.file->LaidOut()) return std::nullopt;
+    const Card lastCard = CardOfBytes(known->card);
+    if (*pair.file->LaidOut() != lastCard) return std::nullopt;
+    return MergedVCard(known->vcard, pair.file->content, lastCard, card, options_.version, pair.uid);
+  }
+
   // The file the card writes: its vCard as last exchanged, rewritten where its lines changed.
   std::string FileFor(const Pair& pair, const Card& card) const {
+    if (pair.merged) return *pair.merged;
     if (pair.conflictCopy)
       return KeptVCard(pair.file->content, *pair.file->LaidOut(), card, options_.version, pair.uid);
     const StoredCard* known = Known(pair.uid);
@@ -443,8 +458,10 @@ class SyncRun {
         const Card& card = cards_[pair.record];
         sides.agree = (pair.file->LaidOut() && *pair.file->LaidOut() == card) ||
                       pair.file->content == FileFor(pair, card);
+        if (!sides.agree && sides.linked) pair.merged = MergedFile(pair, card);
       }
       pair.action = DecideSync(sides);
+      if (pair.merged && pair.action == SyncAction::kConflict) pair.action = SyncAction::kWriteFile;
       // A file the store does not know that is byte for byte what export writes for the
       // contact it holds was written here (by an export before the store kept UIDs, or a
       // run cut off) and not touched since: the card's change is the only one.

@@ -229,6 +229,56 @@ TEST(VdirSync, ChangedOnBothSidesKeepsBoth) {
   EXPECT_EQ(f.Sync(), "");
 }
 
+// Both sides changed, the folder's version only in what the card does not show (the
+// phone added categories and a nickname's spelling in N, put its lines in another order):
+// the card's change goes into that version, and neither is a conflict. When the folder's
+// change touches what the card changed (N, while the card's name changed), it still is.
+TEST(VdirSync, ChangesOfDifferentPropertiesOnBothSidesAreMerged) {
+  struct Case {
+    const char* what;
+    const char* name;   // line 1 of record 2 now
+    const char* phone;  // its line 9
+    std::string file;   // hans.vcf now
+    bool conflict;
+  };
+  const Case cases[] = {
+      {"a new phone here, categories and a reordering there", "Hans M\x81ller", "Mobile +49 170 7654321",
+       VCard("hans", "Hans Müller",
+             "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\nTEL;TYPE=CELL:+49 170 1234567\r\nCATEGORIES:Family\r\n"),
+       false},
+      {"a new name here, the exact N there", "Hans J. M\x81ller", "Mobile +49 170 1234567",
+       VCard(
+           "hans", "Hans Müller",
+           "N:Müller;Hans;Jürgen;;\r\nTEL;TYPE=CELL:+49 170 1234567\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SyncFolders f;
+    StartInStep(f);
+    ASSERT_EQ(f.Line(2, 1), "Hans M\x81ller");
+    f.Record(2, {c.name, "", "", "", "", "", "", "", c.phone});
+    f.Put("hans.vcf", c.file);
+    const std::string said = f.Sync();
+    EXPECT_EQ(said.find("changed on both sides") != std::string::npos, c.conflict) << said;
+    EXPECT_EQ(f.LiveCards().size(), c.conflict ? 4u : 3u);
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+    EXPECT_EQ(f.Line(2, 1), c.name);
+    EXPECT_EQ(f.Line(2, 9), c.phone);
+    if (!c.conflict) {
+      // The folder's version is the base: its own change stays, the card's is in it.
+      const std::string merged = f.Files().at("hans.vcf");
+      EXPECT_NE(merged.find("CATEGORIES:Family\r\n"), std::string::npos) << merged;
+      EXPECT_NE(merged.find("PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n"), std::string::npos) << merged;
+      EXPECT_NE(merged.find("+49 170 7654321"), std::string::npos) << merged;
+      EXPECT_EQ(merged.find("+49 170 1234567"), std::string::npos) << merged;
+      EXPECT_LT(merged.find("PHOTO"), merged.find("TEL")) << merged;
+    }
+    EXPECT_EQ(f.Sync(), "");
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+  }
+}
+
 // A conflict copy whose BACK is full takes its mark on a blank FRONT line: none of the
 // folder's version is lost to it.
 TEST(VdirSync, AConflictCopyLosesNoLineToItsMark) {
