@@ -19,6 +19,10 @@ namespace norvella {
 
 namespace {
 
+bool IsVCardLine(std::string_view line, std::string_view upper) {
+  return AsciiUpper(TrimWhiteSpace(line)) == upper;
+}
+
 enum class Version { k21, k30, k40 };
 
 using Parameter = VCardParameter;
@@ -497,6 +501,8 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
     std::optional<CardReader> card;
     int64_t cardCount = position ? position->cards : 0;
     int64_t cardLine = 0;
+    int nestedDepth = 0;      // inside an AGENT's vCard
+    bool nestedNext = false;  // after "AGENT:", whose vCard may begin on the next line
     std::string line;
     while (const std::optional<std::string_view> first = nextLine()) {
       const int64_t number = lineNumber;
@@ -538,6 +544,25 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
         }
         throw ReadProblem{where() + ": property " + VisibleExcerpt(name) + ": longer than " +
                           std::to_string(kLongestVCardProperty) + " bytes"};
+      }
+      // An AGENT's own vCard (2.1 writes it inside the card) is part of that property,
+      // which the card has no line for: its lines are passed over, the AGENT reported.
+      if (card && nestedDepth > 0) {
+        if (IsVCardLine(line, "BEGIN:VCARD") || OpensNestedVCard(line) == NestedVCard::kOpened) ++nestedDepth;
+        if (IsVCardLine(line, "END:VCARD")) --nestedDepth;
+        continue;
+      }
+      if (card && nestedNext) {
+        nestedNext = false;
+        if (IsVCardLine(line, "BEGIN:VCARD")) {
+          nestedDepth = 1;
+          continue;
+        }
+      }
+      if (card) {
+        const NestedVCard opens = OpensNestedVCard(line);
+        nestedNext = opens == NestedVCard::kNext;
+        if (opens == NestedVCard::kOpened) nestedDepth = 1;
       }
       std::optional<Property> property = SplitVCardLine(line, number);
       if (!property) {

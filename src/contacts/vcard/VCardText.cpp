@@ -39,20 +39,67 @@ bool IsLine(std::string_view line, std::string_view upper) {
   return AsciiUpper(TrimWhiteSpace(WithoutLineEnd(line))) == upper;
 }
 
+// Follows the BEGIN and END lines of the vCards nested in a card (an AGENT's), physical
+// line by physical line: true while the line belongs to a nested card.
+class NestedCards {
+ public:
+  bool Takes(std::string_view line) {
+    if (awaiting_) {
+      awaiting_ = false;
+      if (IsLine(line, "BEGIN:VCARD")) {
+        ++depth_;
+        return true;
+      }
+    }
+    if (depth_ > 0) {
+      if (IsLine(line, "BEGIN:VCARD")) ++depth_;
+      if (IsLine(line, "END:VCARD")) --depth_;
+      // An AGENT inside the nested card nests once more.
+      if (depth_ > 0) Open(line);
+      return true;
+    }
+    return false;
+  }
+  void Open(std::string_view line) {
+    const NestedVCard opens = OpensNestedVCard(WithoutLineEnd(line));
+    if (opens == NestedVCard::kNext) awaiting_ = true;
+    if (opens == NestedVCard::kOpened) ++depth_;
+  }
+  bool open() const { return awaiting_ || depth_ > 0; }
+  bool inside() const { return depth_ > 0; }
+
+ private:
+  bool awaiting_ = false;  // an AGENT line with no value: its card begins on the next line
+  int depth_ = 0;
+};
+
 }  // namespace
+
+NestedVCard OpensNestedVCard(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || NameOf(line) != "AGENT") return NestedVCard::kNone;
+  const std::string value = AsciiUpper(TrimWhiteSpace(line.substr(colon + 1)));
+  if (value.empty()) return NestedVCard::kNext;
+  return value == "BEGIN:VCARD" ? NestedVCard::kOpened : NestedVCard::kNone;
+}
 
 std::vector<std::string_view> VCardTexts(std::string_view text) {
   std::vector<std::string_view> cards;
   size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark is no part of a card
   size_t begin = std::string_view::npos;
+  NestedCards nested;
   while (at < text.size()) {
     const size_t start = at;
     const std::string_view line = NextPhysical(text, at);
     if (begin == std::string_view::npos) {
       if (IsLine(line, "BEGIN:VCARD")) begin = start;
+    } else if (nested.Takes(line)) {
+      continue;
     } else if (IsLine(line, "END:VCARD")) {
       cards.push_back(text.substr(begin, at - begin));
       begin = std::string_view::npos;
+    } else {
+      nested.Open(line);
     }
   }
   return cards;
@@ -72,6 +119,14 @@ std::vector<VCardContentLine> VCardContentLines(std::string_view card) {
       soft = soft && WithoutLineEnd(next).ends_with('=');
     }
     if (TrimWhiteSpace(first).empty()) continue;
+    // An AGENT's nested vCard goes with it, to its END:VCARD.
+    NestedCards nested;
+    nested.Open(UnfoldedVCardLine(card.substr(start, at - start)));
+    while (at < card.size() && nested.open()) {
+      size_t next = at;
+      if (!nested.Takes(NextPhysical(card, next))) break;
+      at = next;
+    }
     lines.push_back({NameOf(first), card.substr(start, at - start)});
   }
   return lines;

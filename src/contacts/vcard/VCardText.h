@@ -11,6 +11,13 @@
 
 namespace norvella {
 
+// Whether a content line (its logical line) opens a vCard inside its card, as vCard 2.1
+// writes an AGENT: "AGENT:" with the agent's own vCard from the next line to its
+// END:VCARD (kNext), or "AGENT:BEGIN:VCARD" (kOpened). The nested card is part of the
+// AGENT property, never a card of the text.
+enum class NestedVCard { kNone, kNext, kOpened };
+NestedVCard OpensNestedVCard(std::string_view line);
+
 // The cards of the text in order, each from its BEGIN line to the line end of its END
 // line; text outside the cards is left out.
 std::vector<std::string_view> VCardTexts(std::string_view text);
@@ -20,7 +27,8 @@ struct VCardContentLine {
   std::string_view raw;  // the physical lines with their line ends
 };
 
-// The content lines of one card, BEGIN and END included.
+// The content lines of one card, BEGIN and END included; an AGENT's nested vCard is
+// part of the AGENT's content line.
 std::vector<VCardContentLine> VCardContentLines(std::string_view card);
 
 // The physical lines of the text without their line ends.

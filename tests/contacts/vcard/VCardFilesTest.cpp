@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "contacts/vcard/VCardImport.h"
+#include "contacts/vcard/VCardText.h"
 
 namespace norvella {
 namespace {
@@ -101,6 +102,36 @@ TEST(VCardFiles, OtherProgramsOwnPropertiesArePlaced) {
             (std::vector<std::string>{"Tel. (111) 555-4444", "Anniversary 2011-01-13", "IM: bo@example.org",
                                       "Spouse: Ann", "Manager: Big Blue", "Assistant: Cy"}));
   EXPECT_EQ(backOf(1), (std::vector<std::string>{"Anniversary 2012-08-01", "Spouse: Ed", "Manager: Fay"}));
+}
+
+// vCard 2.1 writes an AGENT as a vCard of its own inside the card ("AGENT:" and the
+// card on the next lines, or "AGENT:BEGIN:VCARD"): it is part of that property, not a
+// card, and the card around it goes on after it.
+TEST(VCardFiles, AnAgentsOwnVCardIsPartOfItsProperty) {
+  const std::string agent =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Fred Friday\r\nUID:fred\r\nTEL;WORK:+1 213 555 1234\r\n"
+      "END:VCARD\r\n";
+  const std::string john = "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:john\r\nFN:John Doe\r\nAGENT:\r\n" + agent +
+                           "TEL;HOME:+1 555 0100\r\nEND:VCARD\r\n";
+  const std::string ann = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann Other\r\nAGENT:" + agent +
+                          "EMAIL:ann@example.org\r\nEND:VCARD\r\n";
+  const std::string text = john + ann;
+  const ContactCards read = CardsFromVCardText(text, "agent.vcf");
+  ASSERT_EQ(read.problem, "");
+  ASSERT_EQ(read.cards.size(), 2u);
+  EXPECT_EQ(TrimRightSpaces(read.cards[0].Line(1)), "John Doe");
+  EXPECT_EQ(TrimRightSpaces(read.cards[0].Line(9)), "Tel. home +1 555 0100");
+  EXPECT_EQ(TrimRightSpaces(read.cards[1].Line(9)), "ann@example.org");
+  EXPECT_EQ(read.lossLines,
+            (std::vector<std::string>{"agent.vcf: card 1, John Doe: not on the card: AGENT",
+                                      "agent.vcf: card 2, Ann Other: not on the card: AGENT"}));
+  // Each card's own text, the agent's within it; its UID is the card's, not the agent's.
+  EXPECT_EQ(read.vcards, (std::vector<std::string>{john, ann}));
+  EXPECT_EQ(VCardUid(john), "john");
+  std::vector<std::string> names;
+  for (const VCardContentLine& line : VCardContentLines(john)) names.push_back(line.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"BEGIN", "VERSION", "UID", "FN", "AGENT", "TEL", "END"}));
+  EXPECT_EQ(VCardContentLines(john)[4].raw, "AGENT:\r\n" + agent);
 }
 
 // Properties a card holds one of: a repeat of the first is no loss, a different second

@@ -139,6 +139,7 @@ TEST(VCardImport, PiecesReadAsTheWholeText) {
       "\r\n\r\n",
       "BEGIN:VCARD\rFN:A\rEND:VCARD\rBEGIN:VCARD\rFN:B\rEND:VCARD\r",                          // bare CR
       "BEGIN:VCARD\r\r\nFN:A\r\r\nEND:VCARD\r\r\nBEGIN:VCARD\r\r\nFN:B\r\r\nEND:VCARD\r\r\n",  // CR CR LF
+      many + OneCard("AGENT:\r\nBEGIN:VCARD\r\nFN:Fred\r\nEND:VCARD\r\n") + many,              // nested
   };
   for (const std::string& text : texts) {
     const ContactCards whole = CardsFromVCardText(text, "cards.vcf");
