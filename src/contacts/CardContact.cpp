@@ -452,6 +452,15 @@ bool IsStreetLine(std::string_view line) {
          lower.starts_with("postfach");
 }
 
+// Whether a BACK line names the title ("Title: Buyer"): the layout rule puts a title
+// there only when the FRONT had no room for it below the organisation.
+bool TitleOnBack(const Card& card) {
+  for (int n = 9; n <= 16; ++n) {
+    if (AsciiLower(std::string(card.Line(n).substr(0, 7))) == "title: ") return true;
+  }
+  return false;
+}
+
 void ReadFront(const Card& card, Contact& contact) {
   std::vector<std::string> lines;  // FRONT 2 to the last line that is not blank, as UTF-8
   for (int n = 2; n <= 8; ++n) lines.push_back(Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(n)))));
@@ -504,7 +513,8 @@ void ReadFront(const Card& card, Contact& contact) {
     // there, above a numbered street or alone below the organisation.
     const bool aboveStreet = lines.size() > 2 && localityLine > 2 && IsStreetLine(lines[2]);
     const bool alone = lines.size() == 2 && !hasLocality;
-    if (lines.size() > 1 && !lines[1].empty() && !IsStreetLine(lines[1]) && (aboveStreet || alone)) {
+    if (lines.size() > 1 && !lines[1].empty() && !IsStreetLine(lines[1]) && (aboveStreet || alone) &&
+        !TitleOnBack(card)) {
       contact.title = lines[1];
       first = 2;
     }

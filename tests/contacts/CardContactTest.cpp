@@ -286,6 +286,18 @@ TEST(CardContact, LabelledLinesComeBack) {
   EXPECT_EQ(LayOutContact(c).card.Line(3), MakeCard({"", "", "Buyer, Lead"}).Line(3));
 }
 
+// A title on the BACK (the FRONT had no room for it) is the title: the line below the
+// organisation is then the address's, as an office or a department is.
+TEST(CardContact, ATitleOnTheBackLeavesTheLineBelowTheOrganisationToTheAddress) {
+  const Contact c = ContactFromCard(MakeCard({"Anna Smith", "ACME Inc.", "Purchasing Department", "1 Main St",
+                                              "Springfield, IL 62704", "", "", "", "Title: Buyer"}));
+  EXPECT_EQ(c.organisation, "ACME Inc.");
+  EXPECT_EQ(c.title, "Buyer");
+  EXPECT_EQ(c.note, "");
+  ASSERT_EQ(c.addresses.size(), 1u);
+  EXPECT_EQ(c.addresses[0].street, (std::vector<std::string>{"Purchasing Department", "1 Main St"}));
+}
+
 TEST(CardContact, UidKeepsTheRecordAndFollowsLineOne) {
   const Card anna = MakeCard({"Anna", "old street"});
   const Card moved = MakeCard({"Anna", "new street"});
