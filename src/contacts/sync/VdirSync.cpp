@@ -25,7 +25,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
-#include "base/InOrderThread.h"
+#include "base/TaskThreads.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/CardContact.h"
@@ -663,7 +663,7 @@ class SyncRun {
     FolderWriter writer(folder_);
     // The files are written on a thread of their own, in order, while this one makes the
     // store's rows; it alone uses the writer until it has finished.
-    InOrderThread writing(kFilesWaiting);
+    TaskThreads writing(1, kFilesWaiting);
     std::vector<std::string> removals;
     store_->Begin();
     auto write = [&](Pair& pair, MadeFile& made, int64_t& count) {
