@@ -1,10 +1,11 @@
 // `norvella export --vdir` and `norvella sync` of 100,000 new contacts (cards into an
 // empty folder, with no sync store yet) beside a reference writer in this process that
 // writes the same files: the same names and bytes (read back from the folder export
-// made), in name order as ours, into an empty folder on the same file system, with three
-// calls a file (open with O_CREAT|O_EXCL, write, close) and then one syncfs, since ours
-// also makes every file durable with one sync of the file system before its store
-// commits. The reference does nothing else: no cards read, no vCard made, no store.
+// made), in name order on one thread (ours hands them to a few writing threads in that
+// order), into an empty folder on the same file system, with three calls a file (open
+// with O_CREAT|O_EXCL, write, close) and then one syncfs, since ours also makes every
+// file durable with one sync of the file system before its store commits. The
+// reference does nothing else: no cards read, no vCard made, no store.
 // Medians of a few runs taken in turn; NORVELLA_BENCH_CARDS sets another number.
 // Goals: each at most 1.3 x the reference.
 #include <fcntl.h>

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 #include "base/FileCalls.h"
 
@@ -15,10 +17,18 @@ namespace norvella {
 
 namespace {
 
-bool gLogging = false;
+// A vdir's files are written on a few threads: each call is noted whole under the lock,
+// in the order the calls were noted, which keeps each file's calls in the order made.
+std::atomic<bool> gLogging = false;
+std::mutex gMutex;
 std::string gFolder;  // real path
 dev_t gDevice = 0;
 std::vector<FileCall> gCalls;
+
+void Keep(FileCall call) {
+  std::lock_guard lock(gMutex);
+  gCalls.push_back(std::move(call));
+}
 
 std::string RealPath(const std::string& path) {
   char real[PATH_MAX];
@@ -42,6 +52,7 @@ int64_t InodeOf(int fd) {
 }  // namespace
 
 void StartFileCallLog(const std::string& folder) {
+  std::lock_guard lock(gMutex);
   gFolder = RealPath(folder);
   struct stat info;
   gDevice = ::stat(gFolder.c_str(), &info) == 0 ? info.st_dev : 0;
@@ -50,6 +61,7 @@ void StartFileCallLog(const std::string& folder) {
 }
 
 std::vector<FileCall> StopFileCallLog() {
+  std::lock_guard lock(gMutex);
   gLogging = false;
   return std::move(gCalls);
 }
@@ -61,7 +73,7 @@ void NoteOpen(const std::string& path, int flags, int fd) {
   call.name = NameIn(path);
   call.inode = InodeOf(fd);
   call.flags = flags;
-  if (!call.name.empty() && call.inode != 0) gCalls.push_back(std::move(call));
+  if (!call.name.empty() && call.inode != 0) Keep(std::move(call));
 }
 
 void NoteWrite(int fd, int64_t offset, const char* data, size_t size) {
@@ -71,7 +83,7 @@ void NoteWrite(int fd, int64_t offset, const char* data, size_t size) {
   call.inode = InodeOf(fd);
   call.offset = offset;
   call.bytes.assign(data, size);
-  if (call.inode != 0) gCalls.push_back(std::move(call));
+  if (call.inode != 0) Keep(std::move(call));
 }
 
 void NoteTruncate(int fd, int64_t length) {
@@ -80,7 +92,7 @@ void NoteTruncate(int fd, int64_t length) {
   call.kind = FileCall::Kind::Truncate;
   call.inode = InodeOf(fd);
   call.offset = length;
-  if (call.inode != 0) gCalls.push_back(std::move(call));
+  if (call.inode != 0) Keep(std::move(call));
 }
 
 void NoteSync(int fd) {
@@ -88,7 +100,7 @@ void NoteSync(int fd) {
   FileCall call;
   call.kind = FileCall::Kind::Sync;
   call.inode = InodeOf(fd);
-  if (call.inode != 0) gCalls.push_back(std::move(call));
+  if (call.inode != 0) Keep(std::move(call));
 }
 
 void NoteRename(const std::string& from, const std::string& to) {
@@ -97,7 +109,7 @@ void NoteRename(const std::string& from, const std::string& to) {
   call.kind = FileCall::Kind::Rename;
   call.name = NameIn(from);
   call.newName = NameIn(to);
-  if (!call.name.empty() && !call.newName.empty()) gCalls.push_back(std::move(call));
+  if (!call.name.empty() && !call.newName.empty()) Keep(std::move(call));
 }
 
 void NoteRemove(const std::string& path) {
@@ -105,7 +117,7 @@ void NoteRemove(const std::string& path) {
   FileCall call;
   call.kind = FileCall::Kind::Remove;
   call.name = NameIn(path);
-  if (!call.name.empty()) gCalls.push_back(std::move(call));
+  if (!call.name.empty()) Keep(std::move(call));
 }
 
 }  // namespace norvella

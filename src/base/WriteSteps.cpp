@@ -2,23 +2,27 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace norvella {
 
 namespace {
-int64_t gStepsDone = 0;
-int64_t gCrashAt = 0;      // the step that does not finish (counted from 1); 0 for none
-int gPauseBeforeLock = 0;  // milliseconds
-int64_t gFailAt = 0;       // the step that fails (counted from 1); 0 for none
-int gFailError = 0;
+// Steps are counted from several threads at once (a vdir's files are written on a few):
+// each step takes its own number, so exactly one is the crash point or the failing step.
+std::atomic<int64_t> gStepsDone = 0;
+std::atomic<int64_t> gCrashAt = 0;  // the step that does not finish (counted from 1); 0 for none
+int gPauseBeforeLock = 0;           // milliseconds
+std::atomic<int64_t> gFailAt = 0;   // the step that fails (counted from 1); 0 for none
+std::atomic<int> gFailError = 0;
 }  // namespace
 
 int CountWriteStep() {
-  ++gStepsDone;
-  if (gCrashAt != 0 && gStepsDone >= gCrashAt) ::raise(SIGKILL);
-  if (gFailAt != 0 && gStepsDone == gFailAt) return gFailError;
+  const int64_t step = ++gStepsDone;
+  const int64_t crashAt = gCrashAt;
+  if (crashAt != 0 && step >= crashAt) ::raise(SIGKILL);
+  if (gFailAt != 0 && step == gFailAt) return gFailError;
   return 0;
 }
 

@@ -30,7 +30,8 @@ bool NextWriteStepCrashes();
 void CrashAfterWriteSteps(int64_t steps);
 
 // For the tests of failures: step `steps` + 1 from now fails with `error` when it is a
-// sync (a file's or a folder's); a negative number removes the failing step.
+// sync (a file's, a folder's or the file system's) or the naming of a vdir's new file; a
+// negative number removes the failing step.
 void FailWriteStep(int64_t steps, int error);
 
 // The steps counted so far in this process.

@@ -58,35 +58,46 @@ void FolderWriter::GiveUp() {
   finished_ = true;
 }
 
-void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
-  const std::string path = PathOf(name);
+int FolderWriter::FolderFd() {
+  std::lock_guard lock(mutex_);
   if (!folderFd_) folderFd_.Reset(OpenRetrying(folder_, O_RDONLY | O_DIRECTORY));
   if (!folderFd_) throw Failure(SystemMessage(folder_, errno));
+  return folderFd_.get();
+}
+
+void FolderWriter::Note(std::vector<std::string>& names, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  names.push_back(name);
+}
+
+void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
+  const std::string path = PathOf(name);
+  const int folderFd = FolderFd();
   // A file without a name, given its name once whole: a reader of the folder (a vdir
   // tool syncing beside us) never sees a contact in part, and a kill leaves none.
-  FileDescriptor fd(::openat(folderFd_.get(), ".", O_TMPFILE | O_WRONLY, 0666));
+  FileDescriptor fd(::openat(folderFd, ".", O_TMPFILE | O_WRONLY, 0666));
   if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
     // A file system without unnamed files: created under its own name, removed with
     // the batch if it fails, and by the next run if a crash leaves it in part.
     fd.Reset(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
     if (!fd) throw Failure(SystemMessage(path, errno));
-    made_.push_back(name);
+    Note(made_, name);
     WriteAt(fd.get(), content.data(), content.size(), 0, path);
   } else {
     if (!fd) throw Failure(SystemMessage(path, errno));
     WriteAt(fd.get(), content.data(), content.size(), 0, path);
     // Linked as O_EXCL creates: a file that appeared since the folder was read stays.
+    TEST_SEAM(if (const int failed = CountWriteStep()) throw Failure(SystemMessage(path, failed)));
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    TEST_SEAM(CountWriteStep());
-    if (::linkat(AT_FDCWD, self.c_str(), folderFd_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
       throw Failure(SystemMessage(path, errno));
-    made_.push_back(name);
+    Note(made_, name);
   }
   if (::close(fd.Release()) != 0 && errno != EINTR) throw Failure(SystemMessage(path, errno));
 }
 
 void FolderWriter::Replace(const std::string& name, std::string_view content) {
-  replaced_.push_back(name);
+  Note(replaced_, name);
   WriteTemporary(PathOf(TemporaryNameOf(name)), content);
 }
 
@@ -99,7 +110,7 @@ void FolderWriter::Finish() {
   // after a rename keeps the new content, never an empty or torn file.
   const FileDescriptor fd(OpenRetrying(folder_, O_RDONLY | O_DIRECTORY));
   if (!fd) throw Failure(SystemMessage(folder_, errno));
-  TEST_SEAM(CountWriteStep());
+  TEST_SEAM(if (const int failed = CountWriteStep()) throw Failure(SystemMessage(folder_, failed)));
   if (::syncfs(fd.get()) != 0) throw Failure(SystemMessage(folder_, errno));
   for (; renamed_ < replaced_.size(); ++renamed_) {
     const std::string& name = replaced_[renamed_];

@@ -7,6 +7,7 @@
 // system; one sync of the folder ends the batch.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,9 @@ namespace norvella {
 
 // One batch. Every failure throws Failure naming the file; a batch given up (a failure,
 // or destroyed before Finish) removes its temporaries and the new files it made, so the
-// folder is as it was but for files already renamed, which are whole and new.
+// folder is as it was but for files already renamed, which are whole and new. WriteNew
+// and Replace may be called from several threads at once (each with its own names);
+// Finish and the end of the batch only once they all have returned.
 class FolderWriter {
  public:
   explicit FolderWriter(std::string folder);
@@ -36,9 +39,12 @@ class FolderWriter {
 
  private:
   std::string PathOf(const std::string& name) const;
+  int FolderFd();
+  void Note(std::vector<std::string>& names, const std::string& name);
   void GiveUp();
 
   std::string folder_;
+  std::mutex mutex_;                   // guards folderFd_, made_ and replaced_ while files are written
   FileDescriptor folderFd_;            // opened at the first new file
   std::vector<std::string> made_;      // new files, under their own names
   std::vector<std::string> replaced_;  // names whose temporaries wait for Finish

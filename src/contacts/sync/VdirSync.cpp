@@ -25,7 +25,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
-#include "base/InOrderThread.h"
+#include "base/TaskThreads.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/CardContact.h"
@@ -50,6 +50,9 @@ constexpr size_t kLongestFile = size_t{64} << 20;
 
 // Files made and not yet written: enough to keep the writing busy, a few megabytes.
 constexpr size_t kFilesWaiting = 2048;
+// The threads that write the files. A new file's creation and its bytes go on side by
+// side; only the naming takes the folder's lock, one file at a time.
+constexpr size_t kWritingThreads = 3;
 
 inline const std::string kConflictMark = "Conflict copy: changed on both sides";
 
@@ -678,9 +681,11 @@ class SyncRun {
     }
 
     FolderWriter writer(folder_);
-    // The files are written on a thread of their own, in order, while this one makes the
-    // store's rows; it alone uses the writer until it has finished.
-    InOrderThread writing(kFilesWaiting);
+    // The files are written on threads of their own, in no set order, while this one
+    // makes the store's rows; only they use the writer until they have finished. Each is
+    // gone before the writer (declared after it), so that a batch given up on a failure
+    // is never written to after it has removed its files.
+    TaskThreads writing(kWritingThreads, kFilesWaiting);
     std::vector<std::string> removals;
     store_->Begin();
     auto write = [&](Pair& pair, MadeFile& made, int64_t& count) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -443,6 +444,44 @@ TEST(VdirSync, AKillAtEveryWriteStepLosesNothing) {
     EXPECT_EQ(f.Files(), files) << "step " << steps;
   }
   EXPECT_GT(steps, 10);
+}
+
+// The new files of a run are written on a few threads at once. A naming or a sync that
+// fails at any step, on whichever thread, ends the run before the store commits and
+// leaves no file of it in the folder; the next run writes every card, and a store that
+// had committed rows for the files given up would have it delete their cards instead.
+TEST(VdirSync, AFailingWriteOnAnyThreadEndsTheRunBeforeTheStoreCommits) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= 40; ++k) names.push_back("Card " + std::to_string(k));
+  int64_t stepsOfARun = 0;
+  {
+    SyncFolders f;
+    WriteFile(f.cards(), CardFileBytes(names));
+    const int64_t start = WriteStepsDone();
+    ASSERT_EQ(f.Sync(), "");
+    stepsOfARun = WriteStepsDone() - start;
+  }
+  int failedOnAFile = 0;
+  int failedOnTheFolder = 0;
+  for (int64_t steps = 0; steps < stepsOfARun; ++steps) {
+    SyncFolders f;
+    WriteFile(f.cards(), CardFileBytes(names));
+    FailWriteStep(steps, EIO);
+    const std::string failure = f.Refusal();
+    FailWriteStep(-1, 0);
+    if (!failure.empty()) {
+      EXPECT_NE(failure.find(": Input/output error"), std::string::npos)
+          << "step " << steps << ": " << failure;
+      failedOnAFile += failure.find(".vcf: ") != std::string::npos ? 1 : 0;
+      failedOnTheFolder += failure.find(f.vdir() + ": ") != std::string::npos ? 1 : 0;
+      EXPECT_EQ(f.Files().size(), 0u) << "step " << steps << ": " << failure;
+      EXPECT_EQ(f.Sync(), "") << "step " << steps;
+    }
+    EXPECT_EQ(f.LiveCards().size(), names.size()) << "step " << steps;
+    EXPECT_EQ(f.LiveCards(), f.FileCards()) << "step " << steps;
+  }
+  EXPECT_GT(failedOnAFile, 0);
+  EXPECT_GT(failedOnTheFolder, 0);
 }
 
 }  // namespace
