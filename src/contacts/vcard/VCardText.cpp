@@ -76,6 +76,12 @@ class NestedCards {
 }  // namespace
 
 NestedVCard OpensNestedVCard(std::string_view line) {
+  // Every line of every card comes here: most are told apart by their name's last letters.
+  const size_t nameEnd = line.find_first_of(";:");
+  if (nameEnd == std::string_view::npos || nameEnd < 5) return NestedVCard::kNone;
+  std::string_view name = line.substr(0, nameEnd);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  if (name.size() < 5 || (name[name.size() - 5] | 0x20) != 'a') return NestedVCard::kNone;
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos || NameOf(line) != "AGENT") return NestedVCard::kNone;
   const std::string value = AsciiUpper(TrimWhiteSpace(line.substr(colon + 1)));
@@ -119,15 +125,18 @@ std::vector<VCardContentLine> VCardContentLines(std::string_view card) {
       soft = soft && WithoutLineEnd(next).ends_with('=');
     }
     if (TrimWhiteSpace(first).empty()) continue;
-    // An AGENT's nested vCard goes with it, to its END:VCARD.
-    NestedCards nested;
-    nested.Open(UnfoldedVCardLine(card.substr(start, at - start)));
-    while (at < card.size() && nested.open()) {
-      size_t next = at;
-      if (!nested.Takes(NextPhysical(card, next))) break;
-      at = next;
+    std::string name = NameOf(first);
+    if (name == "AGENT") {
+      // An AGENT's nested vCard goes with it, to its END:VCARD.
+      NestedCards nested;
+      nested.Open(UnfoldedVCardLine(card.substr(start, at - start)));
+      while (at < card.size() && nested.open()) {
+        size_t next = at;
+        if (!nested.Takes(NextPhysical(card, next))) break;
+        at = next;
+      }
     }
-    lines.push_back({NameOf(first), card.substr(start, at - start)});
+    lines.push_back({std::move(name), card.substr(start, at - start)});
   }
   return lines;
 }
