@@ -687,7 +687,9 @@ class SyncRun {
     // is never written to after it has removed its files.
     TaskThreads writing(kWritingThreads, kFilesWaiting);
     std::vector<std::string> removals;
-    store_->Begin();
+    // Into an empty store (a first export or sync) every card is new: its UID index is
+    // made once, at the commit.
+    store_->BeginAddingMany();
     auto write = [&](Pair& pair, MadeFile& made, int64_t& count) {
       if (made.content.empty()) {
         made.content = FileFor(pair, cards_[pair.record]);
