@@ -159,8 +159,10 @@ void TakeUids(PieceRead& piece) {
 
 ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& source, std::string head,
                                   const std::string& sourceName, const VCardCardSink& take) {
-  constexpr size_t kPieceSize = 1 << 20;
-  constexpr size_t kWorkers = 4;
+  // Six pieces of half a megabyte read at once: laying out the cards is most of an
+  // import's work, and the pieces in flight with their cards stay within some 25 MB.
+  constexpr size_t kPieceSize = 1 << 19;
+  constexpr size_t kWorkers = 6;
   ContactCards out;
   VCardPosition position;
   // Pieces are read by a few workers at once, each counting from nothing; they are taken
@@ -212,6 +214,14 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
     }
     if (running.size() == kWorkers) takeFirst();
     auto read = [piece, &sourceName] {
+      // Room for as many cards as the piece begins, so that its lists never hold twice
+      // what they need while they grow.
+      size_t begins = 0;
+      for (size_t at = piece->text.find("BEGIN:"); at != std::string::npos;
+           at = piece->text.find("BEGIN:", at + 6))
+        ++begins;
+      piece->read.cards.reserve(begins);
+      piece->read.vcards.reserve(begins);
       AddContacts(piece->text, sourceName, piece->read, &piece->moved);
       TakeUids(*piece);
     };
