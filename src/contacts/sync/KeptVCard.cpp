@@ -96,10 +96,8 @@ std::string RevisionLine(VCardSyntax syntax) {
   return std::string("REV:").append(stamp).append("\r\n");
 }
 
-// Which kinds of property the card's lines changed from `lastCard` to `card`.
-std::vector<bool> ChangedKinds(const Card& lastCard, const Card& card) {
-  const Contact before = ContactFromCard(lastCard);
-  const Contact now = ContactFromCard(card);
+// Which kinds of property the card's lines changed, read back as contacts.
+std::vector<bool> ChangedKinds(const Contact& before, const Contact& now) {
   const std::vector<Kind>& kinds = Kinds();
   std::vector<bool> changed(kinds.size());
   for (size_t k = 0; k < kinds.size(); ++k) changed[k] = !kinds[k].same(before, now);
@@ -114,7 +112,7 @@ std::optional<std::string> MergedVCard(std::string_view lastVCard, std::string_v
   const std::vector<std::string_view> lastTexts = VCardTexts(lastVCard);
   const std::vector<std::string_view> theirTexts = VCardTexts(theirs);
   if (lastTexts.size() != 1 || theirTexts.size() != 1) return std::nullopt;
-  const std::vector<bool> changed = ChangedKinds(lastCard, card);
+  const std::vector<bool> changed = ChangedKinds(ContactFromCard(lastCard), ContactFromCard(card));
   const std::vector<VCardContentLine> lastLines = VCardContentLines(lastTexts.front());
   const std::vector<VCardContentLine> theirLines = VCardContentLines(theirTexts.front());
   // The groups whose lines go with a property of a kind the card changed, on either side.
@@ -125,31 +123,16 @@ std::optional<std::string> MergedVCard(std::string_view lastVCard, std::string_v
       if (kind >= 0 && changed[kind] && !GroupOf(line.raw).empty()) ourGroups.insert(GroupOf(line.raw));
     }
   }
-  // The lines one side has and the other has not, REV aside (a rewrite renews it).
-  std::multiset<std::string_view> only;
-  for (const VCardContentLine& line : lastLines) only.insert(line.raw);
-  std::vector<std::string_view> added;
-  for (const VCardContentLine& line : theirLines) {
-    auto found = only.find(line.raw);
-    if (found != only.end()) {
-      only.erase(found);
-    } else {
-      added.push_back(line.raw);
+  // Their change is elsewhere when every line of those kinds and groups is as it was.
+  auto ours = [&](const std::vector<VCardContentLine>& lines) {
+    std::multiset<std::string_view> raws;
+    for (const VCardContentLine& line : lines) {
+      const int kind = KindOf(line.name);
+      if ((kind >= 0 && changed[kind]) || ourGroups.count(GroupOf(line.raw)) != 0) raws.insert(line.raw);
     }
-  }
-  auto touchesOurs = [&](std::string_view raw) {
-    const std::string name = AsciiUpper(raw.substr(0, raw.find_first_of(";:")));
-    const std::string bare = name.substr(name.find('.') == std::string::npos ? 0 : name.find('.') + 1);
-    if (bare == "REV") return false;
-    const int kind = KindOf(bare);
-    return (kind >= 0 && changed[kind]) || ourGroups.count(GroupOf(raw)) != 0;
+    return raws;
   };
-  for (const std::string_view raw : only) {
-    if (touchesOurs(raw)) return std::nullopt;
-  }
-  for (const std::string_view raw : added) {
-    if (touchesOurs(raw)) return std::nullopt;
-  }
+  if (ours(lastLines) != ours(theirLines)) return std::nullopt;
   return KeptVCard(theirs, lastCard, card, version, uid);
 }
 
@@ -163,7 +146,7 @@ std::string KeptVCard(std::string_view lastVCard, const Card& lastCard, const Ca
   const std::vector<VCardContentLine> freshLines = VCardContentLines(fresh);
 
   const std::vector<Kind>& kinds = Kinds();
-  const std::vector<bool> changed = ChangedKinds(lastCard, card);
+  const std::vector<bool> changed = ChangedKinds(ContactFromCard(lastCard), now);
   std::vector<bool> written(kinds.size(), false);
   auto writeKind = [&](std::string& out, size_t kind) {
     written[kind] = true;
