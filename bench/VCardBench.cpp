@@ -57,6 +57,12 @@ int main() {
   bench::MakeCardFile(fromFolder + "/vant.m", cards);
   WarmCache(fromFolder + "/vant.m");
 
+  // Each import goes into a folder without cards or a sync store.
+  auto importIntoEmptyFolder = [&] {
+    for (const char* name : {"vant.m", "vant.d", "norvella-sync.db"})
+      std::filesystem::remove(intoFolder + "/" + name);
+    return RunChild({NORVELLA_BINARY, "import", vcfPath}, intoFolder);
+  };
   std::vector<double> exportTimes, importTimes, folderFirst, folderAgain;
   double importPeak = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -64,10 +70,7 @@ int main() {
   }
   WarmCache(vcfPath);
   for (int run = 0; run < kRuns; ++run) {
-    std::filesystem::remove(intoFolder + "/vant.m");
-    std::filesystem::remove(intoFolder + "/vant.d");
-    std::filesystem::remove(intoFolder + "/norvella-sync.db");  // each import into an empty folder
-    const ChildRun import = RunChild({NORVELLA_BINARY, "import", vcfPath}, intoFolder);
+    const ChildRun import = importIntoEmptyFolder();
     importTimes.push_back(import.seconds);
     importPeak = std::max(importPeak, import.peakMegabytes);
   }
@@ -116,10 +119,7 @@ int main() {
   std::vector<double> largeTimes, pythonTimes;
   double largePeak = 0;
   for (int run = 0; run < kRuns; ++run) {
-    std::filesystem::remove(intoFolder + "/vant.m");
-    std::filesystem::remove(intoFolder + "/vant.d");
-    std::filesystem::remove(intoFolder + "/norvella-sync.db");  // each import into an empty folder
-    const ChildRun import = RunChild({NORVELLA_BINARY, "import", vcfPath}, intoFolder);
+    const ChildRun import = importIntoEmptyFolder();
     largeTimes.push_back(import.seconds);
     largePeak = std::max(largePeak, import.peakMegabytes);
     pythonTimes.push_back(RunChild({"python3", "-c", bench::kPythonCsvReader, vcfPath}).seconds);
