@@ -581,6 +581,14 @@ void ReadBack(const Card& card, Contact& contact) {
 
 }  // namespace
 
+std::optional<LocalityParts> LocalityOfLine(std::string_view line) {
+  std::optional<Locality> found = AmericanLocality(line);
+  if (!found) found = PostcodeFirstLocality(line);
+  if (!found) found = PostcodeLastLocality(line);
+  if (!found) return std::nullopt;
+  return LocalityParts{found->locality, found->region, found->postcode};
+}
+
 Contact ContactFromCard(const Card& card) {
   Contact contact;
   contact.formattedName = Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(1))));

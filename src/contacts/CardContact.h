@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "contacts/Contact.h"
 #include "storage/Card.h"
@@ -15,6 +17,13 @@
 namespace norvella {
 
 Contact ContactFromCard(const Card& card);
+
+// A locality line ("Springfield, IL 62704", "10435 Berlin", "London SW1A 2AA") read into
+// its parts as a card's FRONT is read, or nothing when it has none of those forms.
+struct LocalityParts {
+  std::string locality, region, postcode;
+};
+std::optional<LocalityParts> LocalityOfLine(std::string_view line);
 
 // A UID from the card's record number and a hash of its line 1: the one a card had
 // before the sync store kept UIDs, by which sync finds the files an earlier export

@@ -30,6 +30,24 @@ struct ContactRelation {
   std::string name;
 };
 
+// Where a reader found a field: the property's name and its place among the card's
+// properties of that name (0 for the first); nth -1 when the field came from nowhere
+// the reader can name. Only the vCard reader fills these in, and only when asked, for
+// the sync, which rewrites a changed card line in the property it was read from.
+struct FieldSource {
+  std::string property;
+  int nth = -1;
+  int item = 0;  // the value within a list (NICKNAME's names), else 0
+  bool known() const { return nth >= 0; }
+};
+
+// The sources of a contact's fields, the lists index for index with the contact's own;
+// `labels` names the LABEL property of each address that took one.
+struct ContactSources {
+  FieldSource formattedName, name, organisation, title, role, birthday, anniversary;
+  std::vector<FieldSource> addresses, labels, phones, emails, urls, nicknames, ims, related, notes;
+};
+
 struct Contact {
   std::string formattedName, given, family, additional, prefixes, suffixes;
   std::string organisation, title, role;
@@ -43,6 +61,7 @@ struct Contact {
   // The properties read that have no place on a contact (PHOTO, CATEGORIES, X-...), each
   // named once, for the losses an import reports.
   std::vector<std::string> passedOver;
+  ContactSources from;  // filled in by ReadVCardWithSources only
 };
 
 }  // namespace norvella

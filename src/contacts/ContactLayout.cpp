@@ -175,55 +175,97 @@ bool LabelHoldsParts(const ContactAddress& address) {
   });
 }
 
+// A stretch of an item's text: the layout's own words, or one of the contact's fields.
+struct Piece {
+  std::string_view text;
+  bool isField = false;
+  FieldPart part;
+};
+
+Piece Words(std::string_view text) {
+  return {text, false, {}};
+}
+Piece FieldText(std::string_view text, CardField field, int index = 0, int piece = 0) {
+  return {text, true, {field, index, piece}};
+}
+
+using Pieces = std::vector<Piece>;
+
+std::string TextOf(const Piece* pieces, size_t count) {
+  std::string text;
+  for (size_t k = 0; k < count; ++k) text += pieces[k].text;
+  return text;
+}
+std::string TextOf(const Pieces& pieces) {
+  return TextOf(pieces.data(), pieces.size());
+}
+
+// Appends the pieces that are not empty, `between` between them.
+void AppendJoined(Pieces& out, std::initializer_list<Piece> pieces, std::string_view between) {
+  bool first = true;
+  for (const Piece& piece : pieces) {
+    if (piece.text.empty()) continue;
+    if (!first) out.push_back(Words(between));
+    out.push_back(piece);
+    first = false;
+  }
+}
+
 // The lines of an address as an envelope shows them: a label as written, else the
 // street lines, the locality line in the country's order, then the country. A label
 // that leaves out a part (Outlook's has no country) gives way to the parts.
-std::vector<std::string> AddressLines(const ContactAddress& address) {
-  std::vector<std::string> lines;
-  if (!std::string(TrimWhiteSpace(address.label)).empty() && LabelHoldsParts(address)) {
+std::vector<Pieces> AddressLines(const ContactAddress& address, int index) {
+  std::vector<Pieces> lines;
+  if (!TrimWhiteSpace(address.label).empty() && LabelHoldsParts(address)) {
     std::string_view rest = address.label;
-    while (true) {
+    for (int piece = 0;; ++piece) {
       const size_t end = rest.find('\n');
-      std::string line(rest.substr(0, end));
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
+      std::string_view line = rest.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      lines.push_back({FieldText(line, CardField::kLabel, index, piece)});
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
-    while (!lines.empty() && std::string(TrimWhiteSpace(lines.back())).empty()) lines.pop_back();
+    while (!lines.empty() && TrimWhiteSpace(lines.back().front().text).empty()) lines.pop_back();
     return lines;
   }
-  for (const std::string& street : address.street) {
-    if (!std::string(TrimWhiteSpace(street)).empty()) lines.push_back(std::string(TrimWhiteSpace(street)));
+  for (size_t k = 0; k < address.street.size(); ++k) {
+    const std::string_view street = TrimWhiteSpace(address.street[k]);
+    if (!street.empty()) lines.push_back({FieldText(street, CardField::kStreet, index, static_cast<int>(k))});
   }
-  const std::string locality = std::string(TrimWhiteSpace(address.locality));
-  const std::string region = std::string(TrimWhiteSpace(address.region));
-  const std::string postcode = std::string(TrimWhiteSpace(address.postcode));
+  const Piece locality = FieldText(TrimWhiteSpace(address.locality), CardField::kLocality, index);
+  const Piece region = FieldText(TrimWhiteSpace(address.region), CardField::kRegion, index);
+  const Piece postcode = FieldText(TrimWhiteSpace(address.postcode), CardField::kPostcode, index);
+  Pieces line;
   switch (StyleOf(address.country)) {
     case PostStyle::kLocalityRegionPostcode: {
-      std::string line = JoinedNonEmpty({region, postcode}, " ");
-      if (!locality.empty()) line = line.empty() ? locality : locality + ", " + line;
-      if (!line.empty()) lines.push_back(line);
+      AppendJoined(line, {locality}, "");
+      if (!locality.text.empty() && (!region.text.empty() || !postcode.text.empty()))
+        line.push_back(Words(", "));
+      AppendJoined(line, {region, postcode}, " ");
       break;
     }
     case PostStyle::kPostcodeLocality: {
       // Where the postcode comes first the post does not use the region, but in Italy
       // (the province), Brazil and Mexico (the state), which write it after the town.
-      const bool regionAdds = !region.empty() && AsciiLower(region) != AsciiLower(locality) &&
-                              UsesRegionAfterTown(address.country);
-      const std::string line = JoinedNonEmpty({postcode, locality, regionAdds ? region : ""}, " ");
-      if (!line.empty()) lines.push_back(line);
+      const bool regionAdds =
+          !region.text.empty() &&
+          AsciiLower(std::string(region.text)) != AsciiLower(std::string(locality.text)) &&
+          UsesRegionAfterTown(address.country);
+      AppendJoined(line, {postcode, locality, regionAdds ? region : Words("")}, " ");
       break;
     }
     case PostStyle::kLocalityThenPostcode: {
-      const std::string line = JoinedNonEmpty({locality, region}, ", ");
-      if (!line.empty()) lines.push_back(line);
-      if (!postcode.empty()) lines.push_back(postcode);
+      AppendJoined(line, {locality, region}, ", ");
+      if (!line.empty()) lines.push_back(std::move(line));
+      line = {};
+      AppendJoined(line, {postcode}, "");
       break;
     }
   }
-  if (!std::string(TrimWhiteSpace(address.country)).empty())
-    lines.push_back(std::string(TrimWhiteSpace(address.country)));
+  if (!line.empty()) lines.push_back(std::move(line));
+  const std::string_view country = TrimWhiteSpace(address.country);
+  if (!country.empty()) lines.push_back({FieldText(country, CardField::kCountry, index)});
   return lines;
 }
 
@@ -231,7 +273,8 @@ bool Has(const std::vector<std::string>& types, std::string_view type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-std::string PhoneLine(const ContactPhone& phone) {
+// The words before a phone's number: its kind and place ("Mobile work ").
+std::string PhoneWords(const ContactPhone& phone) {
   std::string line = "Tel.";
   if (Has(phone.types, "cell") || Has(phone.types, "mobile") || Has(phone.types, "iphone")) {
     line = "Mobile";
@@ -245,9 +288,7 @@ std::string PhoneLine(const ContactPhone& phone) {
   } else if (Has(phone.types, "home")) {
     line += " home";
   }
-  line.append(" ").append(TrimWhiteSpace(phone.number));
-  const std::string label = std::string(TrimWhiteSpace(phone.label));
-  return label.empty() ? line : line + " (" + label + ")";
+  return line + " ";
 }
 
 // A date as the card shows it; one in no form known is kept as written, and an empty
@@ -261,12 +302,12 @@ std::string DateLine(const std::string& date) {
   return placeholder ? "" : text;
 }
 
-// "Spouse: Bo" for a relation it names, "Related: Bo" for one it does not.
-std::string RelationLine(const ContactRelation& relation) {
+// "Spouse" for a relation it names, "Related" for one it does not.
+std::string RelationWord(const ContactRelation& relation) {
   std::string how = std::string(TrimWhiteSpace(relation.how));
   if (how.empty()) how = "related";
   if (how[0] >= 'a' && how[0] <= 'z') how[0] = static_cast<char>(how[0] - 'a' + 'A');
-  return how + ": " + std::string(TrimWhiteSpace(relation.name));
+  return how;
 }
 
 // How many card lines a text takes, wrapped as the side fills it.
@@ -278,31 +319,39 @@ int LinesOf(std::string_view utf8) {
 }
 
 // A further address on one BACK line, "Work: " or "Home: " before it when it says so.
-std::string AddressOnOneLine(const ContactAddress& address) {
-  std::vector<std::string> lines = AddressLines(address);
-  for (std::string& line : lines) line = std::string(TrimWhiteSpace(line));
-  std::string text = JoinedNonEmpty(lines, ", ");
-  if (text.empty()) return text;
-  if (Has(address.types, "work")) return "Work: " + text;
-  if (Has(address.types, "home")) return "Home: " + text;
-  return text;
+Pieces AddressOnOneLine(const ContactAddress& address, int index) {
+  Pieces out;
+  for (Pieces& line : AddressLines(address, index)) {
+    if (line.size() == 1) line.front().text = TrimWhiteSpace(line.front().text);
+    if (TextOf(line).empty()) continue;
+    if (!out.empty()) out.push_back(Words(", "));
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  if (out.empty()) return out;
+  if (Has(address.types, "work"))
+    out.insert(out.begin(), Words("Work: "));
+  else if (Has(address.types, "home"))
+    out.insert(out.begin(), Words("Home: "));
+  return out;
 }
 
 class SideFiller {
  public:
-  SideFiller(Card& card, int firstLine, const char* sideName, std::vector<std::string>& losses)
-      : card_(card), next_(firstLine), last_(firstLine + 7), sideName_(sideName), losses_(losses) {}
+  SideFiller(Card& card, int firstLine, const char* sideName, std::vector<std::string>& losses,
+             std::vector<CardItem>* items)
+      : card_(card),
+        next_(firstLine),
+        last_(firstLine + 7),
+        sideName_(sideName),
+        losses_(losses),
+        items_(items) {}
 
-  void Add(std::string_view utf8, std::vector<std::string>& replaced) {
-    const std::string text = CardTextFromUtf8(utf8, replaced);
-    const std::vector<std::string> lines = WrapText(text, kLineLength);
-    size_t k = 0;
-    while (k < lines.size() && next_ <= last_) card_.SetLine(next_++, lines[k++]);
-    if (k < lines.size()) {
-      std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
-      std::string shown = Cp437TextToUtf8(JoinedNonEmpty(rest, " "));
-      if (!shown.empty()) leftOut_.push_back(std::string("\"").append(ShortenedText(shown)).append("\""));
-    }
+  void Add(ItemKind kind, int index, std::initializer_list<Piece> pieces,
+           std::vector<std::string>& replaced) {
+    Add(kind, index, pieces.begin(), pieces.size(), replaced);
+  }
+  void Add(ItemKind kind, int index, const Pieces& pieces, std::vector<std::string>& replaced) {
+    Add(kind, index, pieces.data(), pieces.size(), replaced);
   }
 
   // One line reporting everything this side could not hold.
@@ -317,11 +366,43 @@ class SideFiller {
   }
 
  private:
+  void Add(ItemKind kind, int index, const Piece* pieces, size_t count, std::vector<std::string>& replaced) {
+    CardItem item{.kind = kind, .index = index, .text = {}, .spans = {}, .firstLine = next_, .lines = {}};
+    if (items_ == nullptr) {
+      item.text = CardTextFromUtf8(TextOf(pieces, count), replaced);
+    } else {
+      for (size_t k = 0; k < count; ++k) {
+        const std::string text = CardTextFromUtf8(pieces[k].text, replaced);
+        if (pieces[k].isField)
+          item.spans.push_back({item.text.size(), item.text.size() + text.size(), pieces[k].part});
+        item.text += text;
+      }
+    }
+    const std::vector<std::string> lines = WrapText(item.text, kLineLength);
+    size_t k = 0;
+    size_t at = 0;
+    while (k < lines.size() && next_ <= last_) {
+      if (items_ != nullptr) {
+        at = item.text.find(lines[k], at);
+        item.lines.emplace_back(at, at + lines[k].size());
+        at += lines[k].size();
+      }
+      card_.SetLine(next_++, lines[k++]);
+    }
+    if (k < lines.size()) {
+      std::vector<std::string> rest(lines.begin() + static_cast<long>(k), lines.end());
+      std::string shown = Cp437TextToUtf8(JoinedNonEmpty(rest, " "));
+      if (!shown.empty()) leftOut_.push_back(std::string("\"").append(ShortenedText(shown)).append("\""));
+    }
+    if (items_ != nullptr) items_->push_back(std::move(item));
+  }
+
   Card& card_;
   int next_;
   int last_;
   const char* sideName_;
   std::vector<std::string>& losses_;
+  std::vector<CardItem>* items_;
   std::vector<std::string> leftOut_;
 };
 
@@ -336,27 +417,27 @@ std::string NameOf(const Contact& contact) {
   return name;
 }
 
-std::vector<std::string> NoteLines(std::string_view note) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> NoteLines(std::string_view note) {
+  std::vector<std::string_view> lines;
   while (true) {
     const size_t end = note.find('\n');
-    std::string line(note.substr(0, end));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view line = note.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     if (end == std::string_view::npos) break;
     note.remove_prefix(end + 1);
   }
-  while (!lines.empty() && std::string(TrimWhiteSpace(lines.back())).empty()) lines.pop_back();
+  while (!lines.empty() && TrimWhiteSpace(lines.back()).empty()) lines.pop_back();
   return lines;
 }
 
 }  // namespace
 
-LaidOutCard LayOutContact(const Contact& contact) {
+LaidOutCard LayOutContact(const Contact& contact, std::vector<CardItem>* items) {
   LaidOutCard out;
   std::vector<std::string> replaced;
 
-  SideFiller front(out.card, 1, "FRONT", out.losses);
+  SideFiller front(out.card, 1, "FRONT", out.losses, items);
   const std::string name = NameOf(contact);
   size_t main = 0;
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
@@ -365,17 +446,21 @@ LaidOutCard LayOutContact(const Contact& contact) {
       break;
     }
   }
-  const std::vector<std::string> address =
-      contact.addresses.empty() ? std::vector<std::string>{} : AddressLines(contact.addresses[main]);
-  std::string organisation = std::string(TrimWhiteSpace(contact.organisation));
-  if (AsciiLower(organisation) == AsciiLower(std::string(TrimWhiteSpace(name)))) organisation.clear();
-  const std::string title = JoinedNonEmpty(
-      {std::string(TrimWhiteSpace(contact.title)), std::string(TrimWhiteSpace(contact.role))}, ", ");
+  const std::vector<Pieces> address = contact.addresses.empty()
+                                          ? std::vector<Pieces>{}
+                                          : AddressLines(contact.addresses[main], static_cast<int>(main));
+  std::string_view organisation = TrimWhiteSpace(contact.organisation);
+  if (AsciiLower(std::string(organisation)) == AsciiLower(std::string(TrimWhiteSpace(name))))
+    organisation = {};
+  const std::string_view titleText = TrimWhiteSpace(contact.title);
+  const std::string_view roleText = TrimWhiteSpace(contact.role);
+  Pieces title;
+  AppendJoined(title, {FieldText(titleText, CardField::kTitle), FieldText(roleText, CardField::kRole)}, ", ");
   // A label prints the first six lines: the title stands below the organisation only
   // where the address still ends within them, and an organisation that would push the
   // country past them goes to the BACK.
   int addressLines = 0;
-  for (const std::string& line : address) addressLines += LinesOf(line);
+  for (const Pieces& line : address) addressLines += LinesOf(TextOf(line));
   const int nameLines = LinesOf(name);
   const int organisationLines = organisation.empty() ? 0 : LinesOf(organisation);
   const bool titleOnFront = !title.empty() && !organisation.empty() &&
@@ -387,51 +472,96 @@ LaidOutCard LayOutContact(const Contact& contact) {
     out.losses.push_back("the organisation went to the BACK, so that the address fits a label's " +
                          std::to_string(kLabelLines) + " lines");
   }
-  front.Add(name, replaced);
-  if (organisationOnFront) front.Add(organisation, replaced);
-  if (titleOnFront) front.Add(title, replaced);
-  for (const std::string& line : address) front.Add(line, replaced);
+  front.Add(ItemKind::kName, 0, {FieldText(name, CardField::kName)}, replaced);
+  if (organisationOnFront)
+    front.Add(ItemKind::kOrganisation, 0, {FieldText(organisation, CardField::kOrganisation)}, replaced);
+  if (titleOnFront) front.Add(ItemKind::kTitle, 0, title, replaced);
+  for (const Pieces& line : address) front.Add(ItemKind::kAddress, static_cast<int>(main), line, replaced);
 
-  SideFiller back(out.card, 9, "BACK", out.losses);
-  for (const ContactPhone& phone : contact.phones) {
-    if (!std::string(TrimWhiteSpace(phone.number)).empty()) back.Add(PhoneLine(phone), replaced);
+  SideFiller back(out.card, 9, "BACK", out.losses, items);
+  for (size_t k = 0; k < contact.phones.size(); ++k) {
+    const ContactPhone& phone = contact.phones[k];
+    const std::string_view number = TrimWhiteSpace(phone.number);
+    if (number.empty()) continue;
+    const int index = static_cast<int>(k);
+    const std::string words = PhoneWords(phone);
+    const std::string_view label = TrimWhiteSpace(phone.label);
+    if (label.empty()) {
+      back.Add(ItemKind::kPhone, index, {Words(words), FieldText(number, CardField::kPhone, index)},
+               replaced);
+    } else {
+      back.Add(ItemKind::kPhone, index,
+               {Words(words), FieldText(number, CardField::kPhone, index), Words(" ("),
+                FieldText(label, CardField::kPhoneLabel, index), Words(")")},
+               replaced);
+    }
   }
-  for (const std::string& email : contact.emails) {
-    if (!std::string(TrimWhiteSpace(email)).empty()) back.Add(std::string(TrimWhiteSpace(email)), replaced);
+  for (size_t k = 0; k < contact.emails.size(); ++k) {
+    const std::string_view email = TrimWhiteSpace(contact.emails[k]);
+    const int index = static_cast<int>(k);
+    if (!email.empty())
+      back.Add(ItemKind::kEmail, index, {FieldText(email, CardField::kEmail, index)}, replaced);
   }
-  for (const std::string& url : contact.urls) {
-    if (!std::string(TrimWhiteSpace(url)).empty()) back.Add(std::string(TrimWhiteSpace(url)), replaced);
+  for (size_t k = 0; k < contact.urls.size(); ++k) {
+    const std::string_view url = TrimWhiteSpace(contact.urls[k]);
+    const int index = static_cast<int>(k);
+    if (!url.empty()) back.Add(ItemKind::kUrl, index, {FieldText(url, CardField::kUrl, index)}, replaced);
   }
-  for (const auto& [word, date] :
-       {std::pair{"Birthday ", &contact.birthday}, std::pair{"Anniversary ", &contact.anniversary}}) {
-    const std::string text = DateLine(*date);
-    if (!text.empty()) back.Add(word + text, replaced);
+  const std::string birthday = DateLine(contact.birthday);
+  if (!birthday.empty())
+    back.Add(ItemKind::kBirthday, 0, {Words("Birthday "), FieldText(birthday, CardField::kBirthday)},
+             replaced);
+  const std::string anniversary = DateLine(contact.anniversary);
+  if (!anniversary.empty()) {
+    back.Add(ItemKind::kAnniversary, 0,
+             {Words("Anniversary "), FieldText(anniversary, CardField::kAnniversary)}, replaced);
   }
-  if (!organisation.empty() && !organisationOnFront) back.Add("Organisation: " + organisation, replaced);
+  if (!organisation.empty() && !organisationOnFront) {
+    back.Add(ItemKind::kLabelled, 0,
+             {Words("Organisation: "), FieldText(organisation, CardField::kOrganisation)}, replaced);
+  }
   if (!title.empty() && !titleOnFront) {
-    if (!std::string(TrimWhiteSpace(contact.title)).empty())
-      back.Add("Title: " + std::string(TrimWhiteSpace(contact.title)), replaced);
-    if (!std::string(TrimWhiteSpace(contact.role)).empty())
-      back.Add("Role: " + std::string(TrimWhiteSpace(contact.role)), replaced);
+    if (!titleText.empty())
+      back.Add(ItemKind::kLabelled, 0, {Words("Title: "), FieldText(titleText, CardField::kTitle)}, replaced);
+    if (!roleText.empty())
+      back.Add(ItemKind::kLabelled, 0, {Words("Role: "), FieldText(roleText, CardField::kRole)}, replaced);
   }
-  for (const std::string& nickname : contact.nicknames) {
-    if (!std::string(TrimWhiteSpace(nickname)).empty())
-      back.Add("Nickname: " + std::string(TrimWhiteSpace(nickname)), replaced);
+  for (size_t k = 0; k < contact.nicknames.size(); ++k) {
+    const std::string_view nickname = TrimWhiteSpace(contact.nicknames[k]);
+    const int index = static_cast<int>(k);
+    if (!nickname.empty()) {
+      back.Add(ItemKind::kLabelled, index,
+               {Words("Nickname: "), FieldText(nickname, CardField::kNickname, index)}, replaced);
+    }
   }
-  for (const std::string& im : contact.ims) {
-    if (std::string(TrimWhiteSpace(im)).empty()) continue;
-    const std::string text = std::string(TrimWhiteSpace(im));
-    back.Add(text.find(": ") != std::string::npos ? text : "IM: " + text, replaced);
+  for (size_t k = 0; k < contact.ims.size(); ++k) {
+    const std::string_view im = TrimWhiteSpace(contact.ims[k]);
+    const int index = static_cast<int>(k);
+    if (im.empty()) continue;
+    if (im.find(": ") != std::string_view::npos) {
+      back.Add(ItemKind::kLabelled, index, {FieldText(im, CardField::kIm, index)}, replaced);
+    } else {
+      back.Add(ItemKind::kLabelled, index, {Words("IM: "), FieldText(im, CardField::kIm, index)}, replaced);
+    }
   }
-  for (const ContactRelation& relation : contact.related) {
-    if (!std::string(TrimWhiteSpace(relation.name)).empty()) back.Add(RelationLine(relation), replaced);
+  for (size_t k = 0; k < contact.related.size(); ++k) {
+    const ContactRelation& relation = contact.related[k];
+    const std::string_view who = TrimWhiteSpace(relation.name);
+    if (who.empty()) continue;
+    const std::string word = RelationWord(relation) + ": ";
+    const int index = static_cast<int>(k);
+    back.Add(ItemKind::kLabelled, index, {Words(word), FieldText(who, CardField::kRelation, index)},
+             replaced);
   }
   for (size_t k = 0; k < contact.addresses.size(); ++k) {
     if (k == main) continue;
-    const std::string line = AddressOnOneLine(contact.addresses[k]);
-    if (!line.empty()) back.Add(line, replaced);
+    const Pieces line = AddressOnOneLine(contact.addresses[k], static_cast<int>(k));
+    if (!line.empty()) back.Add(ItemKind::kFurtherAddress, static_cast<int>(k), line, replaced);
   }
-  for (const std::string& line : NoteLines(contact.note)) back.Add(line, replaced);
+  const std::vector<std::string_view> note = NoteLines(contact.note);
+  for (size_t k = 0; k < note.size(); ++k)
+    back.Add(ItemKind::kNote, static_cast<int>(k),
+             {FieldText(note[k], CardField::kNote, 0, static_cast<int>(k))}, replaced);
 
   front.Report();
   back.Report();

@@ -19,6 +19,72 @@ struct LaidOutCard {
   std::vector<std::string> losses;  // what was left out or replaced, in words for the user
 };
 
-LaidOutCard LayOutContact(const Contact& contact);
+// The contact's fields a card line can show. `index` says which address, phone, e-mail
+// address, web address, nickname, messaging address or relation; `piece` which street
+// line or label line of an address, or which paragraph of the note.
+enum class CardField {
+  kName,
+  kOrganisation,
+  kTitle,
+  kRole,
+  kStreet,
+  kLocality,
+  kRegion,
+  kPostcode,
+  kCountry,
+  kLabel,
+  kPhone,
+  kPhoneLabel,
+  kEmail,
+  kUrl,
+  kBirthday,
+  kAnniversary,
+  kNickname,
+  kIm,
+  kRelation,
+  kNote
+};
+struct FieldPart {
+  CardField field = CardField::kName;
+  int index = 0;
+  int piece = 0;
+  bool operator==(const FieldPart&) const = default;
+};
+
+// What an item of the layout is: one text that fills one line or wraps onto the next.
+enum class ItemKind {
+  kName,
+  kOrganisation,
+  kTitle,
+  kAddress,
+  kPhone,
+  kEmail,
+  kUrl,
+  kBirthday,
+  kAnniversary,
+  kLabelled,
+  kFurtherAddress,
+  kNote
+};
+
+// One item as laid out: its card text (code page 437), where each field stands in it
+// (the rest is the layout's own words: "Mobile work ", ", "), and the card lines it
+// took, each as the stretch of the text it shows. An item cut short shows less than its
+// text; one that found no room takes no line.
+struct CardItem {
+  struct Span {
+    size_t begin = 0, end = 0;
+    FieldPart part;
+  };
+  ItemKind kind = ItemKind::kNote;
+  int index = 0;  // the address, phone ... the item shows
+  std::string text;
+  std::vector<Span> spans;
+  int firstLine = 0;
+  std::vector<std::pair<size_t, size_t>> lines;
+};
+
+// The card, and with `items` each item in the order it was laid out, for the sync.
+LaidOutCard LayOutContact(const Contact& contact, std::vector<CardItem>* items = nullptr);
 
 }  // namespace norvella

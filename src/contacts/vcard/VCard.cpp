@@ -74,7 +74,8 @@ std::string Unescaped(std::string_view text) {
 
 class CardReader {
  public:
-  explicit CardReader(int64_t cardNumber) : cardNumber_(cardNumber) {}
+  explicit CardReader(int64_t cardNumber, bool withSources = false)
+      : cardNumber_(cardNumber), withSources_(withSources) {}
 
   void Take(Property property) { properties_.push_back(std::move(property)); }
   void LeaveOut(std::string what) { leftOut_.push_back(std::move(what)); }
@@ -87,7 +88,9 @@ class CardReader {
       if (property.name == "X-ABLABEL" && !property.group.empty())
         groupLabels_[property.group] = Text(property);
     }
+    std::map<std::string, int> seen;  // properties of each name so far
     for (const Property& property : properties_) {
+      if (withSources_) at_ = {property.name, seen[property.name]++, 0};
       if (!Apply(property) && !IsStructural(property.name) &&
           std::find(contact_.passedOver.begin(), contact_.passedOver.end(), property.name) ==
               contact_.passedOver.end())
@@ -208,10 +211,19 @@ class CardReader {
 
   // A property the contact holds one of: the first is kept, and a further one that says
   // something else has no place on it (Android writes a second ORG), so it is reported.
-  static bool KeepOnce(std::string& field, std::string value) {
+  bool KeepOnce(std::string& field, std::string value, FieldSource& source) {
     if (!field.empty()) return field == value;
     field = std::move(value);
+    Note(source);
     return true;
+  }
+
+  // The property being applied as the source of a field, when sources are asked for.
+  void Note(FieldSource& source) const {
+    if (withSources_) source = at_;
+  }
+  void Note(std::vector<FieldSource>& sources, size_t count) const {
+    if (withSources_) sources.resize(count, FieldSource{}), sources[count - 1] = at_;
   }
 
   // Places the property on the contact; false when it has no place there.
@@ -220,7 +232,7 @@ class CardReader {
     if (IsBinaryVCardValue(property)) return false;
     if (ApplyMore(property)) return true;
     if (name == "FN") {
-      return KeepOnce(contact_.formattedName, Text(property));
+      return KeepOnce(contact_.formattedName, Text(property), contact_.from.formattedName);
     } else if (name == "N") {
       const auto parts = Components(property);
       contact_.family = Component(parts, 0);
@@ -228,6 +240,7 @@ class CardReader {
       contact_.additional = Component(parts, 2);
       contact_.prefixes = Component(parts, 3);
       contact_.suffixes = Component(parts, 4);
+      Note(contact_.from.name);
     } else if (name == "ORG") {
       const auto parts = Components(property);
       std::string organisation;
@@ -235,28 +248,32 @@ class CardReader {
         const std::string unit = Component(parts, k, ", ");
         if (!unit.empty()) organisation += (organisation.empty() ? "" : ", ") + unit;
       }
-      return KeepOnce(contact_.organisation, std::move(organisation));
+      return KeepOnce(contact_.organisation, std::move(organisation), contact_.from.organisation);
     } else if (name == "ADR") {
       ReadAddress(property);
     } else if (name == "LABEL") {
       bool preferred = false;
-      labels_.push_back({property.group, TypesOf(property, preferred), Text(property)});
+      labels_.push_back({property.group, TypesOf(property, preferred), Text(property), at_});
     } else if (name == "TEL" || name == "X-MS-TEL") {  // Outlook's for a kind TEL has no type for
       bool preferred = false;
       ContactPhone phone{TypesOf(property, preferred), Text(property), CustomLabel(property)};
       if (phone.number.compare(0, 4, "tel:") == 0) phone.number.erase(0, 4);
       contact_.phones.push_back(std::move(phone));
+      Note(contact_.from.phones, contact_.phones.size());
     } else if (name == "EMAIL") {
       std::string email = Text(property);
       if (email.compare(0, 7, "mailto:") == 0) email.erase(0, 7);
       contact_.emails.push_back(email);
+      Note(contact_.from.emails, contact_.emails.size());
     } else if (name == "URL") {
       contact_.urls.push_back(Text(property));
+      Note(contact_.from.urls, contact_.urls.size());
     } else if (name == "BDAY") {
-      return KeepOnce(contact_.birthday, Birthday(Text(property), property));
+      return KeepOnce(contact_.birthday, Birthday(Text(property), property), contact_.from.birthday);
     } else if (name == "NOTE") {
       if (!contact_.note.empty()) contact_.note += "\n";
       contact_.note += Text(property);
+      Note(contact_.from.notes, contact_.from.notes.size() + 1);
     } else {
       return false;
     }
@@ -278,34 +295,45 @@ class CardReader {
   bool ApplyMore(const Property& property) {
     const std::string& name = property.name;
     if (name == "TITLE") {
-      return KeepOnce(contact_.title, Text(property));
+      return KeepOnce(contact_.title, Text(property), contact_.from.title);
     } else if (name == "ROLE") {
-      return KeepOnce(contact_.role, Text(property));
+      return KeepOnce(contact_.role, Text(property), contact_.from.role);
     } else if (name == "NICKNAME") {
+      int item = 0;
       for (const std::vector<std::string>& part : Components(property)) {
         for (const std::string& nickname : part) {
-          if (!nickname.empty()) contact_.nicknames.push_back(nickname);
+          if (!nickname.empty()) {
+            contact_.nicknames.push_back(nickname);
+            Note(contact_.from.nicknames, contact_.nicknames.size());
+            if (withSources_) contact_.from.nicknames.back().item = item;
+          }
+          ++item;
         }
       }
     } else if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY" || name == "X-MS-ANNIVERSARY" ||
                name == "X-EVOLUTION-ANNIVERSARY") {
-      return KeepOnce(contact_.anniversary, Birthday(Text(property), property));
+      return KeepOnce(contact_.anniversary, Birthday(Text(property), property), contact_.from.anniversary);
     } else if (name == "X-ABDATE") {
       const std::string label = GroupLabel(property);
       if (AsciiLower(label) != "anniversary") return false;
-      return KeepOnce(contact_.anniversary, Birthday(Text(property), property));
+      return KeepOnce(contact_.anniversary, Birthday(Text(property), property), contact_.from.anniversary);
     } else if (name == "IMPP" || name == "X-MS-IMADDRESS") {
       contact_.ims.push_back(Text(property));
+      Note(contact_.from.ims, contact_.ims.size());
     } else if (const char* service = MessagingService(name)) {
       contact_.ims.push_back(std::string(service) + ": " + Text(property));
+      Note(contact_.from.ims, contact_.ims.size());
     } else if (name == "RELATED") {
       bool preferred = false;
       const std::vector<std::string> types = TypesOf(property, preferred);
       contact_.related.push_back({types.empty() ? "" : types.front(), Text(property)});
+      Note(contact_.from.related, contact_.related.size());
     } else if (const char* relation = Relation(name)) {
       contact_.related.push_back({relation, Text(property)});
+      Note(contact_.from.related, contact_.related.size());
     } else if (name == "X-ABRELATEDNAMES") {
       contact_.related.push_back({GroupLabel(property), Text(property)});
+      Note(contact_.from.related, contact_.related.size());
     } else if (name == "X-ANDROID-CUSTOM") {
       // "vnd.android.cursor.item/nickname;Bobby;1;;;;;;;;;;;;;" and ".../relation;Anna;14;Aunt;..."
       const auto parts = Components(property);
@@ -314,8 +342,11 @@ class CardReader {
       if (value.empty()) return true;
       if (kind == "vnd.android.cursor.item/nickname") {
         contact_.nicknames.push_back(value);
+        Note(contact_.from.nicknames, contact_.nicknames.size());
+        if (withSources_) contact_.from.nicknames.back().item = -1;  // not a plain list
       } else if (kind == "vnd.android.cursor.item/relation") {
         contact_.related.push_back({Component(parts, 3), value});
+        Note(contact_.from.related, contact_.related.size());
       } else {
         return false;
       }
@@ -376,6 +407,7 @@ class CardReader {
     }
     contact_.addresses.push_back(std::move(address));
     addressGroups_.push_back(property.group);
+    Note(contact_.from.addresses, contact_.addresses.size());
   }
 
   // A 4.0 LABEL parameter: commas inside it were split as a list; ^n, ^' and ^^ and \n undone.
@@ -427,8 +459,13 @@ class CardReader {
                                            .label = {}});
         addressGroups_.push_back(label.group);
         target = &addresses.back();
+        if (withSources_) contact_.from.addresses.resize(addresses.size());
       }
       target->label = label.text;
+      if (withSources_) {
+        contact_.from.labels.resize(addresses.size());
+        contact_.from.labels[static_cast<size_t>(target - addresses.data())] = label.source;
+      }
     }
   }
 
@@ -436,9 +473,12 @@ class CardReader {
     std::string group;
     std::vector<std::string> types;
     std::string text;
+    FieldSource source;
   };
 
   int64_t cardNumber_;
+  bool withSources_ = false;
+  FieldSource at_;                  // the property being applied
   Version version_ = Version::k30;  // a card that names no version is read as 3.0
   std::vector<Property> properties_;
   std::vector<Label> labels_;
@@ -469,10 +509,8 @@ bool HoldsBinary(const std::string& name) {
   return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
 
-}  // namespace
-
-std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
-                           std::vector<std::string>* passedOver, VCardPosition* position) {
+std::string ReadCards(std::string_view text, const ContactSink& take, std::vector<std::string>* passedOver,
+                      VCardPosition* position, bool withSources) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int64_t lineNumber = position ? position->lines : 0;  // of the last physical line taken
   // A line ends at LF, CR LF, a bare CR, or CR CR LF as some phones write it.
@@ -578,7 +616,7 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
           throw ReadProblem{where() + ": BEGIN:VCARD before the END:VCARD of the card begun at line " +
                             std::to_string(cardLine)};
         }
-        card.emplace(++cardCount);
+        card.emplace(++cardCount, withSources);
         cardLine = number;
       } else if (property->name == "END" && AsciiUpper(property->value) == "VCARD") {
         if (!card) throw ReadProblem{where() + ": END:VCARD without its BEGIN:VCARD"};
@@ -602,6 +640,22 @@ std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
     return problem.text;
   }
   return "";
+}
+
+}  // namespace
+
+std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
+                           std::vector<std::string>* passedOver, VCardPosition* position) {
+  return ReadCards(text, take, passedOver, position, false);
+}
+
+std::optional<Contact> ReadVCardWithSources(std::string_view card) {
+  std::optional<Contact> read;
+  const std::string problem = ReadCards(
+      card, [&read](Contact contact, const std::vector<std::string>&) { read = std::move(contact); }, nullptr,
+      nullptr, true);
+  if (!problem.empty()) return std::nullopt;
+  return read;
 }
 
 VCardRead ReadVCards(std::string_view text) {

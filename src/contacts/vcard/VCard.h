@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ struct VCardPosition {
 using ContactSink = std::function<void(Contact contact, const std::vector<std::string>& leftOut)>;
 std::string ReadVCardsEach(std::string_view text, const ContactSink& take,
                            std::vector<std::string>* passedOver = nullptr, VCardPosition* position = nullptr);
+
+// The one contact of a card's vCard text (the last, were there more) with the sources
+// of its fields (Contact::from); nothing when it cannot be read.
+std::optional<Contact> ReadVCardWithSources(std::string_view card);
 
 // The contact as one vCard, lines ended by CR LF and folded at 75 bytes. `uid` is
 // written as its UID when it is not empty.

@@ -63,10 +63,9 @@ TEST(KeptVCard, RewritesOnlyWhatTheCardChanged) {
   }
 }
 
-// A phone written afresh takes its group's label along, which would label nothing once
-// the phone it was grouped with is gone, and the base's REV is renewed; a label grouped
-// with what did not change stays, and an unchanged card keeps its REV.
-TEST(KeptVCard, ARewriteTakesItsGroupsLabelAlongAndRenewsRev) {
+// A phone's number rewritten keeps its group and the group's label, and the base's REV
+// is renewed; an unchanged card keeps its REV.
+TEST(KeptVCard, ARewriteKeepsItsGroupAndRenewsRev) {
   const std::string base =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-1\r\nFN:Anna Berg\r\nN:Berg;Anna;;;\r\n"
       "item1.TEL:+1 555 0100\r\nitem1.X-ABLabel:Pager\r\n"
@@ -84,8 +83,7 @@ TEST(KeptVCard, ARewriteTakesItsGroupsLabelAlongAndRenewsRev) {
   line.replace(line.find("0100"), 4, "0199");
   after.SetLine(phoneLine, line);
   const std::string kept = KeptVCard(base, before, after, VCardVersion::k30, "u-1");
-  EXPECT_NE(kept.find("555 0199"), std::string::npos) << kept;
-  EXPECT_EQ(kept.find("item1."), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\r\nitem1.TEL:+1 555 0199\r\nitem1.X-ABLabel:Pager\r\n"), std::string::npos) << kept;
   EXPECT_NE(kept.find("item2.X-ABLabel:School\r\n"), std::string::npos) << kept;
   EXPECT_EQ(kept.find("REV:2020"), std::string::npos) << kept;
   const size_t rev = kept.find("\r\nREV:");
@@ -105,10 +103,10 @@ TEST(KeptVCard, TheUidIsTheCards) {
   EXPECT_EQ(whole, WriteVCard(ReadVCards(whole).contacts.at(0), VCardVersion::k40, "u-2"));
 }
 
-// A card kept as 2.1, as Outlook writes it: a property written afresh takes 2.1's
-// syntax (bare types, quoted-printable for line breaks and letters beyond ASCII), so
-// that the card stays readable by what wrote it; every other line stays as it was.
-TEST(KeptVCard, AFreshPropertyInACardKeptAs21Takes21sSyntax) {
+// A card kept as 2.1, as Outlook writes it, goes out as 3.0 once it changes (a vCard
+// folder and its server carry 3.0): every property is kept, in 3.0's syntax, and only
+// the edited lines differ in what they say.
+TEST(KeptVCard, ACardKeptAs21IsWrittenAs30WhenItChanges) {
   const std::string outlook =
       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
       "TEL;WORK;VOICE:(111) 555-1111\r\nNOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond\r\n"
@@ -118,14 +116,14 @@ TEST(KeptVCard, AFreshPropertyInACardKeptAs21Takes21sSyntax) {
   card.SetLine(9, "Tel. work (111) 555-2222");
   card.SetLine(11,
                "zweite Zeile f\x81r Gr\x81\xE1"
-               "e");  // code page 437: "für Grüße"
+               "e");  // code page 437: "fÃ¼r GrÃ¼Ã" "e"
   const std::string kept = KeptVCard(outlook, base, card, VCardVersion::k30, "u-21");
   EXPECT_EQ(kept,
-            "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
-            "TEL;WORK;VOICE:(111) 555-2222\r\n"
-            "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:first=0D=0Azweite Zeile f=C3=\r\n"
-            "=BCr Gr=C3=BC=C3=9Fe\r\n"
-            "X-MS-OL-DESIGN;CHARSET=utf-8:<card/>\r\nUID:u-21\r\nEND:VCARD\r\n");
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;;;\r\nFN:John Doe\r\n"
+            "TEL;TYPE=WORK,VOICE:(111) 555-2222\r\n"
+            "NOTE:first\\nzweite Zeile f\xC3\xBCr Gr\xC3\xBC\xC3\x9F"
+            "e\r\n"
+            "X-MS-OL-DESIGN:<card/>\r\nUID:u-21\r\nEND:VCARD\r\n");
   const VCardRead read = ReadVCards(kept);
   ASSERT_EQ(read.contacts.size(), 1u) << read.problem;
   EXPECT_EQ(LayOutContact(read.contacts[0]).card, card);
