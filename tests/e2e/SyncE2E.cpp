@@ -66,6 +66,24 @@ std::string Hans(const std::string& number) {
       "END:VCARD\n");
 }
 
+// The properties that differ between two vCards of one contact, as python3-vobject reads
+// them: "-NAME" for one only the first has, "+NAME" for one only the second has.
+std::vector<std::string> Changes(const std::string& before, const std::string& after) {
+  Folder folder;
+  WriteFile(folder.File("before.vcf"), before);
+  WriteFile(folder.File("after.vcf"), after);
+  const Outcome compared =
+      RunIn(folder.path(), "/usr/bin/python3 " + Quote(NORVELLA_PROPERTY_CHANGES) + " before.vcf after.vcf");
+  EXPECT_EQ(compared.status, 0) << compared.err;
+  std::vector<std::string> changes;
+  for (size_t at = 0; at < compared.out.size();) {
+    const size_t end = compared.out.find('\n', at);
+    changes.push_back(compared.out.substr(at, end - at));
+    at = end + 1;
+  }
+  return changes;
+}
+
 class PhoneAndCards {
  public:
   explicit PhoneAndCards(CardDavKind kind) : server_(kind, folder_.File("server")) {
@@ -284,6 +302,83 @@ TEST_P(SyncE2E, APhoneAndTheCardsInStep) {
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(
       quiet.out,
+      "sync ../vdir/contacts: cards 0 updated, 0 added, 0 deleted; files 0 written, 0 added, 0 removed; 0 "
+      "conflicts\n");
+}
+
+// Greta Hoffmann as a phone keeps her: two addresses with their regions, three phones
+// (one grouped with a label of its own), a firm with a unit, a title, a photo,
+// categories and a spouse.
+const std::string kGreta = Crlf(
+    "BEGIN:VCARD\nVERSION:3.0\nUID:greta\nFN:Greta Hoffmann\nN:Hoffmann;Greta;;;\n"
+    "ORG:Hoffmann Werkzeug GmbH;Vertrieb\nTITLE:Leiterin\n"
+    "ADR;TYPE=HOME,PREF:;;Lindenstr. 12;Darmstadt;Hessen;64283;Deutschland\n"
+    "ADR;TYPE=WORK:;;Am Hafen 3;Magdeburg;Sachsen-Anhalt;39104;Deutschland\n"
+    "TEL;TYPE=CELL,VOICE:+49 170 1234567\nTEL;TYPE=HOME:+49 6151 123456\n"
+    "item1.TEL:+49 391 555123\nitem1.X-ABLabel:Boat\nEMAIL;TYPE=INTERNET,PREF:greta@example.de\n"
+    "PHOTO;ENCODING=b;TYPE=JPEG:R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\n"
+    "CATEGORIES:Familie,Arbeit\nX-SPOUSE:Jens Hoffmann\nEND:VCARD\n");
+
+// A sync is judged by the phone: after each one-line edit of the card, the server's vCard
+// differs from the one before in that one property only, as python3-vobject reads them.
+TEST_P(SyncE2E, AOneLineEditChangesOnePropertyOnThePhone) {
+  PhoneAndCards p(GetParam());
+  ASSERT_TRUE(p.Ready()) << "the server did not start, or vdirsyncer did not find its address book";
+  WriteFile(p.CardFile(), "");
+  p.Put("greta.vcf", kGreta);
+  EXPECT_EQ(p.Round().err, "");
+  const int greta = p.RecordOf("Greta Hoffmann");
+  ASSERT_NE(greta, 0);
+  ASSERT_EQ(p.Cards().at(greta),
+            (std::vector<std::string>{
+                "Greta Hoffmann", "Hoffmann Werkzeug GmbH, Vertrieb", "Leiterin", "Lindenstr. 12",
+                "64283 Darmstadt", "Deutschland", "", "", "Mobile +49 170 1234567",
+                "Tel. home +49 6151 123456", "Tel. +49 391 555123 (Boat)", "greta@example.de",
+                "Spouse: Jens Hoffmann", "Work: Am Hafen 3, 39104 Magdeburg, Deutschland", "", ""}));
+  struct Edit {
+    const char* what;
+    int line;
+    const char* text;  // the line's text now; "" clears it
+    std::vector<std::string> changes;
+  };
+  const Edit edits[] = {
+      {"the street", 4, "Lindenstr. 12 B", {"+ADR", "-ADR"}},
+      {"the town", 5, "64283 Darmstadt-Eberstadt", {"+ADR", "-ADR"}},
+      {"one phone's last digit", 9, "Mobile +49 170 1234568", {"+TEL", "-TEL"}},
+      {"the firm's unit", 2, "Hoffmann Werkzeug GmbH, Einkauf", {"+ORG", "-ORG"}},
+      {"the title", 3, "Prokuristin", {"+TITLE", "-TITLE"}},
+      {"a cleared line", 12, "", {"-EMAIL"}},
+      {"a new e-mail line", 15, "greta.hoffmann@example.com", {"+EMAIL"}},
+      {"the further address's street",
+       14,
+       "Work: Am Hafen 5, 39104 Magdeburg, Deutschland",
+       {"+ADR", "-ADR"}},
+  };
+  std::string before = p.Get("greta.vcf");
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    p.SetLine(greta, edit.line, edit.text);
+    EXPECT_EQ(p.Round().err, "");
+    const std::string after = p.Get("greta.vcf");
+    EXPECT_EQ(Changes(before, after), edit.changes) << after;
+    before = after;
+  }
+  // A line inserted above the address: the lines below it move down, and it is a street line.
+  const std::vector<std::string> lines = p.Cards().at(greta);
+  p.SetLine(greta, 4, "Haus B");
+  for (int n = 5; n <= 7; ++n) p.SetLine(greta, n, lines[n - 2]);
+  EXPECT_EQ(p.Round().err, "");
+  const std::string after = p.Get("greta.vcf");
+  EXPECT_EQ(Changes(before, after), (std::vector<std::string>{"+ADR", "-ADR"})) << after;
+  EXPECT_EQ(Properties(after).count(
+                "ADR;TYPE=HOME,PREF:;;Haus B\\nLindenstr. 12 B;Darmstadt-Eberstadt;Hessen;64283;Deutschland"),
+            1u)
+      << after;
+  EXPECT_EQ(Properties(after).count("ADR;TYPE=WORK:;;Am Hafen 5;Magdeburg;Sachsen-Anhalt;39104;Deutschland"),
+            1u)
+      << after;
+  EXPECT_EQ(
+      p.Round().out,
       "sync ../vdir/contacts: cards 0 updated, 0 added, 0 deleted; files 0 written, 0 added, 0 removed; 0 "
       "conflicts\n");
 }

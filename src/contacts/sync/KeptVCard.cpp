@@ -394,9 +394,16 @@ class Rewrite {
         if (span.begin <= prefix && changedEnd <= span.end) within = &span;
       }
     }
+    const std::optional<std::vector<std::string>> fields =
+        touched == 1 && within != nullptr ? std::nullopt : FieldsBetweenWords(item, *now);
     if (IsBackItem(item.kind)) {
       const Contact read = BackLineRead(*now);
-      if (!Fits(item, read)) {
+      // A further address reads as a note, as export reads it; it keeps its place only
+      // where its words and commas still stand.
+      const bool fits = item.kind == ItemKind::kFurtherAddress
+                            ? KindRead(read) == ItemKind::kNote && ((touched == 1 && within) || fields)
+                            : Fits(item, read);
+      if (!fits) {
         // It reads as something else now: that is new, and what it showed is gone.
         for (const CardItem::Span& span : item.spans) Clear(span.part);
         newFromEdit_.insert(edited.begin(), edited.end());
@@ -404,16 +411,53 @@ class Rewrite {
       }
       if (touched == 1 && within != nullptr) {
         Set(within->part, Part(*now, *within, then.size()), read);
-        return;
+      } else if (fields) {
+        SetFields(item, *fields, read);
+      } else {
+        WholeBackItem(item, *now, read);
       }
-      WholeBackItem(item, *now, read);
       return;
     }
     if (touched == 1 && within != nullptr) {
       Set(within->part, Part(*now, *within, then.size()), Contact{});
-      return;
+    } else if (fields) {
+      SetFields(item, *fields, Contact{});
+    } else {
+      WholeFrontItem(item, *now);
     }
-    WholeFrontItem(item, *now);
+  }
+
+  // The fields of an item changed in more than one place, each read between the layout's
+  // words around it ("Springfield" and "IL" around ", "), when those still stand in order.
+  static std::optional<std::vector<std::string>> FieldsBetweenWords(const CardItem& item,
+                                                                    const std::string& now) {
+    const std::vector<CardItem::Span>& spans = item.spans;
+    if (spans.empty()) return std::nullopt;
+    const std::string& then = item.text;
+    const std::string lead = then.substr(0, spans.front().begin);
+    const std::string trail = then.substr(spans.back().end);
+    if (!now.starts_with(lead) || !now.ends_with(trail) || now.size() < lead.size() + trail.size())
+      return std::nullopt;
+    const size_t last = now.size() - trail.size();
+    std::vector<std::string> fields;
+    size_t at = lead.size();
+    for (size_t k = 0; k + 1 < spans.size(); ++k) {
+      const std::string words = then.substr(spans[k].end, spans[k + 1].begin - spans[k].end);
+      const size_t found = words.empty() ? std::string::npos : now.find(words, at);
+      if (found == std::string::npos || found > last) return std::nullopt;
+      fields.push_back(now.substr(at, found - at));
+      at = found + words.size();
+    }
+    if (at > last) return std::nullopt;
+    fields.push_back(now.substr(at, last - at));
+    return fields;
+  }
+
+  void SetFields(const CardItem& item, const std::vector<std::string>& fields, const Contact& read) {
+    for (size_t k = 0; k < item.spans.size(); ++k) {
+      const CardItem::Span& span = item.spans[k];
+      if (fields[k] != item.text.substr(span.begin, span.end - span.begin)) Set(span.part, fields[k], read);
+    }
   }
 
   // The field's new text: its stretch of the item grown or shrunk by the change.
@@ -433,7 +477,7 @@ class Rewrite {
       } else if (span.part.field == CardField::kNote) {
         Set(span.part, now, read);
       } else {
-        Set(span.part, ReadValue(span.part.field, read, now), read);
+        SetUtf8(span.part, ReadValue(span.part.field, read, now));
       }
     }
   }

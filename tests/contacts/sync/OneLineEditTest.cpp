@@ -105,7 +105,7 @@ const std::vector<Edit>& Edits() {
          const auto [line, end] = LineOfField(items, CardField::kLocality);
          if (line == 0) return false;
          std::string text = LineText(card, line);
-         card.SetLine(line, text.insert(end, "-Nord"));
+         card.SetLine(line, text.insert(std::min(end, text.size()), "-Nord"));
          return true;
        }},
       {"one phone's last digit",
@@ -126,8 +126,31 @@ const std::vector<Edit>& Edits() {
          const auto [line, end] = LineOfField(items, CardField::kOrganisation);
          if (line == 0) return false;
          std::string text = LineText(card, line);
-         card.SetLine(line, text.insert(end, " Nord"));
+         card.SetLine(line, text.insert(std::min(end, text.size()), " Nord"));
          return true;
+       }},
+      {"a note line",
+       {"NOTE"},
+       [](const std::vector<CardItem>& items, Card& card) {
+         const auto [line, end] = LineOfField(items, CardField::kNote);
+         if (line == 0 || end + 5 > kLineLength) return false;
+         std::string text = LineText(card, line);
+         card.SetLine(line, text.insert(std::min(end, text.size()), " (ok)"));
+         return true;
+       }},
+      {"a further address's street",
+       {"ADR", "LABEL"},
+       [](const std::vector<CardItem>& items, Card& card) {
+         for (const CardItem& item : items) {
+           if (item.kind != ItemKind::kFurtherAddress || item.lines.size() != 1) continue;
+           for (const CardItem::Span& span : item.spans) {
+             if (span.part.field != CardField::kStreet || item.text.size() + 2 > kLineLength) continue;
+             std::string text = LineText(card, item.firstLine);
+             card.SetLine(item.firstLine, text.insert(std::min(span.end, text.size()), " B"));
+             return true;
+           }
+         }
+         return false;
        }},
       {"a cleared e-mail line",
        {"EMAIL"},
