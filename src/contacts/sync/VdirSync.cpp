@@ -448,6 +448,7 @@ class SyncRun {
     for (Pair& pair : pairs_) {
       SyncSides& sides = pair.sides;
       sides.linked = pair.link != nullptr;
+      sides.exportOnly = options_.exportOnly;
       if (pair.record != 0) {
         sides.card = sides.linked && ContentHash(BytesOf(cards_[pair.record])) == pair.link->cardHash
                          ? SideState::kSame
@@ -456,29 +457,22 @@ class SyncRun {
       if (pair.file != nullptr) {
         sides.file =
             sides.linked && pair.file->hash == pair.link->fileHash ? SideState::kSame : SideState::kChanged;
+        // Only a changed file can be taken in, so only a changed one is read.
+        if (sides.file == SideState::kChanged) sides.readable = pair.file->LaidOut() != nullptr;
       }
       if (sides.card == SideState::kChanged && sides.file == SideState::kChanged) {
         const Card& card = cards_[pair.record];
         sides.agree = (pair.file->LaidOut() && *pair.file->LaidOut() == card) ||
                       pair.file->content == FileFor(pair, card);
-        if (!sides.agree && sides.linked) pair.merged = MergedFile(pair, card);
+        if (!sides.agree && sides.linked) {
+          pair.merged = MergedFile(pair, card);
+          sides.merges = pair.merged.has_value();
+        }
+        if (!sides.agree && !sides.linked) sides.ourWriting = IsOurOwnWriting(*pair.file);
       }
-      pair.action = DecideSync(sides);
-      if (pair.merged && pair.action == SyncAction::kConflict) pair.action = SyncAction::kWriteFile;
-      // A file the store does not know that is byte for byte what export writes for the
-      // contact it holds was written here (by an export before the store kept UIDs, or a
-      // run cut off) and not touched since: the card's change is the only one.
-      if (!sides.linked && pair.action == SyncAction::kConflict && IsOurOwnWriting(*pair.file)) {
-        pair.action = SyncAction::kWriteFile;
-      }
-      // A file that cannot be read is never taken in: it stays as it is, told.
-      const bool takesFile = pair.action == SyncAction::kUpdateCard || pair.action == SyncAction::kNewCard ||
-                             pair.action == SyncAction::kConflict;
-      if (takesFile && !pair.file->LaidOut()) {
-        say_(folder_ + "/" + VisibleText(pair.name) + ": no vCard read from it; left as it is");
-        pair.action = SyncAction::kNothing;
-      }
-      if (options_.exportOnly) LeaveTheCards(pair);
+      const SyncDecision decision = DecideSync(sides);
+      pair.action = decision.action;
+      if (decision.left != SyncLeft::kNo) TellLeft(pair, decision.left);
       if (pair.action == SyncAction::kDeleteCard) ++deletions_;
     }
     FindConflictCopies();
@@ -488,6 +482,30 @@ class SyncRun {
           std::to_string(liveCount_) +
           " cards, whose files are gone from the folder; refused without --force; nothing was synced");
     }
+  }
+
+  // What a pair left as it is says, naming its file.
+  void TellLeft(const Pair& pair, SyncLeft left) {
+    const std::string file = folder_ + "/" + VisibleText(pair.name);
+    switch (left) {
+      case SyncLeft::kUnreadable:
+        say_(file + ": no vCard read from it; left as it is");
+        return;
+      case SyncLeft::kChangedThere:
+        say_(file + ": differs from what was last written there; left as it is (norvella sync takes it in)");
+        break;
+      case SyncLeft::kRemovedThere:
+        say_(file + ": removed there; not written again (norvella sync deletes its card)");
+        break;
+      case SyncLeft::kRevivedThere:
+        say_(file +
+             ": changed there after its card was deleted; left as it is (norvella sync brings it back)");
+        break;
+      case SyncLeft::kNewThere:
+      case SyncLeft::kNo:
+        return;
+    }
+    ++counts_.leftAlone;
   }
 
   static bool IsOurOwnWriting(FolderFile& file) {
@@ -515,38 +533,6 @@ class SyncRun {
       Pair& found = *copy->second;
       if (found.file == nullptr) found.file = pair.file, found.conflictCopy = true;
       unknown.erase(copy);
-    }
-  }
-
-  // Export writes the cards out and takes nothing in: a file changed or removed there
-  // is left as it is and told, and files that are not its own are never touched.
-  void LeaveTheCards(Pair& pair) {
-    switch (pair.action) {
-      case SyncAction::kUpdateCard:
-      case SyncAction::kConflict:
-        say_(folder_ + "/" + VisibleText(pair.name) +
-             ": differs from what was last written there; left as it is (norvella sync takes it in)");
-        ++counts_.leftAlone;
-        pair.action = SyncAction::kNothing;
-        break;
-      case SyncAction::kDeleteCard:
-        say_(folder_ + "/" + VisibleText(pair.name) + ": removed there; not written again (norvella sync " +
-             "deletes its card)");
-        ++counts_.leftAlone;
-        pair.action = SyncAction::kNothing;
-        break;
-      case SyncAction::kNewCard:
-        if (pair.link != nullptr) {
-          say_(folder_ + "/" + VisibleText(pair.name) + ": changed there after its card was deleted; left " +
-               "as it is (norvella sync brings it back)");
-          ++counts_.leftAlone;
-        }
-        pair.action = SyncAction::kNothing;
-        break;
-      case SyncAction::kRecord:
-        break;
-      default:
-        break;
     }
   }
 

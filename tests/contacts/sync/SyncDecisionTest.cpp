@@ -35,11 +35,163 @@ TEST(SyncDecision, EveryCase) {
       {false, S::kChanged, S::kChanged, false, A::kConflict, true},  // the same UID, different content
   };
   for (const Case& c : cases) {
-    const SyncSides sides{c.linked, c.card, c.file, c.agree};
-    const SyncAction action = DecideSync(sides);
-    EXPECT_EQ(action, c.action) << "linked " << c.linked << " card " << int(c.card) << " file " << int(c.file)
-                                << " agree " << c.agree;
-    EXPECT_EQ(IsReported(sides, action), c.reported) << int(c.action);
+    SyncSides sides;
+    sides.linked = c.linked, sides.card = c.card, sides.file = c.file, sides.agree = c.agree;
+    const SyncDecision decision = DecideSync(sides);
+    EXPECT_EQ(decision, (SyncDecision{c.action, SyncLeft::kNo}))
+        << "linked " << c.linked << " card " << int(c.card) << " file " << int(c.file) << " agree "
+        << c.agree;
+    EXPECT_EQ(IsReported(sides, decision.action), c.reported) << int(c.action);
+  }
+}
+
+// What the facts beyond the two sides make of a pair: a merge, a file of our own
+// writing, a file that cannot be read, and export, which takes nothing in.
+TEST(SyncDecision, TheCasesBeyondTheTwoSides) {
+  using S = SideState;
+  using A = SyncAction;
+  using L = SyncLeft;
+  struct Case {
+    const char* what;
+    bool linked;
+    S card, file;
+    bool merges, ourWriting, readable, exportOnly;
+    SyncDecision decision;
+  };
+  const Case cases[] = {
+      {"both changed, different properties",
+       true,
+       S::kChanged,
+       S::kChanged,
+       true,
+       false,
+       true,
+       false,
+       {A::kWriteFile, L::kNo}},
+      {"both changed, merging refused",
+       true,
+       S::kChanged,
+       S::kChanged,
+       false,
+       false,
+       true,
+       false,
+       {A::kConflict, L::kNo}},
+      {"unknown file of our own writing",
+       false,
+       S::kChanged,
+       S::kChanged,
+       false,
+       true,
+       true,
+       false,
+       {A::kWriteFile, L::kNo}},
+      {"changed there, unreadable",
+       true,
+       S::kSame,
+       S::kChanged,
+       false,
+       false,
+       false,
+       false,
+       {A::kNothing, L::kUnreadable}},
+      {"new there, unreadable",
+       false,
+       S::kAbsent,
+       S::kChanged,
+       false,
+       false,
+       false,
+       false,
+       {A::kNothing, L::kUnreadable}},
+      {"conflict, unreadable",
+       true,
+       S::kChanged,
+       S::kChanged,
+       false,
+       false,
+       false,
+       false,
+       {A::kNothing, L::kUnreadable}},
+      {"changed here, file unreadable but unchanged",
+       true,
+       S::kChanged,
+       S::kSame,
+       false,
+       false,
+       false,
+       false,
+       {A::kWriteFile, L::kNo}},
+      {"export: changed there",
+       true,
+       S::kSame,
+       S::kChanged,
+       false,
+       false,
+       true,
+       true,
+       {A::kNothing, L::kChangedThere}},
+      {"export: both changed",
+       true,
+       S::kChanged,
+       S::kChanged,
+       false,
+       false,
+       true,
+       true,
+       {A::kNothing, L::kChangedThere}},
+      {"export: removed there",
+       true,
+       S::kSame,
+       S::kAbsent,
+       false,
+       false,
+       true,
+       true,
+       {A::kNothing, L::kRemovedThere}},
+      {"export: changed there after a deletion here",
+       true,
+       S::kAbsent,
+       S::kChanged,
+       false,
+       false,
+       true,
+       true,
+       {A::kNothing, L::kRevivedThere}},
+      {"export: a file it did not write",
+       false,
+       S::kAbsent,
+       S::kChanged,
+       false,
+       false,
+       true,
+       true,
+       {A::kNothing, L::kNewThere}},
+      {"export: changed here",
+       true,
+       S::kChanged,
+       S::kSame,
+       false,
+       false,
+       true,
+       true,
+       {A::kWriteFile, L::kNo}},
+      {"export: deleted here",
+       true,
+       S::kAbsent,
+       S::kSame,
+       false,
+       false,
+       true,
+       true,
+       {A::kRemoveFile, L::kNo}},
+  };
+  for (const Case& c : cases) {
+    SyncSides sides;
+    sides.linked = c.linked, sides.card = c.card, sides.file = c.file;
+    sides.merges = c.merges, sides.ourWriting = c.ourWriting, sides.readable = c.readable;
+    sides.exportOnly = c.exportOnly;
+    EXPECT_EQ(DecideSync(sides), c.decision) << c.what;
   }
 }
 
