@@ -484,6 +484,35 @@ TEST(VdirSync, AVCard21IsWrittenInTheFoldersVersion) {
   }
 }
 
+// Changed on both sides, a 2.1 file gives both files of the conflict in the folder's
+// version: the card's own and the copy's, which begins from the folder's 2.1 version.
+TEST(VdirSync, AConflictOverA21FileWritesBothFilesInTheFoldersVersion) {
+  SyncFolders f;
+  WriteFile(f.cards(), "");
+  f.Put("juergen.vcf", kJuergen21);
+  f.Sync();
+  ASSERT_EQ(f.LiveCards().size(), 1u);
+  std::string there = kJuergen21;
+  there.replace(there.find("+49 170 1234567"), 15, "+49 170 2222222");
+  f.Put("juergen.vcf", there);
+  ChangeLine(f, "Mobile +49 170 1234567", "Mobile +49 170 1111111");
+  EXPECT_NE(f.Sync().find("changed on both sides"), std::string::npos);
+  ASSERT_EQ(f.Files().size(), 2u);
+  for (const auto& [name, content] : f.Files()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(VCardSyntaxOf(content), VCardSyntax::k30) << content;
+    EXPECT_EQ(content.find("QUOTED-PRINTABLE"), std::string::npos) << content;
+    EXPECT_NE(content.find("PHOTO;ENCODING=b;TYPE=JPEG:"), std::string::npos) << content;
+    EXPECT_NE(content.find("LABEL;TYPE=HOME:Hauptstra\xC3\x9F"
+                           "e 1\\n80331 M\xC3\xBCnchen"),
+              std::string::npos)
+        << content;
+  }
+  EXPECT_NE(f.Files()["juergen.vcf"].find("+49 170 1111111"), std::string::npos);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Sync(), "");
+}
+
 // A 2.1 file's card edited, the run killed at every write step: the next run finishes
 // it with the file converted and the store agreeing, and one more run changes nothing.
 TEST(VdirSync, AKillWhileA21FileIsConvertedLosesNothing) {
