@@ -80,6 +80,12 @@ const SettingSpec kSettings[] = {
      .choices = "bytes locale",
      .help = "bytes: print runs sorted by a line put its characters in code order; locale: in the "
              "order of the user's language (LC_COLLATE, LC_ALL)"},
+    {.key = "vdir-version",
+     .defaultValue = "3.0",
+     .choices = "3.0 4.0",
+     .help = "the vCard version of every file norvella sync and export --vdir write into a vCard "
+             "folder; a card kept in another version (an import's 2.1) is converted as its file is "
+             "written, every property kept"},
 };
 
 struct LoadedSettings {

@@ -88,7 +88,7 @@ TEST_F(SettingsTest, EverySettingHasItsVariable) {
       {"dir", "NORVELLA_DIR", "/cards"},           {"printer", "NORVELLA_PRINTER", "cups:Office"},
       {"labels", "NORVELLA_LABELS", "Avery 5160"}, {"label-start", "NORVELLA_LABEL_START", "3"},
       {"capitals", "NORVELLA_CAPITALS", "off"},    {"search", "NORVELLA_SEARCH", "ignore-case"},
-      {"sort", "NORVELLA_SORT", "locale"},
+      {"sort", "NORVELLA_SORT", "locale"},         {"vdir-version", "NORVELLA_VDIR_VERSION", "4.0"},
   };
   WriteConfig(
       "dir = /file/cards\nprinter = file.pdf\nlabels = Avery 5161\nlabel-start = 2\ncapitals = smart\n"
@@ -114,10 +114,12 @@ TEST_F(SettingsTest, BadFileRefusedWholeWithItsLineAndKey) {
   } cases[] = {
       {"capitals = off\ncolour = blue\n",
        name + ":2: unknown setting \"colour\" (the settings are dir, printer, labels, label-start, "
-              "label-font, label-font-size, label-align, capitals, search, sort)"},
+              "label-font, label-font-size, label-align, capitals, search, sort, vdir-version)"},
       {"capitals = off\n# search\nsearch = fuzzy\n",
        name + ":3: search: \"fuzzy\" is not one of exact, ignore-case"},
       {"capitals off\n", name + ":1: \"capitals off\" is no setting (a line reads key = value)"},
+      // A folder for CardDAV is never written in 2.1, which servers refuse.
+      {"vdir-version = 2.1\n", name + ":1: vdir-version: \"2.1\" is not one of 3.0, 4.0"},
       {"capitals = off\nlabel-start = 0\n", name + ":2: label-start: \"0\" is not a whole number from 1"},
       {"label-start = 2x\n", name + ":1: label-start: \"2x\" is not a whole number from 1"},
       // A comment is a line of its own: after a value it is part of the value.
@@ -144,7 +146,7 @@ TEST_F(SettingsTest, BadEnvironmentAndCommandLineNamed) {
             "--set capitals: \"loud\" is not one of words, smart, off");
   EXPECT_EQ(LoadSettings({"colour=blue"}).value_or(""),
             "--set colour=blue: unknown setting \"colour\" (the settings are dir, printer, labels, "
-            "label-start, label-font, label-font-size, label-align, capitals, search, sort)");
+            "label-start, label-font, label-font-size, label-align, capitals, search, sort, vdir-version)");
 }
 
 TEST_F(SettingsTest, HomeFolderInPathsAndTheFileName) {

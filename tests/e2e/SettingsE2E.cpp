@@ -130,9 +130,9 @@ TEST(SettingsE2E, BadFileStopsEveryCommandWithItsLine) {
   const Outcome help = RunIn(folder.path(), home + "$NORVELLA --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find(file), std::string::npos) << help.out;
-  for (const char* key :
-       {"dir ", "printer ", "labels ", "label-start ", "capitals = words|smart|off",
-        "search = exact|ignore-case", "sort = bytes|locale", "NORVELLA_LABEL_START, default 1"})
+  for (const char* key : {"dir ", "printer ", "labels ", "label-start ", "capitals = words|smart|off",
+                          "search = exact|ignore-case", "sort = bytes|locale", "vdir-version = 3.0|4.0",
+                          "NORVELLA_LABEL_START, default 1"})
     EXPECT_NE(help.out.find(key), std::string::npos) << key;
 }
 

@@ -383,6 +383,68 @@ TEST_P(SyncE2E, AOneLineEditChangesOnePropertyOnThePhone) {
       "conflicts\n");
 }
 
+// Jürgen Müller as a phone exports him in vCard 2.1: the name quoted-printable in UTF-8
+// with a soft line break, and a LABEL with one (which a server refuses in 2.1).
+const std::string kJuergen21 = Crlf(
+    "BEGIN:VCARD\nVERSION:2.1\nUID:juergen-1\n"
+    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\n"
+    "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BC=\nrgen M=C3=BCller\n"
+    "TEL;CELL:+49 170 1234567\nEMAIL;INTERNET:juergen@example.de\n"
+    "LABEL;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Hauptstra=C3=9Fe 1=0D=0A=\n80331 M=C3=BCnchen\n"
+    "END:VCARD\n");
+
+// An imported 2.1 card, edited here, reaches the server as 3.0 with every property, and
+// khard reads the server's copy with the name decoded.
+TEST_P(SyncE2E, AnImportedVCard21ReachesTheServerAs30) {
+  PhoneAndCards p(GetParam());
+  ASSERT_TRUE(p.Ready()) << "the server did not start, or vdirsyncer did not find its address book";
+  WriteFile(p.CardFile(), "");
+  WriteFile(p.Vdir() + "/../juergen.vcf", kJuergen21);
+  ASSERT_EQ(p.Norvella("import ../vdir/juergen.vcf").status, 0);
+  const int juergen = p.RecordOf("J\x81rgen M\x81ller");
+  ASSERT_NE(juergen, 0);
+  const int phone = p.LineHolding(juergen, "Mobile +49 170 1234567");
+  ASSERT_NE(phone, 0);
+  p.SetLine(juergen, phone, "Mobile +49 170 7654321");
+  const Outcome first = p.Round();
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(
+      first.out,
+      "sync ../vdir/contacts: cards 0 updated, 0 added, 0 deleted; files 0 written, 1 added, 0 removed; 0 "
+      "conflicts\n");
+
+  const std::map<std::string, std::string> items = p.ServerItems();
+  ASSERT_EQ(items.size(), 1u);
+  const std::string& there = items.begin()->second;
+  std::multiset<std::string> expected =
+      Properties(Crlf("BEGIN:VCARD\nVERSION:3.0\nUID:juergen-1\nN:Müller;Jürgen;;;\nFN:Jürgen Müller\n"
+                      "TEL;TYPE=CELL:+49 170 7654321\nEMAIL;TYPE=INTERNET:juergen@example.de\n"
+                      "LABEL;TYPE=HOME:Hauptstraße 1\\n80331 München\nEND:VCARD\n"));
+  std::multiset<std::string> held = Properties(there);
+  std::erase_if(held, [](const std::string& line) { return line.starts_with("REV:"); });
+  EXPECT_EQ(held, expected) << there;
+  EXPECT_EQ(Properties(p.VdirFiles().begin()->second), Properties(there));
+
+  Folder fromServer;
+  std::filesystem::create_directories(fromServer.File("book"));
+  WriteFile(fromServer.File("book/juergen.vcf"), there);
+  WriteFile(fromServer.File("khard.conf"), "[addressbooks]\n[[book]]\npath = " + fromServer.File("book") +
+                                               "\n[general]\ndefault_action = list\neditor = /bin/false\n"
+                                               "merge_editor = /bin/false\n");
+  const Outcome list = RunIn(fromServer.path(), "khard -c khard.conf list");
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("Jürgen Müller"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find("=C3"), std::string::npos) << list.out;
+
+  // Nothing more to convert or write: the store keeps what went there.
+  const Outcome quiet = p.Round();
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(
+      quiet.out,
+      "sync ../vdir/contacts: cards 0 updated, 0 added, 0 deleted; files 0 written, 0 added, 0 removed; 0 "
+      "conflicts\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncE2E, ::testing::Values(CardDavKind::kRadicale, CardDavKind::kXandikos),
                          [](const ::testing::TestParamInfo<CardDavKind>& info) {
                            return info.param == CardDavKind::kRadicale ? "Radicale" : "Xandikos";
@@ -439,6 +501,39 @@ TEST(StoredExchangeE2E, ACardExportsTheVCardItCameFrom) {
       "norvella: book/olga-1.vcf: differs from what was last written there; left as it is (norvella sync "
       "takes it in)\n");
   EXPECT_EQ(ReadFile(folder.File("book/olga-1.vcf")), edited);
+}
+
+// The folder's version is the vdir-version setting's, from the environment or --set, for
+// sync and export --vdir alike, an imported 2.1 vCard converted at its first write;
+// --vcard=VERSION beside --vdir names it for the one run; 2.1 is no folder's version.
+TEST(StoredExchangeE2E, AFoldersFilesAreInTheVersionTheSettingNames) {
+  Folder folder;
+  WriteFile(folder.File("vant.m"), "");
+  WriteFile(folder.File("juergen.vcf"), kJuergen21);
+  ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import juergen.vcf").status, 0);
+  std::filesystem::create_directories(folder.File("synced"));
+  const struct {
+    const char* command;
+    const char* folder;
+    const char* version;
+  } cases[] = {
+      {"\"$NORVELLA\" export --vdir three", "three", "VERSION:3.0"},
+      {"NORVELLA_VDIR_VERSION=4.0 \"$NORVELLA\" export --vdir four", "four", "VERSION:4.0"},
+      {"\"$NORVELLA\" --set vdir-version=4.0 sync synced", "synced", "VERSION:4.0"},
+      {"NORVELLA_VDIR_VERSION=4.0 \"$NORVELLA\" export --vcard=3.0 --vdir named", "named", "VERSION:3.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Outcome ran = RunIn(folder.path(), c.command);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string file = ReadFile(folder.File(std::string(c.folder) + "/juergen-1.vcf"));
+    EXPECT_NE(file.find(std::string("\r\n") + c.version + "\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("FN:Jürgen Müller\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("QUOTED-PRINTABLE"), std::string::npos) << file;
+  }
+  const Outcome refused = RunIn(folder.path(), "\"$NORVELLA\" --set vdir-version=2.1 sync synced");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "norvella: --set vdir-version: \"2.1\" is not one of 3.0, 4.0\n");
 }
 
 }  // namespace

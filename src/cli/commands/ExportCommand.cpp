@@ -5,6 +5,7 @@
 #include "base/Failure.h"
 #include "base/VisibleText.h"
 #include "cli/commands/CommandOutput.h"
+#include "cli/commands/SyncCommand.h"
 #include "contacts/csv/CardExport.h"
 #include "contacts/sync/StoredExchange.h"
 #include "contacts/sync/VdirSync.h"
@@ -32,7 +33,11 @@ int RunExport(const ParsedCommand& command) {
     Say("--all goes only with the CSV export; vCard holds live cards only");
     return 2;
   }
-  if (folder) return ExportVCardFolderCommand(*command.Value("vdir"), *version);
+  // A folder's files are in the vdir-version setting's version, unless --vcard names one.
+  if (folder) {
+    const bool named = !command.Value("vcard").value_or("").empty();
+    return ExportVCardFolderCommand(*command.Value("vdir"), named ? *version : VdirVersion());
+  }
   return ExportVCardCommand(*version);
 }
 
@@ -106,7 +111,9 @@ CommandSpec ExportSpec() {
               "web addresses from the BACK lines that are plainly one, the rest as the note. With "
               "--vdir DIR it keeps DIR a mirror of the cards, one file per card named by its UID: "
               "only changed files are written, and only files it wrote are removed; a file changed "
-              "there since it wrote it is left as it is and named (norvella sync DIR takes it in).",
+              "there since it wrote it is left as it is and named (norvella sync DIR takes it in). Its "
+              "files are in the vdir-version setting's version (3.0 unless it says 4.0), or the one "
+              "--vcard=VERSION names.",
           .run = RunExport};
 }
 

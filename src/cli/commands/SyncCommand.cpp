@@ -5,21 +5,26 @@
 #include <cstdio>
 
 #include "base/Failure.h"
+#include "base/Settings.h"
 #include "base/VisibleText.h"
 #include "cli/commands/CommandOutput.h"
+#include "cli/commands/ExportCommand.h"
 #include "contacts/sync/VdirSync.h"
 #include "storage/FolderFiles.h"
 
 namespace norvella {
 
+VCardVersion VdirVersion() {
+  return VCardVersionNamed(Setting("vdir-version")).value_or(VCardVersion::k30);
+}
+
 int SyncCommand(const std::string& folder, bool force) {
   // Past the file size limit a write must fail with a message, not end the process.
   ::signal(SIGXFSZ, SIG_IGN);
   try {
-    const SyncCounts counts =
-        SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
-                        {.force = force, .exportOnly = false, .version = VCardVersion::k30},
-                        [](const std::string& line) { Say(line); });
+    const SyncCounts counts = SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
+                                              {.force = force, .exportOnly = false, .version = VdirVersion()},
+                                              [](const std::string& line) { Say(line); });
     std::printf(
         "sync %s: cards %lld updated, %lld added, %lld deleted; files %lld written, %lld added, "
         "%lld removed; %s\n",
@@ -54,7 +59,9 @@ CommandSpec SyncSpec() {
               "its UID for life and its vCard as last exchanged, so that what the card cannot hold "
               "(a photo, groups, a name in other letters) stays. DIR missing, not a folder, or empty "
               "while the last sync left files in it is refused, and so is a run that would delete "
-              "more than half the cards, unless --force.",
+              "more than half the cards, unless --force. Every file written is vCard 3.0, or 4.0 by "
+              "the vdir-version setting; a card whose vCard came in 2.1 is converted as its file is "
+              "written.",
           .run = [](const ParsedCommand& command) {
             return SyncCommand(command.operands[0], command.Has("force"));
           }};

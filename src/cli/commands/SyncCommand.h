@@ -8,8 +8,13 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "contacts/vcard/VCard.h"
 
 namespace norvella {
+
+// The version of the files sync and export --vdir write into a folder: the vdir-version
+// setting (3.0 unless it says 4.0; the settings refuse any other value).
+VCardVersion VdirVersion();
 
 int SyncCommand(const std::string& folder, bool force);
 

@@ -37,6 +37,7 @@
 #include "contacts/sync/KeptVCard.h"
 #include "contacts/sync/SyncDecision.h"
 #include "contacts/sync/SyncStore.h"
+#include "contacts/vcard/VCardConversion.h"
 #include "contacts/vcard/VCardText.h"
 #include "storage/CardAdding.h"
 #include "storage/CardSaving.h"
@@ -433,8 +434,22 @@ class SyncRun {
     return MergedVCard(known->vcard, pair.file->content, lastCard, card, options_.version, pair.uid);
   }
 
-  // The file the card writes: its vCard as last exchanged, rewritten where its lines changed.
+  // The file the card writes, in the folder's version: a vCard kept in another one (an
+  // import's 2.1, a file the folder held in 2.1 or in the other of 3.0 and 4.0) is
+  // converted as its file is written, every property kept. What is written is what the
+  // store keeps, so the next run's hashes agree and the file is not converted again.
   std::string FileFor(const Pair& pair, const Card& card) const {
+    std::string vcard = KeptFileFor(pair, card);
+    if (VCardSyntaxOf(vcard) == FolderSyntax()) return vcard;
+    return ConvertVCard(vcard, options_.version);
+  }
+
+  VCardSyntax FolderSyntax() const {
+    return options_.version == VCardVersion::k40 ? VCardSyntax::k40 : VCardSyntax::k30;
+  }
+
+  // The card's vCard as last exchanged, rewritten where its lines changed, in that vCard's own version.
+  std::string KeptFileFor(const Pair& pair, const Card& card) const {
     if (pair.merged) return *pair.merged;
     if (pair.conflictCopy)
       return KeptVCard(pair.file->content, *pair.file->LaidOut(), card, options_.version, pair.uid);

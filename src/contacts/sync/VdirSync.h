@@ -23,7 +23,7 @@ struct SyncPaths {
 struct SyncOptions {
   bool force = false;                        // a run that deletes more than half the cards goes ahead
   bool exportOnly = false;                   // export --vdir: the folder's changes are told, never taken in
-  VCardVersion version = VCardVersion::k30;  // of files written for cards with no vCard yet
+  VCardVersion version = VCardVersion::k30;  // of every file written into the folder (vdir-version)
 };
 
 struct SyncCounts {

@@ -17,8 +17,10 @@
 #include "base/WriteSteps.h"
 #include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
+#include "contacts/sync/StoredExchange.h"
 #include "contacts/sync/VdirSync.h"
 #include "contacts/vcard/VCard.h"
+#include "contacts/vcard/VCardConversion.h"
 #include "contacts/vcard/VCardExport.h"
 #include "contacts/vcard/VCardText.h"
 #include "storage/CardFile.h"
@@ -42,7 +44,7 @@ class SyncFolders {
   // Runs a sync; the messages it gave, one a line.
   std::string Sync(bool force = false) {
     std::string said;
-    SyncVCardFolder(paths(), vdir(), {.force = force, .exportOnly = false, .version = VCardVersion::k30},
+    SyncVCardFolder(paths(), vdir(), {.force = force, .exportOnly = false, .version = version},
                     [&](const std::string& line) { said += line + "\n"; });
     return said;
   }
@@ -106,6 +108,8 @@ class SyncFolders {
         TrimRightSpaces(std::string_view(bytes).substr((record - 1) * kRecordSize + (line - 1) * 48, 48)));
   }
   const std::string& path() const { return folder_.path(); }
+
+  VCardVersion version = VCardVersion::k30;  // the folder's, as vdir-version sets it
 
  private:
   TempFolder folder_;
@@ -328,6 +332,222 @@ TEST(VdirSync, AnEarlierExportsFolderIsTakenOver) {
   EXPECT_EQ(streets, 1);
   EXPECT_EQ(f.LiveCards(), f.FileCards());
   EXPECT_EQ(f.Sync(), "");
+}
+
+// A phone's vCard 2.1: quoted-printable in UTF-8 with soft line breaks (in FN and in the
+// LABEL, which servers refuse in 2.1), bare types, and a BASE64 photo ended by a blank line.
+const std::string kJuergen21 =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:juergen-1\r\n"
+    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+    "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BC=\r\nrgen M=C3=BCller\r\n"
+    "TEL;CELL:+49 170 1234567\r\nEMAIL;INTERNET:juergen@example.de\r\n"
+    "LABEL;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Hauptstra=C3=9Fe 1=0D=0A=\r\n80331 M=C3=BCnchen\r\n"
+    "NOTE;ENCODING=QUOTED-PRINTABLE:Met at the fair,=0D=0Aasked for the catalogue\r\n"
+    "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n"
+    " /9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8\r\n"
+    " ODAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/wAALCAABAAEBAREA\r\n"
+    "\r\n"
+    "END:VCARD\r\n";
+
+// A vCard's logical lines in any order, without the ones named (REV, which a rewrite renews).
+std::multiset<std::string> PropertiesBut(std::string_view vcard, std::set<std::string> left) {
+  std::multiset<std::string> lines;
+  for (const VCardContentLine& line : VCardContentLines(vcard))
+    if (left.count(line.name) == 0) lines.insert(UnfoldedVCardLine(line.raw));
+  return lines;
+}
+
+// Line `n` of record 1 changed from `from` to `to`, the rest of the card as it is.
+void ChangeLine(SyncFolders& f, const std::string& from, const std::string& to) {
+  for (int n = 1; n <= kCardLines; ++n) {
+    if (f.Line(1, n) != from) continue;
+    const std::string bytes = ReadFile(f.cards());
+    Card card;
+    std::copy_n(bytes.data(), kRecordSize, card.bytes.data());
+    card.SetLine(n, to);
+    Storage storage;
+    OpenStorage(storage, f.path());
+    SaveCard(storage, card, Target::Over(1));
+    return;
+  }
+  ADD_FAILURE() << "no line \"" << from << "\"";
+}
+
+std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The folder holds vCard 3.0 (or 4.0 by vdir-version) whatever the vCard a card keeps: a
+// 2.1 card, taken in from the folder or from an import, is converted at its first write
+// with every property kept, and the store keeps what was written, so that the next runs
+// neither rewrite it nor take the phone's later change for a conflict. A 2.1 file the
+// folder holds stays as it is until its card changes: the server has it already.
+TEST(VdirSync, AVCard21IsWrittenInTheFoldersVersion) {
+  struct Case {
+    const char* what;
+    bool imported;  // else the folder held it
+    VCardVersion version;
+  };
+  const Case cases[] = {
+      {"from the folder, 3.0", false, VCardVersion::k30},
+      {"from the folder, 4.0", false, VCardVersion::k40},
+      {"from an import, 3.0", true, VCardVersion::k30},
+      {"from an import, 4.0", true, VCardVersion::k40},
+  };
+  const VCardRead original = ReadVCards(kJuergen21);
+  ASSERT_EQ(original.problem, "");
+  ASSERT_EQ(original.contacts.size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VCardSyntax syntax = c.version == VCardVersion::k40 ? VCardSyntax::k40 : VCardSyntax::k30;
+    SyncFolders f;
+    f.version = c.version;
+    WriteFile(f.cards(), "");
+    std::string name = "juergen.vcf";
+    if (c.imported) {
+      const Card card = LayOutContact(original.contacts[0]).card;
+      {
+        Storage storage;
+        OpenStorage(storage, f.path());
+        ASSERT_EQ(SaveCard(storage, card, Target::NewCard()), 1);
+      }
+      KeepImportedVCards(f.store(), {1}, {card}, {kJuergen21});
+      EXPECT_EQ(f.Sync(), "");
+      ASSERT_EQ(f.Files().size(), 1u);
+      name = f.Files().begin()->first;
+      // Its first write is in the folder's version already.
+      EXPECT_EQ(VCardSyntaxOf(f.Files()[name]), syntax) << f.Files()[name];
+    } else {
+      f.Put(name, kJuergen21);
+      f.Sync();
+      ASSERT_EQ(f.LiveCards().size(), 1u);
+      // Nothing changed: the 2.1 file is neither converted nor written again.
+      const ino_t inode = InodeOf(f.vdir() + "/" + name);
+      EXPECT_EQ(f.Sync(), "");
+      EXPECT_EQ(f.Files()[name], kJuergen21);
+      EXPECT_EQ(InodeOf(f.vdir() + "/" + name), inode);
+    }
+    ASSERT_EQ(f.Line(1, 1), "J\x81rgen M\x81ller");
+
+    ChangeLine(f, "Mobile +49 170 1234567", "Mobile +49 170 7654321");
+    EXPECT_EQ(f.Sync(), "");
+    ASSERT_EQ(f.Files().count(name), 1u);
+    const std::string file = f.Files()[name];
+    EXPECT_EQ(VCardSyntaxOf(file), syntax) << file;
+    EXPECT_EQ(file.find("QUOTED-PRINTABLE"), std::string::npos) << file;
+    EXPECT_EQ(file.find("=\r\n"), std::string::npos) << file;
+    // The converter's own reading of the 2.1 card is the file, but for the changed line.
+    std::multiset<std::string> expected = PropertiesBut(ConvertVCard(kJuergen21, c.version), {"REV", "TEL"});
+    EXPECT_EQ(PropertiesBut(file, {"REV", "TEL"}), expected) << file;
+    EXPECT_NE(AsciiUpper(file).find("\r\nTEL;TYPE=CELL:+49 170 7654321\r\n"), std::string::npos) << file;
+    // And ours reads the same contact from it, but for the new number.
+    const VCardRead read = ReadVCards(file);
+    ASSERT_EQ(read.problem, "");
+    ASSERT_EQ(read.contacts.size(), 1u);
+    const Contact& now = read.contacts[0];
+    const Contact& was = original.contacts[0];
+    EXPECT_EQ(now.formattedName, "J\xC3\xBCrgen M\xC3\xBCller");
+    EXPECT_EQ(now.family, was.family);
+    EXPECT_EQ(now.given, was.given);
+    ASSERT_EQ(now.addresses.size(), 1u);
+    // 2.1 writes a line break as CR LF, a later version as \n: the same break.
+    EXPECT_EQ(now.addresses[0].label, WithoutCr(was.addresses[0].label));
+    EXPECT_EQ(now.addresses[0].label,
+              "Hauptstra\xC3\x9F"
+              "e 1\n80331 M\xC3\xBCnchen");
+    EXPECT_EQ(now.note, WithoutCr(was.note));
+    EXPECT_EQ(now.emails, was.emails);
+    ASSERT_EQ(now.phones.size(), 1u);
+    EXPECT_EQ(now.phones[0].number, "+49 170 7654321");
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+
+    // What was written is what the store keeps: the next run writes nothing...
+    const ino_t inode = InodeOf(f.vdir() + "/" + name);
+    EXPECT_EQ(f.Sync(), "");
+    EXPECT_EQ(f.Files()[name], file);
+    EXPECT_EQ(InodeOf(f.vdir() + "/" + name), inode);
+    // ...and the phone's categories beside a new e-mail here are merged, no conflict.
+    f.Put(name, std::string(file).insert(file.find("END:VCARD"), "CATEGORIES:Customers\r\n"));
+    ChangeLine(f, "juergen@example.de", "juergen@example.com");
+    EXPECT_EQ(f.Sync(), "");
+    const std::string merged = f.Files()[name];
+    EXPECT_NE(merged.find("CATEGORIES:Customers\r\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("juergen@example.com"), std::string::npos) << merged;
+    EXPECT_EQ(VCardSyntaxOf(merged), syntax);
+    EXPECT_EQ(f.LiveCards().size(), 1u);
+  }
+}
+
+// Changed on both sides, a 2.1 file gives both files of the conflict in the folder's
+// version: the card's own and the copy's, which begins from the folder's 2.1 version.
+TEST(VdirSync, AConflictOverA21FileWritesBothFilesInTheFoldersVersion) {
+  SyncFolders f;
+  WriteFile(f.cards(), "");
+  f.Put("juergen.vcf", kJuergen21);
+  f.Sync();
+  ASSERT_EQ(f.LiveCards().size(), 1u);
+  std::string there = kJuergen21;
+  there.replace(there.find("+49 170 1234567"), 15, "+49 170 2222222");
+  f.Put("juergen.vcf", there);
+  ChangeLine(f, "Mobile +49 170 1234567", "Mobile +49 170 1111111");
+  EXPECT_NE(f.Sync().find("changed on both sides"), std::string::npos);
+  ASSERT_EQ(f.Files().size(), 2u);
+  for (const auto& [name, content] : f.Files()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(VCardSyntaxOf(content), VCardSyntax::k30) << content;
+    EXPECT_EQ(content.find("QUOTED-PRINTABLE"), std::string::npos) << content;
+    EXPECT_NE(content.find("PHOTO;ENCODING=b;TYPE=JPEG:"), std::string::npos) << content;
+    EXPECT_NE(content.find("LABEL;TYPE=HOME:Hauptstra\xC3\x9F"
+                           "e 1\\n80331 M\xC3\xBCnchen"),
+              std::string::npos)
+        << content;
+  }
+  EXPECT_NE(f.Files()["juergen.vcf"].find("+49 170 1111111"), std::string::npos);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Sync(), "");
+}
+
+// A 2.1 file's card edited, the run killed at every write step: the next run finishes
+// it with the file converted and the store agreeing, and one more run changes nothing.
+TEST(VdirSync, AKillWhileA21FileIsConvertedLosesNothing) {
+  int64_t steps = 0;
+  for (;; ++steps) {
+    SyncFolders f;
+    WriteFile(f.cards(), "");
+    f.Put("juergen.vcf", kJuergen21);
+    f.Sync();
+    ASSERT_EQ(f.LiveCards().size(), 1u);
+    ChangeLine(f, "Mobile +49 170 1234567", "Mobile +49 170 7654321");
+    const ChildOutcome run = RunInChild([&](int) {
+      CrashAfterWriteSteps(steps);
+      f.Sync();
+    });
+    if (run.exitCode == 0) break;
+    ASSERT_EQ(run.exitCode, -1) << "step " << steps << ": " << run.report;
+    EXPECT_EQ(f.Sync(), "") << "step " << steps;
+    const std::string file = f.Files()["juergen.vcf"];
+    EXPECT_EQ(VCardSyntaxOf(file), VCardSyntax::k30) << "step " << steps;
+    EXPECT_NE(file.find("+49 170 7654321"), std::string::npos) << "step " << steps;
+    EXPECT_NE(file.find("PHOTO"), std::string::npos) << "step " << steps;
+    EXPECT_EQ(f.LiveCards(), f.FileCards()) << "step " << steps;
+    const std::string cards = ReadFile(f.cards());
+    const auto files = f.Files();
+    EXPECT_EQ(f.Sync(), "") << "step " << steps;
+    EXPECT_EQ(ReadFile(f.cards()), cards) << "step " << steps;
+    EXPECT_EQ(f.Files(), files) << "step " << steps;
+    // The phone's change of what the card does not show is merged after it, no conflict.
+    f.Put("juergen.vcf", std::string(file).insert(file.find("END:VCARD"), "CATEGORIES:Customers\r\n"));
+    ChangeLine(f, "juergen@example.de", "juergen@example.com");
+    EXPECT_EQ(f.Sync(), "") << "step " << steps;
+    EXPECT_EQ(f.LiveCards().size(), 1u) << "step " << steps;
+  }
+  EXPECT_GT(steps, 3);
 }
 
 TEST(VdirSync, RefusalsChangeNothing) {
