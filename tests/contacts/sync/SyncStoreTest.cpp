@@ -71,22 +71,24 @@ TEST(SyncStore, EveryOtherWayOfManyAddsKeepsTheIndex) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::string path = folder.File("norvella-sync.db");
-    SyncStore store(path);
-    if (c.cardBefore) {
-      store.Begin();
-      ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
+    {
+      SyncStore store(path);  // held until it goes: the reading below opens it again
+      if (c.cardBefore) {
+        store.Begin();
+        ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
+        store.Commit();
+      }
+      store.BeginAddingMany();
+      if (!c.cardBefore) {
+        ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
+      }
+      if (c.lookUpFirst) {
+        EXPECT_TRUE(store.HasCardInRecord("a"));
+      }
+      EXPECT_FALSE(store.AddCard(CardOf("a", 2)));
+      EXPECT_TRUE(store.AddCard(CardOf("b", 2)));
       store.Commit();
     }
-    store.BeginAddingMany();
-    if (!c.cardBefore) {
-      ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
-    }
-    if (c.lookUpFirst) {
-      EXPECT_TRUE(store.HasCardInRecord("a"));
-    }
-    EXPECT_FALSE(store.AddCard(CardOf("a", 2)));
-    EXPECT_TRUE(store.AddCard(CardOf("b", 2)));
-    store.Commit();
     EXPECT_EQ(UidsOf(path), (std::map<int64_t, std::string>{{1, "a"}, {2, "b"}}));
   }
 }
