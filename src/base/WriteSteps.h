@@ -45,7 +45,8 @@ void PauseNextLock(int milliseconds);
 void PauseBeforeLock();
 
 // For the race tests: `step` runs once, in the next sync or export run, between its
-// pairing of the cards with the files and its first write.
+// pairing of the cards with the files and its changes of the paired cards (after it
+// added the new ones).
 void RunBetweenPairingAndWriting(std::function<void()> step);
 void BetweenPairingAndWriting();
 

@@ -1,6 +1,7 @@
 #include "contacts/sync/CardIdentity.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,14 +53,21 @@ bool IsAnotherContact(const Card& before, const Card& now) {
   return hadMore;
 }
 
-FreedRecords::FreedRecords(const std::string& cardPath, int64_t entriesSeen, bool changeInProgress)
+FreedRecords::FreedRecords(const std::string& cardPath, int64_t firstSeen, bool changeInProgress)
     : trashPath_(TrashPathFor(cardPath)), changeInProgress_(changeInProgress) {
   try {
-    entries_ = NextTrashPlace(TrashLength(trashPath_)) / kTrashEntrySize;
+    const bool there = ::access(trashPath_.c_str(), F_OK) == 0;
+    if (there && TrashLength(trashPath_) >= kTrashEntrySize) {
+      const TrashEntry first = ReadTrashEntry(trashPath_, 1);
+      std::string marked(first.card.bytes.data(), kRecordSize);
+      marked += std::to_string(first.time);
+      firstMark_ = static_cast<int64_t>(ContentHash(marked) | 1);
+    }
+    // Emptied whole, the trash stays there without an entry.
+    cannotTell_ = (there && firstMark_ == 0) || (firstSeen != 0 && firstMark_ != firstSeen);
   } catch (const Failure&) {
     cannotTell_ = true;
   }
-  if (entries_ < entriesSeen) cannotTell_ = true;
 }
 
 // Read once, when a record first holds other bytes than the store's: most runs never do.

@@ -25,19 +25,20 @@ uint64_t ContentHash(std::string_view bytes);
 // different, which an edit of a name or an address never does.
 bool IsAnotherContact(const Card& before, const Card& now);
 
-// The store's number that keeps the trash's count of entries at the last run.
-inline constexpr const char* kTrashEntriesSeen = "trash_entries";
+// The store's number that keeps the mark of the trash's first entry at the last run.
+inline constexpr const char* kTrashFirstSeen = "trash_first";
 
 // What the trash "vant.t" beside the cards tells of the records the store saw cards in.
-// Entries are only ever appended (emptying takes the older ones or all), so a count
-// smaller than the last run's means the trash was emptied since and may have lost one.
+// Entries are only ever appended; emptying takes the older ones or all, which changes
+// the first entry (or leaves the trash there without one). A first entry other than at
+// the last run so means the trash may have lost a card that went since.
 // A restored entry is left out: its card came back as a new card, most often into the
 // very record it had.
 class FreedRecords {
  public:
-  // `entriesSeen`: the count the store kept at the last run; `changeInProgress` for a
-  // reader without the card file's lock (a cut-off last entry is being written).
-  FreedRecords(const std::string& cardPath, int64_t entriesSeen, bool changeInProgress);
+  // `firstSeen`: the mark the store kept at the last run (0 for none); `changeInProgress`
+  // for a reader without the card file's lock (a cut-off last entry is being written).
+  FreedRecords(const std::string& cardPath, int64_t firstSeen, bool changeInProgress);
 
   // Whether `now`, in the record `stored` was put at and other than its bytes then, is
   // another contact: the trash holds a card that went from that record with exactly the
@@ -46,8 +47,8 @@ class FreedRecords {
   // is it the guess above; `stored` must be loaded then.
   bool HoldsAnotherContact(const StoredCard& stored, const Card& now);
 
-  // The trash's count of entries, for the store's next run.
-  int64_t entries() const { return entries_; }
+  // The mark of the trash's first entry (0 for none), for the store's next run.
+  int64_t firstMark() const { return firstMark_; }
 
  private:
   struct Went {
@@ -58,7 +59,7 @@ class FreedRecords {
 
   std::string trashPath_;
   bool changeInProgress_ = false;
-  int64_t entries_ = 0;
+  int64_t firstMark_ = 0;
   bool read_ = false;
   bool cannotTell_ = false;
   std::multimap<int64_t, Went> byRecord_;

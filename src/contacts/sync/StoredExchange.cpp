@@ -165,7 +165,7 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
     for (auto& [uid, stored] : store->Cards()) {
       if (stored.record > 0) byRecord.emplace(stored.record, std::move(stored));
     }
-    trashSeen = store->Number(kTrashEntriesSeen);
+    trashSeen = store->Number(kTrashFirstSeen);
   } catch (const StoreInUse& inUse) {
     throw Failure(std::string(inUse.what()) + "; nothing was exported");
   } catch (const Failure& failure) {
@@ -184,8 +184,8 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
   try {
     store->BeginReading();
     // The records freed since the last run are left by whichever run sees them first,
-    // with the trash's count: see FreedRecords.
-    if (freed.entries() != trashSeen) store->PutNumber(kTrashEntriesSeen, freed.entries());
+    // with the trash's first entry: see FreedRecords.
+    if (freed.firstMark() != trashSeen) store->PutNumber(kTrashFirstSeen, freed.firstMark());
   } catch (const Failure& failure) {
     storeTrouble = failure.what();
   }

@@ -191,7 +191,7 @@ class SyncRun {
     ReadFolder();
     // The rows this run puts are stamped with a time no deletion it saw is after.
     store_->SetExchangeTime(static_cast<int64_t>(::time(nullptr)));
-    trashSeen_ = store_->Number(kTrashEntriesSeen);
+    trashSeen_ = store_->Number(kTrashFirstSeen);
     freed_ = std::make_unique<FreedRecords>(paths_.cards, trashSeen_, options_.exportOnly);
     ReadCards();
     if (store_->created() && !store_->damaged() && !files_.empty() && liveCount_ > 0) {
@@ -201,7 +201,6 @@ class SyncRun {
     }
     Pairs();
     Decide();
-    TEST_SEAM(BetweenPairingAndWriting());
     Apply();
     return counts_;
   }
@@ -572,13 +571,14 @@ class SyncRun {
   void Apply() {
     // The store first forgets records whose cards are gone, so that a record a new card
     // takes below is never taken for the old card's.
-    if (!leftRecords_.empty() || freed_->entries() != trashSeen_) {
+    if (!leftRecords_.empty() || freed_->firstMark() != trashSeen_) {
       store_->Begin();
       for (int64_t r : leftRecords_) store_->LeaveRecord(r);
-      store_->PutNumber(kTrashEntriesSeen, freed_->entries());
+      store_->PutNumber(kTrashFirstSeen, freed_->firstMark());
       store_->Commit();
     }
     AddCards();
+    TEST_SEAM(BetweenPairingAndWriting());
     ChangeCards();
     WriteFilesAndStore();
   }
@@ -797,7 +797,7 @@ class SyncRun {
   std::unique_ptr<SyncStore> store_;
   std::unique_ptr<Storage> storage_;  // the cards' lock, from their reading to the run's end
   std::unique_ptr<FreedRecords> freed_;
-  int64_t trashSeen_ = 0;                            // the trash's count of entries at the last run
+  int64_t trashSeen_ = 0;                            // the mark of the trash's first entry at the last run
   mutable std::map<std::string, StoredCard> known_;  // loaded as needed
   std::map<std::string, StoredFile> links_;
   std::vector<FolderFile> files_;
