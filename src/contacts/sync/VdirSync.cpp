@@ -177,7 +177,6 @@ class SyncRun {
     }
   }
 
- private:
   SyncCounts RunHoldingTheStore() {
     CheckFolder();
     store_ = std::make_unique<SyncStore>(paths_.store);
@@ -205,6 +204,7 @@ class SyncRun {
     return counts_;
   }
 
+ private:
   void CheckFolder() {
     struct stat status {};
     if (::stat(folder_.c_str(), &status) != 0) {

@@ -411,20 +411,31 @@ TEST(VdirSync, RefusalsChangeNothing) {
   EXPECT_EQ(f.LiveCards().size(), 1u);
 }
 
-// A store that is no database is kept aside and rebuilt: the cards and files are paired
-// again by content, nothing is deleted, nothing doubled.
+// A store that is no database, or one with a page overwritten, is kept aside and
+// rebuilt: the cards and files are paired again by content, nothing is deleted, nothing
+// doubled.
 TEST(VdirSync, ADamagedStoreIsRebuilt) {
-  SyncFolders f;
-  StartInStep(f);
-  WriteFile(f.store(), std::string(4096, 'x'));
-  f.Remove("ivan.vcf");  // no deletion during a rebuild: the card comes back as a file
-  const std::string said = f.Sync();
-  EXPECT_NE(said.find("damaged; kept aside as"), std::string::npos) << said;
-  EXPECT_TRUE(FileExists(f.store() + ".damaged"));
-  EXPECT_EQ(f.LiveCards().size(), 3u);
-  EXPECT_EQ(f.Files().size(), 3u);
-  EXPECT_EQ(f.LiveCards(), f.FileCards());
-  EXPECT_EQ(f.Sync(), "");
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "no database" : "a page overwritten");
+    SyncFolders f;
+    StartInStep(f);
+    std::string bytes = ReadFile(f.store());
+    if (wholeFile) {
+      bytes = std::string(4096, 'x');
+    } else {
+      ASSERT_GE(bytes.size(), 3u * 16384);
+      bytes.replace(16384, 16384, std::string(16384, 'x'));
+    }
+    WriteFile(f.store(), bytes);
+    f.Remove("ivan.vcf");  // no deletion during a rebuild: the card comes back as a file
+    const std::string said = f.Sync();
+    EXPECT_NE(said.find("damaged; kept aside as"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(f.store() + ".damaged"), bytes);
+    EXPECT_EQ(f.LiveCards().size(), 3u);
+    EXPECT_EQ(f.Files().size(), 3u);
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+    EXPECT_EQ(f.Sync(), "");
+  }
 }
 
 // Killed at every write step of a run with every kind of change, the next run finishes
