@@ -732,5 +732,36 @@ TEST(VdirSync, ACardDeletedSinceTheLastSyncStaysDeletedWhateverTakesItsRecord) {
   }
 }
 
+// export --vcard between the deletion and the sync tells the new card in the freed
+// record from the old one as the sync does: it goes out under a UID of its own, without
+// the old vCard's properties, and the sync after it still removes the old contact's file.
+TEST(VdirSync, AVCardExportBeforeTheSyncTellsTheNewCardFromTheDeletedOne) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Put("john.vcf",
+        VCard("john", "John Smith",
+              "ADR;TYPE=HOME:;;1 Main Street;Springfield;IL;62704;\r\nPHOTO;ENCODING=b:AAAA\r\n"));
+  ASSERT_EQ(f.Sync(), "");
+  const int64_t record = f.RecordOf("John Smith");
+  const std::string town = f.Line(record, 3);
+  f.Delete(record);
+  ASSERT_EQ(f.Record(0, {"Mary Jones", "9 Elm Street", town}), record);
+  std::string exported, note;
+  ExportKeptVCards(
+      f.cards(), f.store(), VCardVersion::k30, [&](std::string_view text) { exported += text; }, note);
+  EXPECT_EQ(note, "");
+  const size_t mary = exported.find("FN:Mary Jones");
+  ASSERT_NE(mary, std::string::npos) << exported;
+  const std::string maryCard =
+      exported.substr(exported.rfind("BEGIN:VCARD", mary),
+                      exported.find("END:VCARD", mary) - exported.rfind("BEGIN:VCARD", mary));
+  EXPECT_EQ(maryCard.find("UID:john"), std::string::npos) << maryCard;
+  EXPECT_EQ(maryCard.find("PHOTO"), std::string::npos) << maryCard;
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.Files().count("john.vcf"), 0u);
+  EXPECT_EQ(VCardUid(f.Files().at(f.FileHolding("FN:Mary Jones"))), VCardUid(maryCard));
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
 }  // namespace
 }  // namespace norvella::testing
