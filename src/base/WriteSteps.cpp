@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace norvella {
 
@@ -16,6 +17,7 @@ std::atomic<int64_t> gCrashAt = 0;  // the step that does not finish (counted fr
 int gPauseBeforeLock = 0;           // milliseconds
 std::atomic<int64_t> gFailAt = 0;   // the step that fails (counted from 1); 0 for none
 std::atomic<int> gFailError = 0;
+std::function<void()> gBetweenPairingAndWriting;
 }  // namespace
 
 int CountWriteStep() {
@@ -50,6 +52,16 @@ void PauseNextLock(int milliseconds) {
 void PauseBeforeLock() {
   if (gPauseBeforeLock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gPauseBeforeLock));
   gPauseBeforeLock = 0;
+}
+
+void RunBetweenPairingAndWriting(std::function<void()> step) {
+  gBetweenPairingAndWriting = std::move(step);
+}
+
+void BetweenPairingAndWriting() {
+  std::function<void()> step = std::move(gBetweenPairingAndWriting);
+  gBetweenPairingAndWriting = nullptr;
+  if (step) step();
 }
 
 }  // namespace norvella

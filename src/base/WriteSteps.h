@@ -15,6 +15,8 @@
 #endif
 
 #ifdef NORVELLA_TEST_SEAM
+#include <functional>
+
 namespace norvella {
 
 // Counts one write step; kills the process (SIGKILL) when the crash point is reached.
@@ -41,6 +43,12 @@ int64_t WriteStepsDone();
 // the file and taking its lock (0 for no wait); the opens after it do not wait.
 void PauseNextLock(int milliseconds);
 void PauseBeforeLock();
+
+// For the race tests: `step` runs once, in the next sync or export run, between its
+// pairing of the cards with the files and its changes of the paired cards (after it
+// added the new ones).
+void RunBetweenPairingAndWriting(std::function<void()> step);
+void BetweenPairingAndWriting();
 
 }  // namespace norvella
 #endif

@@ -14,6 +14,7 @@
 #include "base/AtomicReplace.h"
 #include "base/FileCalls.h"
 #include "base/RegularFiles.h"
+#include "storage/CardSaving.h"
 
 namespace norvella {
 
@@ -35,13 +36,25 @@ CardAdder::CardAdder(const std::string& cardPath, const std::string& listPath, s
     : cardPath_(cardPath), listPath_(listPath) {
   // The lock comes first, and nothing about the files is decided before it is held:
   // while another copy works on the folder nothing here is touched.
-  cardFile_.Open(cardPath);
-  if (recoveryNote) *recoveryNote = cardFile_.recoveryNote();
-  listExisted_ = ::access(listPath.c_str(), F_OK) == 0;
-  slots_.Load(listPath, cardFile_);
+  ownFile_.Open(cardPath);
+  if (recoveryNote) *recoveryNote = ownFile_.recoveryNote();
+  Start();
+}
+
+CardAdder::CardAdder(Storage& storage, const std::string& listPath)
+    : cardPath_(storage.cardFile.path()),
+      listPath_(listPath),
+      cardFile_(&storage.cardFile),
+      storage_(&storage) {
+  Start();
+}
+
+void CardAdder::Start() {
+  listExisted_ = ::access(listPath_.c_str(), F_OK) == 0;
+  slots_.Load(listPath_, *cardFile_);
   freeRecords_ = slots_.entries();
-  firstAppended_ = cardFile_.Count() + 1;
-  journal_ = std::make_unique<Journal>(cardFile_.fd(), cardPath, listPath);
+  firstAppended_ = cardFile_->Count() + 1;
+  journal_ = std::make_unique<Journal>(cardFile_->fd(), cardPath_, listPath_);
 }
 
 CardAdder::~CardAdder() {
@@ -76,11 +89,11 @@ int64_t CardAdder::Add(const Card& card) {
 void CardAdder::Begin() {
   const size_t taking = std::min(held_.size(), freeRecords_.size());
   Undo undo;
-  undo.cardLength = cardFile_.Count() * kRecordSize;
+  undo.cardLength = cardFile_->Count() * kRecordSize;
   for (size_t k = 0; k < taking; ++k) {
     const int64_t record = freeRecords_[freeRecords_.size() - 1 - k];
     Card old;
-    cardFile_.Read(record, old);
+    cardFile_->Read(record, old);
     undo.records.emplace_back(record, old);
     taken_.push_back(record);
   }
@@ -95,7 +108,7 @@ void CardAdder::Begin() {
     journal_->Begin(undo);
     begun_ = true;
     for (size_t k = 0; k < taking; ++k) {
-      WriteAt(cardFile_.fd(), held_[k].bytes.data(), kRecordSize, (taken_[k] - 1) * kRecordSize, cardPath_);
+      WriteAt(cardFile_->fd(), held_[k].bytes.data(), kRecordSize, (taken_[k] - 1) * kRecordSize, cardPath_);
     }
   } catch (const Failure& failure) {
     Fail(failure);
@@ -113,7 +126,7 @@ void CardAdder::WriteBlock() {
   const int64_t cards = static_cast<int64_t>(block_.size()) / kRecordSize;
   const int64_t first = firstAppended_ + appended_ - cards;
   try {
-    WriteAt(cardFile_.fd(), block_.data(), block_.size(), (first - 1) * kRecordSize, cardPath_);
+    WriteAt(cardFile_->fd(), block_.data(), block_.size(), (first - 1) * kRecordSize, cardPath_);
   } catch (const Failure& failure) {
     Fail(failure);
   }
@@ -124,13 +137,14 @@ AddedCards CardAdder::Finish(bool listRecords) {
   if (!begun_) Begin();
   WriteBlock();
   try {
-    SyncFile(cardFile_.fd(), cardPath_);
+    SyncFile(cardFile_->fd(), cardPath_);
     if (!taken_.empty()) ReplaceFileAtomically(listPath_, FreeSlots::Format(freeRecords_));
     journal_->Commit();
   } catch (const Failure& failure) {
     Fail(failure);
   }
   done_ = true;
+  if (storage_ != nullptr) storage_->freeSlots.Load(listPath_, *cardFile_);
   AddedCards added;
   added.intoFreed = static_cast<int64_t>(taken_.size());
   if (listRecords) {
@@ -145,7 +159,7 @@ void CardAdder::Abandon() {
   done_ = true;
   std::string trouble;
   RollBack(trouble);
-  cardFile_.Close();
+  ownFile_.Close();
   if (!trouble.empty()) {
     throw Failure("putting the files back failed: " + trouble +
                   (journal_->active() ? "; the next start rolls the change back" : ""));
@@ -158,7 +172,7 @@ void CardAdder::RollBack(std::string& trouble) {
   } catch (const Failure& again) {
     trouble = again.what();
   }
-  if (trouble.empty() && cardFile_.created()) trouble = RemoveMade(cardPath_, cardFile_.fd());
+  if (trouble.empty() && cardFile_->created()) trouble = RemoveMade(cardPath_, cardFile_->fd());
   if (trouble.empty() && !listExisted_ && RemoveName(listPath_) != 0 && errno != ENOENT) {
     trouble = SystemMessage(listPath_, errno);
   }
@@ -168,7 +182,7 @@ void CardAdder::Fail(const Failure& failure) {
   done_ = true;
   std::string trouble;
   RollBack(trouble);
-  cardFile_.Close();
+  ownFile_.Close();
   if (!trouble.empty()) {
     throw Failure(std::string(failure.what()) + "; putting the files back failed as well: " + trouble +
                   (journal_->active() ? "; the next start rolls the change back" : ""));
@@ -179,6 +193,12 @@ void CardAdder::Fail(const Failure& failure) {
 AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath, const std::string& listPath,
                     std::string* recoveryNote) {
   CardAdder adder(cardPath, listPath, recoveryNote);
+  for (const Card& card : cards) adder.Add(card);
+  return adder.Finish(true);
+}
+
+AddedCards AddCards(const std::vector<Card>& cards, Storage& storage, const std::string& listPath) {
+  CardAdder adder(storage, listPath);
   for (const Card& card : cards) adder.Add(card);
   return adder.Finish(true);
 }

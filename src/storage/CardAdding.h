@@ -20,6 +20,8 @@
 
 namespace norvella {
 
+struct Storage;
+
 struct AddedCards {
   std::vector<int64_t> records;  // the record each card went to, in the cards' order
   int64_t intoFreed = 0;         // how many of them reused a freed record
@@ -35,6 +37,10 @@ class CardAdder {
   // change that was cut off; `recoveryNote`, when given, receives the line reporting it)
   // and loads the free-slot list. Throws Failure when another copy holds the lock.
   CardAdder(const std::string& cardPath, const std::string& listPath, std::string* recoveryNote = nullptr);
+  // The same on a card file this run holds already (a sync, which keeps the lock from its
+  // reading of the cards to its end); its free-slot list is loaded again when the adding
+  // is finished.
+  CardAdder(Storage& storage, const std::string& listPath);
   // An adding neither finished nor abandoned is rolled back.
   ~CardAdder();
   CardAdder(const CardAdder&) = delete;
@@ -52,6 +58,7 @@ class CardAdder {
   int64_t added() const { return added_; }
 
  private:
+  void Start();
   void Begin();
   void WriteBlock();
   [[noreturn]] void Fail(const Failure& failure);
@@ -59,7 +66,9 @@ class CardAdder {
 
   std::string cardPath_;
   std::string listPath_;
-  CardFile cardFile_;
+  CardFile ownFile_;
+  CardFile* cardFile_ = &ownFile_;
+  Storage* storage_ = nullptr;  // the run's own, when the adding works on it
   bool listExisted_ = false;
   FreeSlots slots_;
   std::vector<int64_t> freeRecords_;  // the list, the top last; the taken ones leave it
@@ -79,5 +88,7 @@ class CardAdder {
 // (both files put back; files this import created are removed again).
 AddedCards AddCards(const std::vector<Card>& cards, const std::string& cardPath, const std::string& listPath,
                     std::string* recoveryNote = nullptr);
+// The same on the card file `storage` holds, the lock kept throughout.
+AddedCards AddCards(const std::vector<Card>& cards, Storage& storage, const std::string& listPath);
 
 }  // namespace norvella

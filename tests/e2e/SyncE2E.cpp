@@ -1,7 +1,8 @@
 // `norvella sync` with a phone: a CardDAV server of the test's own (Radicale, and
 // xandikos), vdirsyncer keeping a vCard folder in step with it, and the phone's edits
 // made as plain HTTP on the server (curl PUT and DELETE). Each round is what a user's
-// timer runs: vdirsyncer sync, norvella sync, vdirsyncer sync.
+// timer runs: vdirsyncer sync, norvella sync, vdirsyncer sync. The cards' own changes are
+// written into the card file, or made in the program on a terminal of the test's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "e2e/CardDav.h"
 #include "e2e/Cards.h"
 #include "e2e/Commands.h"
+#include "e2e/Tmux.h"
 
 namespace norvella::e2e {
 namespace {
@@ -102,6 +104,7 @@ class PhoneAndCards {
            RunIn(folder_.path(), "yes | vdirsyncer -c vdirsyncer.conf discover book >/dev/null").status == 0;
   }
   std::string Vdir() const { return folder_.File("vdir/contacts"); }
+  std::string CardFolder() const { return folder_.File("cards"); }
   std::string CardFile() const { return folder_.File("cards/vant.m"); }
 
   Outcome Norvella(const std::string& arguments) {
@@ -437,6 +440,66 @@ TEST_P(SyncE2E, AnImportedVCard21ReachesTheServerAs30) {
   EXPECT_EQ(list.out.find("=C3"), std::string::npos) << list.out;
 
   // Nothing more to convert or write: the store keeps what went there.
+  const Outcome quiet = p.Round();
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(
+      quiet.out,
+      "sync ../vdir/contacts: cards 0 updated, 0 added, 0 deleted; files 0 written, 0 added, 0 removed; 0 "
+      "conflicts\n");
+}
+
+// John Smith with what no card line holds: a photo, categories, a spouse.
+const std::string kJohn = Crlf(
+    "BEGIN:VCARD\nVERSION:3.0\nUID:john\nFN:John Smith\nN:Smith;John;;;\n"
+    "ADR;TYPE=HOME:;;1 Main Street;Springfield;IL;62704;\nCATEGORIES:Golf\nX-SPOUSE:Jane Smith\n"
+    "PHOTO;ENCODING=b;TYPE=JPEG:R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\nEND:VCARD\n");
+
+// Deleted in the program, and Mary Jones of the same town entered before the next round,
+// taking John's record: John goes from the server, Mary comes under a UID of her own,
+// with nothing of John's.
+TEST_P(SyncE2E, ADeletedContactsRecordTakenByANewCardIsTwoContacts) {
+  PhoneAndCards p(GetParam());
+  ASSERT_TRUE(p.Ready()) << "the server did not start, or vdirsyncer did not find its address book";
+  WriteFile(p.CardFile(), "");
+  p.Put("john.vcf", kJohn);
+  EXPECT_EQ(p.Round().err, "");
+  const int john = p.RecordOf("John Smith");
+  ASSERT_NE(john, 0);
+  ASSERT_EQ(p.Cards().at(john)[2], "Springfield, IL 62704");
+
+  TmuxSession tmux;
+  tmux.Line("cd " + Quote(p.CardFolder()));
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  tmux.Text("s");
+  ASSERT_TRUE(tmux.WaitFor("Search For:")) << tmux.Screen();
+  tmux.Text("john smith");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("K)eep   C)ontinue   A)bort")) << tmux.Screen();
+  tmux.Text("k");
+  ASSERT_TRUE(tmux.WaitFor("E)dit   D)elete   A)bort")) << tmux.Screen();
+  tmux.Text("d");
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("e");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save")) << tmux.Screen();
+  for (const char* line : {"Mary Jones", "9 Elm Street", "Springfield, IL 62704"}) {
+    tmux.Text(line);
+    tmux.Keys({"Down"});
+  }
+  tmux.Keys({"F1"});
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+  ASSERT_EQ(p.RecordOf("Mary Jones"), john) << "Mary took another record than John's";
+  ASSERT_EQ(p.Cards().at(john)[2], "Springfield, IL 62704");
+
+  EXPECT_EQ(p.Round().err, "");
+  const std::map<std::string, std::string> items = p.ServerItems();
+  EXPECT_EQ(items.count("john.vcf"), 0u) << "John is still on the server";
+  ASSERT_EQ(items.size(), 1u);
+  const std::string mary = items.begin()->second;
+  EXPECT_NE(mary.find("FN:Mary Jones"), std::string::npos) << mary;
+  for (const char* his : {"UID:john", "PHOTO", "CATEGORIES", "X-SPOUSE", "Smith"})
+    EXPECT_EQ(mary.find(his), std::string::npos) << his << "\n" << mary;
   const Outcome quiet = p.Round();
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(

@@ -312,9 +312,19 @@ int AddContactCards(const ContactCards& read, bool strict) {
   return AddContactCards(
       read, strict,
       [&read] {
-        AddedCards added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
+        // The store is taken first: one in use by another run stops the import before a card is added.
+        ImportedVCards kept(kSyncStoreFileName);
+        AddedCards added;
         try {
-          KeepImportedVCards(kSyncStoreFileName, added.records, read.cards, read.vcards);
+          added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
+        } catch (const Failure&) {
+          kept.Abandon();
+          throw;
+        }
+        try {
+          for (size_t k = 0; k < added.records.size() && k < read.vcards.size(); ++k)
+            kept.Keep(added.records[k], read.cards[k], read.vcards[k]);
+          kept.Commit();
         } catch (const Failure& failure) {
           SayStoreFailure(failure);
         }
@@ -383,6 +393,9 @@ int ImportCommand(const std::string& source, bool strict) {
     if (result.csv.checked.problemCount > 0) return Refused(input.name(), result.csv.checked);
     ReportCsvImport(input.name(), result);
     return 0;
+  } catch (const StoreInUse& inUse) {
+    Say(std::string(inUse.what()) + "; nothing was imported");
+    return 1;
   } catch (const Failure& failure) {
     Say(failure.what());
     Say("nothing was imported");

@@ -1,12 +1,15 @@
 #include "contacts/sync/CardIdentity.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "storage/TrashFile.h"
 
 namespace norvella {
 
@@ -48,6 +51,56 @@ bool IsAnotherContact(const Card& before, const Card& now) {
     if (before.Line(n) == now.Line(n)) return false;
   }
   return hadMore;
+}
+
+FreedRecords::FreedRecords(const std::string& cardPath, int64_t firstSeen, bool changeInProgress)
+    : trashPath_(TrashPathFor(cardPath)), changeInProgress_(changeInProgress) {
+  try {
+    const bool there = ::access(trashPath_.c_str(), F_OK) == 0;
+    if (there && TrashLength(trashPath_) >= kTrashEntrySize) {
+      const TrashEntry first = ReadTrashEntry(trashPath_, 1);
+      std::string marked(first.card.bytes.data(), kRecordSize);
+      marked += std::to_string(first.time);
+      firstMark_ = static_cast<int64_t>(ContentHash(marked) | 1);
+    }
+    // Emptied whole, the trash stays there without an entry.
+    cannotTell_ = (there && firstMark_ == 0) || (firstSeen != 0 && firstMark_ != firstSeen);
+  } catch (const Failure&) {
+    cannotTell_ = true;
+  }
+}
+
+// Read once, when a record first holds other bytes than the store's: most runs never do.
+void FreedRecords::Read() {
+  if (read_) return;
+  read_ = true;
+  if (cannotTell_) return;
+  try {
+    for (const NumberedTrashEntry& numbered : ReadTrash(trashPath_, changeInProgress_)) {
+      const TrashEntry& entry = numbered.entry;
+      if (entry.record <= 0 || entry.restored) continue;
+      byRecord_.emplace(
+          entry.record,
+          Went{entry.time, ContentHash(std::string_view(entry.card.bytes.data(), kRecordSize))});
+    }
+  } catch (const Failure&) {
+    cannotTell_ = true;
+    byRecord_.clear();
+  }
+}
+
+bool FreedRecords::HoldsAnotherContact(const StoredCard& stored, const Card& now) {
+  Read();
+  auto [from, to] = byRecord_.equal_range(stored.record);
+  for (auto at = from; at != to; ++at) {
+    if (at->second.hash == stored.cardHash) return true;
+    if (stored.exchanged > 0 && at->second.time > stored.exchanged) return true;
+  }
+  if (!cannotTell_ && stored.exchanged > 0) return false;
+  Card before;
+  if (stored.card.size() != before.bytes.size()) return false;
+  std::copy(stored.card.begin(), stored.card.end(), before.bytes.begin());
+  return IsAnotherContact(before, now);
 }
 
 }  // namespace norvella

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -35,6 +36,8 @@ ImportedVCards::ImportedVCards(const std::string& storePath) : storePath_(storeP
   try {
     store_ = std::make_unique<SyncStore>(storePath);
     store_->BeginAddingMany();
+  } catch (const StoreInUse&) {
+    throw;  // the import does not begin: its caller says so
   } catch (const Failure& failure) {
     Stop(failure);
     return;
@@ -149,23 +152,22 @@ void ImportedVCards::Stop(const Failure& failure) {
   changed_.notify_all();
 }
 
-void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
-                        const std::vector<Card>& cards, const std::vector<std::string>& vcards) {
-  if (records.size() != cards.size() || vcards.size() != cards.size()) return;
-  ImportedVCards kept(storePath);
-  for (size_t k = 0; k < cards.size(); ++k) kept.Keep(records[k], cards[k], vcards[k]);
-  kept.Commit();
-}
-
 int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePath, VCardVersion version,
                          const TextSink& sink, std::string& note) {
   std::unique_ptr<SyncStore> store;
   std::map<int64_t, StoredCard> byRecord;
+  // Taken before the cards are read (without their lock): a card deleted while they are
+  // is deleted after it.
+  const int64_t readFrom = static_cast<int64_t>(std::time(nullptr));
+  int64_t trashSeen = 0;
   try {
     store = std::make_unique<SyncStore>(storePath);
     for (auto& [uid, stored] : store->Cards()) {
       if (stored.record > 0) byRecord.emplace(stored.record, std::move(stored));
     }
+    trashSeen = store->Number(kTrashFirstSeen);
+  } catch (const StoreInUse& inUse) {
+    throw Failure(std::string(inUse.what()) + "; nothing was exported");
   } catch (const Failure& failure) {
     std::string recovery;
     const int64_t exported = ExportVCards(cardPath, version, sink, &recovery);
@@ -177,8 +179,13 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
   // visited, in the same transaction, committed after the last card; a store that fails
   // then only costs the new cards their UIDs at the next export.
   std::string storeTrouble;
+  store->SetExchangeTime(readFrom);
+  FreedRecords freed(cardPath, trashSeen, true);
   try {
     store->BeginReading();
+    // The records freed since the last run are left by whichever run sees them first,
+    // with the trash's first entry: see FreedRecords.
+    if (freed.firstMark() != trashSeen) store->PutNumber(kTrashFirstSeen, freed.firstMark());
   } catch (const Failure& failure) {
     storeTrouble = failure.what();
   }
@@ -202,7 +209,8 @@ int64_t ExportKeptVCards(const std::string& cardPath, const std::string& storePa
           if (known->second.card.size() == before.bytes.size())
             std::copy(known->second.card.begin(), known->second.card.end(), before.bytes.begin());
         }
-        const bool same = known != byRecord.end() && !IsAnotherContact(before, card);
+        const bool same =
+            known != byRecord.end() && (before == card || !freed.HoldsAnotherContact(known->second, card));
         const std::string uid = same ? known->second.uid : NewCardUid();
         std::string vcard;
         if (same && before == card && VCardUid(known->second.vcard) == uid) {

@@ -68,10 +68,6 @@ class ImportedVCards {
   std::thread thread_;
 };
 
-// The same for cards added all at once (at `records`), with their vCards.
-void KeepImportedVCards(const std::string& storePath, const std::vector<int64_t>& records,
-                        const std::vector<Card>& cards, const std::vector<std::string>& vcards);
-
 // Writes every live card of the file at `cardPath` to `sink` as vCard in `version`, each
 // with its UID and its vCard as last exchanged rewritten where its lines changed, then
 // converted to `version`; remembers what was written, in the kept vCard's own version.

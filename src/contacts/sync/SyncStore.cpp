@@ -1,7 +1,9 @@
 // The database keeps a rollback journal beside it and syncs fully at each commit
-// (synchronous FULL), so that a commit that returned is on the disk. Four tables: cards
+// (synchronous FULL), so that a commit that returned is on the disk. Five tables: cards
 // by UID (a record at most once; NULL once the card left it), folders by path, each
-// folder's files by name, and per folder the names a run is writing (one line each).
+// folder's files by name, per folder the names a run is writing (one line each), and a
+// few numbers by name. A connection holds the file's lock in exclusive mode from its
+// opening to its end, so that a run never meets another half way through.
 #include "contacts/sync/SyncStore.h"
 
 #include <sqlite3.h>
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <iterator>
 
 #include "base/Failure.h"
 #include "base/WriteSteps.h"
@@ -36,6 +40,32 @@ constexpr const char* kSchema =
     "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));"
     "CREATE TABLE IF NOT EXISTS writing(path TEXT PRIMARY KEY, names TEXT NOT NULL);";
 
+// The schema's steps since stores had no version (user_version 0, in either form of the
+// cards table above): step k brings a store of version k - 1 to version k, in the
+// opening's transaction. A new store is made in the form of version 0 and then takes
+// every step, as an old one does. A new step goes at the end.
+constexpr const char* kSchemaSteps[] = {
+    // 1: when each card was put at its record, and the numbers the runs keep.
+    "ALTER TABLE cards ADD COLUMN exchanged INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE numbers(name TEXT PRIMARY KEY, value INTEGER NOT NULL);",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kSchemaSteps));
+
+constexpr int kNormalWait = 10000;  // milliseconds
+TEST_SEAM(int gWaitForTests = -1;)
+TEST_SEAM(int gLongestValueForTests = 0;)
+
+int BusyWait() {
+  TEST_SEAM(if (gWaitForTests >= 0) return gWaitForTests;)
+  return kNormalWait;
+}
+
+// SQLite's word that the file is no store, or a damaged one.
+class StoreDamaged : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // A prepared statement finalized when it goes, or one the store keeps for the run,
 // reset and unbound when it goes.
 class Statement {
@@ -57,18 +87,14 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
+  // A value that cannot be bound (too large, out of memory) fails as Step does.
   Statement& Bind(int k, const std::string& text) {
-    sqlite3_bind_text(statement_, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
+    return Bound(sqlite3_bind_text64(statement_, k, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   }
   Statement& BindBlob(int k, const std::string& bytes) {
-    sqlite3_bind_blob(statement_, k, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    return *this;
+    return Bound(sqlite3_bind_blob64(statement_, k, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
   }
-  Statement& Bind(int k, int64_t value) {
-    sqlite3_bind_int64(statement_, k, value);
-    return *this;
-  }
+  Statement& Bind(int k, int64_t value) { return Bound(sqlite3_bind_int64(statement_, k, value)); }
   // False, the statement undone, when it would break a table's constraint (a UID or a
   // record another row has); any other failure fails as Step does.
   bool StepUnlessTaken() {
@@ -92,6 +118,11 @@ class Statement {
   int64_t Integer(int k) { return sqlite3_column_int64(statement_, k); }
 
  private:
+  Statement& Bound(int status) {
+    if (status != SQLITE_OK) fail_(sqlite3_errmsg(db_));
+    return *this;
+  }
+
   sqlite3* db_;
   sqlite3_stmt* statement_ = nullptr;
   bool kept_ = false;
@@ -107,26 +138,25 @@ bool Exists(const std::string& path) {
 
 SyncStore::SyncStore(const std::string& path) : path_(path) {
   created_ = !Exists(path);
+  exchangeTime_ = static_cast<int64_t>(std::time(nullptr));
   try {
-    OpenFresh();
-  } catch (const Failure&) {
+    Open();
+  } catch (const StoreDamaged&) {
     // A constructor that throws runs no destructor: the connection is closed here.
-    if (db_ != nullptr) sqlite3_close_v2(db_);
-    db_ = nullptr;
+    Close();
     if (created_) throw;
-    // Whatever the file is, it is kept aside for a look, never removed.
-    const std::string aside = path + ".damaged";
-    if (::rename(path.c_str(), aside.c_str()) != 0) throw Failure(SystemMessage(path, errno));
-    ::unlink((path + "-journal").c_str());
+    SetAside();
     damaged_ = true;
     created_ = true;
     try {
-      OpenFresh();
+      Open();
     } catch (const Failure&) {
-      if (db_ != nullptr) sqlite3_close_v2(db_);
-      db_ = nullptr;
+      Close();
       throw;
     }
+  } catch (const Failure&) {
+    Close();
+    throw;
   }
 }
 
@@ -135,7 +165,31 @@ SyncStore::SyncStore(const std::string& path) : path_(path) {
 SyncStore::~SyncStore() {
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   for (const auto& [sql, statement] : kept_) sqlite3_finalize(statement);
+  kept_.clear();
+  // Back in the normal mode, the next reading lets the lock go and takes the journal
+  // (kept between the commits of exclusive mode) away.
+  if (db_ != nullptr) {
+    sqlite3_exec(db_, "PRAGMA locking_mode = NORMAL; SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr,
+                 nullptr);
+  }
+  Close();
+}
+
+void SyncStore::Close() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  inTransaction_ = false;
+}
+
+// Whatever the file is, it is kept aside for a look, never removed; a journal beside it
+// is its own (no run holds it: SQLite said so, or this run held it when it checked) and
+// goes with it, so that SQLite never plays it back into the new store.
+void SyncStore::SetAside() {
+  const std::string aside = path_ + ".damaged";
+  if (::rename(path_.c_str(), aside.c_str()) != 0) throw Failure(SystemMessage(path_, errno));
+  const std::string journal = path_ + "-journal";
+  if (Exists(journal) && ::rename(journal.c_str(), (aside + "-journal").c_str()) != 0)
+    throw Failure(SystemMessage(journal, errno));
 }
 
 // A run puts one row per contact: each statement is prepared once, not once a row.
@@ -148,33 +202,59 @@ sqlite3_stmt* SyncStore::Kept(const char* sql) {
   return statement;
 }
 
-void SyncStore::OpenFresh() {
+// The lock first, then the check: a store checked while another run writes it could look
+// damaged without being so. Exclusive mode keeps the lock from the first transaction on.
+void SyncStore::Open() {
+  opening_ = true;
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     Fail(db_ != nullptr ? sqlite3_errmsg(db_) : "cannot be opened");
   }
-  sqlite3_busy_timeout(db_, 10000);
+  sqlite3_busy_timeout(db_, BusyWait());
+  TEST_SEAM(if (gLongestValueForTests > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, gLongestValueForTests);)
+  Exec("PRAGMA locking_mode = EXCLUSIVE");
   Exec("PRAGMA synchronous = FULL");
   // Room for the whole store of a large card index, so that a run reads each page once.
   Exec("PRAGMA cache_size = -65536");
+  // A new store's pages are larger than SQLite's default: a card's row and its vCard
+  // take some 800 bytes, and an import writes a million of them at the end of the table.
+  // Only a file without pages takes it, before its first transaction.
+  if (created_) Exec("PRAGMA page_size = 16384");
+  Exec("BEGIN EXCLUSIVE");
+  inTransaction_ = true;
   auto fail = [this](const std::string& why) { Fail(why); };
   bool hasCards = false;
+  int version = 0;
   {
     Statement check(db_, "PRAGMA quick_check", fail);
-    if (check.Step() && check.Text(0) != "ok") Fail("damaged (" + check.Text(0) + ")");
+    if (check.Step() && check.Text(0) != "ok")
+      throw StoreDamaged(path_ + ": damaged (" + check.Text(0) + ")");
     Statement table(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'cards'", fail);
     hasCards = table.Step();
-  }  // a statement still open would hold the new file's page size as it is
-  if (!hasCards) {
-    // A new store's pages are larger than SQLite's default: a card's row and its vCard
-    // take some 800 bytes, and an import writes a million of them at the end of the table.
-    Exec("PRAGMA page_size = 16384");
-    Exec(kCardsTable);
+    Statement user(db_, "PRAGMA user_version", fail);
+    if (user.Step()) version = static_cast<int>(user.Integer(0));
   }
-  Exec(kSchema);
+  if (version > kSchemaVersion) {
+    throw Failure(path_ + ": made by a newer norvella (its schema is version " + std::to_string(version) +
+                  ", this norvella knows up to " + std::to_string(kSchemaVersion) + "); left as it is");
+  }
+  opening_ = false;
+  if (!hasCards || version < kSchemaVersion) {
+    if (!hasCards) Exec(kCardsTable), version = 0;
+    Exec(kSchema);
+    for (int step = version; step < kSchemaVersion; ++step) Exec(kSchemaSteps[step]);
+    Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    TEST_SEAM(CountWriteStep());
+  }
+  Exec("COMMIT");
+  inTransaction_ = false;
 }
 
+// A store in use is never a failure of the store, nor damage: the run says so and stops.
 void SyncStore::Fail(const std::string& what) {
+  const int code = db_ != nullptr ? (sqlite3_errcode(db_) & 0xff) : SQLITE_OK;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw StoreInUse(path_);
+  if (opening_ && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)) throw StoreDamaged(path_ + ": " + what);
   // SQLite's words ("disk I/O error") say less than the system's ("File too large").
   const int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
   throw Failure(path_ + ": " + what + (err != 0 ? std::string(" (") + std::strerror(err) + ")" : ""));
@@ -191,12 +271,14 @@ void SyncStore::Exec(const char* sql) {
 
 std::map<std::string, StoredCard> SyncStore::Cards() {
   std::map<std::string, StoredCard> cards;
-  Statement rows(db_, "SELECT uid, record, card_hash FROM cards", [this](const std::string& w) { Fail(w); });
+  Statement rows(db_, "SELECT uid, record, card_hash, exchanged FROM cards",
+                 [this](const std::string& w) { Fail(w); });
   while (rows.Step()) {
     StoredCard card;
     card.uid = rows.Text(0);
     card.record = rows.Integer(1);
     card.cardHash = static_cast<uint64_t>(rows.Integer(2));
+    card.exchanged = rows.Integer(3);
     cards.emplace(card.uid, std::move(card));
   }
   return cards;
@@ -308,15 +390,16 @@ void SyncStore::Commit() {
 }
 
 bool SyncStore::AddCard(const StoredCard& card) {
-  Statement add(
-      db_,
-      Kept("INSERT INTO cards(uid, record, card_hash, card, vcard) VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)"),
-      [this](const std::string& w) { Fail(w); });
+  Statement add(db_,
+                Kept("INSERT INTO cards(uid, record, card_hash, card, vcard, exchanged) "
+                     "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5, ?6)"),
+                [this](const std::string& w) { Fail(w); });
   return add.Bind(1, card.uid)
       .Bind(2, card.record)
       .Bind(3, static_cast<int64_t>(card.cardHash != 0 ? card.cardHash : ContentHash(card.card)))
       .BindBlob(4, PackedCard(card.card))
       .Bind(5, card.vcard)
+      .Bind(6, exchangeTime_)
       .StepUnlessTaken();
 }
 
@@ -328,14 +411,15 @@ void SyncStore::PutCard(const StoredCard& card) {
     leave.Bind(1, card.record).Bind(2, card.uid).Step();
   }
   Statement put(db_,
-                Kept("INSERT OR REPLACE INTO cards(uid, record, card_hash, card, vcard) "
-                     "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5)"),
+                Kept("INSERT OR REPLACE INTO cards(uid, record, card_hash, card, vcard, exchanged) "
+                     "VALUES(?1, NULLIF(?2, 0), ?3, ?4, ?5, ?6)"),
                 fail);
   put.Bind(1, card.uid)
       .Bind(2, card.record)
       .Bind(3, static_cast<int64_t>(ContentHash(card.card)))
       .BindBlob(4, PackedCard(card.card))
       .Bind(5, card.vcard)
+      .Bind(6, exchangeTime_)
       .Step();
 }
 
@@ -414,9 +498,36 @@ void SyncStore::ForgetFilesBeingWritten(const std::string& vdir) {
   forget.Bind(1, vdir).Step();
 }
 
+int64_t SyncStore::Number(const std::string& key) {
+  Statement row(db_, Kept("SELECT value FROM numbers WHERE name = ?1"),
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, key);
+  return row.Step() ? row.Integer(0) : 0;
+}
+
+void SyncStore::PutNumber(const std::string& key, int64_t value) {
+  Statement put(db_, Kept("INSERT OR REPLACE INTO numbers(name, value) VALUES(?1, ?2)"),
+                [this](const std::string& w) { Fail(w); });
+  put.Bind(1, key).Bind(2, value).Step();
+}
+
 int64_t SyncStore::SizeInBytes() {
   struct stat status {};
   return ::stat(path_.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
 }
+
+int SyncStoreSchemaVersion() {
+  return kSchemaVersion;
+}
+
+#ifdef NORVELLA_TEST_SEAM
+void WaitForStoreAtMost(int milliseconds) {
+  gWaitForTests = milliseconds;
+}
+
+void LimitStoreValuesTo(int bytes) {
+  gLongestValueForTests = bytes;
+}
+#endif
 
 }  // namespace norvella

@@ -4,7 +4,9 @@
 // file and of its card at the last exchange. The card file and the free-slot list never
 // hold any of it. The store is written after the cards' own changes are durable; what it
 // says is only ever compared against both sides' content, so a store a change outran
-// makes a card look changed and never loses an edit. This is the only code that uses SQLite.
+// makes a card look changed and never loses an edit. A run holds the store alone from its
+// opening to its end; another finds it in use and waits a while, then gives up, which is
+// never taken for damage. This is the only code that uses SQLite.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "base/Failure.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,6 +30,9 @@ struct StoredCard {
   bool loaded = false;
   std::string card;   // the 768 bytes as last exchanged (kept packed in the database)
   std::string vcard;  // the vCard as last exchanged, "" when none was
+  // Seconds since 1970 when the card was last put at its record (its row written by a run
+  // that read the cards then); 0 when a store of before the time was kept wrote it.
+  int64_t exchanged = 0;
 };
 
 struct StoredFile {
@@ -35,12 +42,23 @@ struct StoredFile {
   uint64_t cardHash = 0;  // of the card's bytes then
 };
 
+// The store held by another run (another norvella, or any other program with it open)
+// past the wait: "PATH: in use by another norvella". The caller adds what was not done.
+class StoreInUse : public Failure {
+ public:
+  explicit StoreInUse(const std::string& path) : Failure(path + ": in use by another norvella") {}
+};
+
 // One thread at a time uses a store (its connection takes no locks of its own).
 class SyncStore {
  public:
-  // Opens the database at `path`, creating it when absent. A file that is no database or
-  // fails SQLite's check is moved aside to `path` + ".damaged" and a new one begun;
-  // `damaged()` then says so. Throws Failure naming the file when it cannot be opened.
+  // Opens the database at `path`, creating it when absent, and takes it for this run
+  // alone until the store goes; a store another holds past the wait throws StoreInUse,
+  // nothing touched. A store SQLite finds damaged (no database, a failed check while
+  // this run holds it) is moved aside to `path` + ".damaged" (its journal with it, as
+  // ".damaged-journal") and a new one begun; `damaged()` then says so. An older store is
+  // brought to this program's schema; one a newer program made is refused, untouched.
+  // Throws Failure naming the file when it cannot be opened.
   explicit SyncStore(const std::string& path);
   ~SyncStore();
   SyncStore(const SyncStore&) = delete;
@@ -49,6 +67,13 @@ class SyncStore {
   bool created() const { return created_; }
   bool inTransaction() const { return inTransaction_; }
   bool damaged() const { return damaged_; }
+
+  // The time that the rows put from now on are stamped with (see StoredCard::exchanged):
+  // the opening's, unless a run that read the cards later sets its own.
+  void SetExchangeTime(int64_t seconds) { exchangeTime_ = seconds; }
+  // A number the store keeps for the runs (0 when never put), and its change.
+  int64_t Number(const std::string& key);
+  void PutNumber(const std::string& key, int64_t value);
 
   // Every card the store knows, by UID, its bytes and vCard not yet loaded.
   std::map<std::string, StoredCard> Cards();
@@ -93,7 +118,9 @@ class SyncStore {
   int64_t SizeInBytes();
 
  private:
-  void OpenFresh();
+  void Open();
+  void Close();
+  void SetAside();
   void MakeUidIndexAgain();
   void Exec(const char* sql);
   sqlite3_stmt* Kept(const char* sql);
@@ -105,9 +132,23 @@ class SyncStore {
   bool created_ = false;
   bool damaged_ = false;
   bool inTransaction_ = false;
+  bool opening_ = false;  // SQLite's word that the file is damaged sets it aside only then
+  int64_t exchangeTime_ = 0;
   bool uidIndexDropped_ = false;               // by BeginAddingMany, until the transaction's commit
   std::map<const char*, sqlite3_stmt*> kept_;  // by the text's address: each SQL is one literal
   std::map<std::string, int64_t> folderIds_;   // within the current transaction
 };
+
+// The schema version this program writes (the store's user_version).
+int SyncStoreSchemaVersion();
+
+#ifdef NORVELLA_TEST_SEAM
+// For the tests of a store in use: how long an opening waits for another run's hold
+// (10 seconds unless set; a negative number puts that back).
+void WaitForStoreAtMost(int milliseconds);
+// For the tests of values that cannot be bound: the longest text or blob a store opened
+// from now on takes (SQLite's own limit unless set; 0 puts that back).
+void LimitStoreValuesTo(int bytes);
+#endif
 
 }  // namespace norvella

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "base/TaskThreads.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
+#include "base/WriteSteps.h"
 #include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
 #include "contacts/csv/CardExport.h"
@@ -165,7 +167,18 @@ class SyncRun {
           const SyncMessage& say)
       : paths_(paths), folder_(folder), options_(options), say_(say) {}
 
+  // The store is held from its opening to the end of the run: one that another run
+  // holds is told and nothing is done, never taken for damage.
   SyncCounts Run() {
+    try {
+      return RunHoldingTheStore();
+    } catch (const StoreInUse& inUse) {
+      throw Failure(std::string(inUse.what()) +
+                    (options_.exportOnly ? "; nothing was exported" : "; nothing was synced"));
+    }
+  }
+
+  SyncCounts RunHoldingTheStore() {
     CheckFolder();
     store_ = std::make_unique<SyncStore>(paths_.store);
     if (store_->damaged()) {
@@ -176,6 +189,10 @@ class SyncRun {
     known_ = store_->Cards();
     links_ = store_->Files(folderKey_);
     ReadFolder();
+    // The rows this run puts are stamped with a time no deletion it saw is after.
+    store_->SetExchangeTime(static_cast<int64_t>(::time(nullptr)));
+    trashSeen_ = store_->Number(kTrashFirstSeen);
+    freed_ = std::make_unique<FreedRecords>(paths_.cards, trashSeen_, options_.exportOnly);
     ReadCards();
     if (store_->created() && !store_->damaged() && !files_.empty() && liveCount_ > 0) {
       say_(paths_.store +
@@ -314,9 +331,10 @@ class SyncRun {
         if (r != 0) leftRecords_.push_back(r);
         continue;
       }
-      // Only a card changed since can be someone else's.
+      // Only a card changed since can be someone else's: one the trash says went from
+      // the record after its last exchange was deleted, whatever card took the record.
       if (ContentHash(BytesOf(cards_[r])) != stored.cardHash && (store_->Load(stored), true) &&
-          IsAnotherContact(CardOfBytes(stored.card), cards_[r])) {
+          freed_->HoldsAnotherContact(stored, cards_[r])) {
         leftRecords_.push_back(r);
         continue;
       }
@@ -554,12 +572,14 @@ class SyncRun {
   void Apply() {
     // The store first forgets records whose cards are gone, so that a record a new card
     // takes below is never taken for the old card's.
-    if (!leftRecords_.empty()) {
+    if (!leftRecords_.empty() || freed_->firstMark() != trashSeen_) {
       store_->Begin();
       for (int64_t r : leftRecords_) store_->LeaveRecord(r);
+      store_->PutNumber(kTrashFirstSeen, freed_->firstMark());
       store_->Commit();
     }
     AddCards();
+    TEST_SEAM(BetweenPairingAndWriting());
     ChangeCards();
     WriteFilesAndStore();
   }
@@ -592,17 +612,14 @@ class SyncRun {
     }
     for (Pair& copy : conflictCopies_) newCards_.push_back(&copy);
     if (newCards_.empty()) return;
-    // The lock passes from the run's storage to the adding and back.
-    storage_.reset();
     // The conflict copies were pushed in the same order as their cards were.
     std::vector<Card> ordered;
     for (const Pair* pair : newCards_) {
       const Card& card = *pair->file->LaidOut();
       ordered.push_back(pair->conflictCopy ? MarkedAsConflictCopy(card) : card);
     }
-    std::string note;
-    const AddedCards added = norvella::AddCards(ordered, paths_.cards, paths_.list, &note);
-    if (!note.empty()) say_(note);
+    // On the run's own storage: the lock taken for the pairing is held to the end.
+    const AddedCards added = norvella::AddCards(ordered, *storage_, paths_.list);
     for (size_t k = 0; k < newCards_.size(); ++k) {
       Pair& pair = *newCards_[k];
       pair.record = added.records[k];
@@ -613,13 +630,6 @@ class SyncRun {
     counts_.cardsAdded = static_cast<int64_t>(ordered.size());
   }
 
-  void ReopenStorage() {
-    if (storage_) return;
-    storage_ = std::make_unique<Storage>();
-    storage_->cardFile.Open(paths_.cards);
-    storage_->freeSlots.Load(paths_.list, storage_->cardFile);
-  }
-
   // The one place a sync deletes a card.
   void RemoveSyncedCard(int64_t record) { DeleteCard(*storage_, record, TrashHow::DeletedBySync); }
 
@@ -628,18 +638,15 @@ class SyncRun {
       if (pair.action == SyncAction::kUpdateCard) {
         const Card& card = *pair.file->LaidOut();
         if (card != cards_[pair.record]) {
-          ReopenStorage();
           SaveCard(*storage_, card, Target::Over(pair.record));
           cards_[pair.record] = card;
           ++counts_.cardsUpdated;
         }
       } else if (pair.action == SyncAction::kDeleteCard) {
-        ReopenStorage();
         RemoveSyncedCard(pair.record);
         ++counts_.cardsDeleted;
       }
     }
-    storage_.reset();
   }
 
   // Whether the pair's action writes its file, and so what the store records for it.
@@ -789,7 +796,9 @@ class SyncRun {
   SyncOptions options_;
   SyncMessage say_;
   std::unique_ptr<SyncStore> store_;
-  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<Storage> storage_;  // the cards' lock, from their reading to the run's end
+  std::unique_ptr<FreedRecords> freed_;
+  int64_t trashSeen_ = 0;                            // the mark of the trash's first entry at the last run
   mutable std::map<std::string, StoredCard> known_;  // loaded as needed
   std::map<std::string, StoredFile> links_;
   std::vector<FolderFile> files_;

@@ -4,6 +4,8 @@
 // card where SaveCard would put it, freed records first.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -359,6 +361,47 @@ TEST(StreamingImport, TheAdderWritesAsItGoesAndAbandonedPutsBack) {
   EXPECT_TRUE(ReadFile(folder.File("vant.m")) == before);
   EXPECT_EQ(ReadFile(folder.File("vant.d")), " 2 \r\n");
   EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m"))));
+}
+
+// A vCard import while another program holds the sync store, a file streamed or a
+// folder read whole: refused before any card is added, the store and the cards as they
+// were, and the next import with the store let go takes everything.
+TEST(StreamingImport, AVCardImportWithTheStoreInUseAddsNothing) {
+  for (const bool folderOfFiles : {false, true}) {
+    SCOPED_TRACE(folderOfFiles ? "a folder" : "a file");
+    TempFolder sources;
+    const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:eva\r\nFN:Eva Berg\r\nEND:VCARD\r\n";
+    std::string source = sources.File("eva.vcf");
+    if (folderOfFiles) {
+      ::mkdir(sources.File("book").c_str(), 0777);
+      source = sources.File("book");
+    }
+    WriteFile(source + (folderOfFiles ? "/eva.vcf" : ""), vcard);
+    TempFolder folder;
+    MakeFolder(folder.path());
+    const std::string store = folder.File("norvella-sync.db");
+    { SyncStore made(store); }
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM cards", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const DataFiles before = ReadDataFiles(folder.path());
+    const std::string storeBefore = ReadFile(store);
+    WaitForStoreAtMost(100);
+    const Outcome refused = Import(folder.path(), source, sources.File("errors"));
+    WaitForStoreAtMost(-1);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors,
+              "norvella: norvella-sync.db: in use by another norvella; nothing was imported\n");
+    EXPECT_TRUE(ReadDataFiles(folder.path()) == before);
+    EXPECT_EQ(ReadFile(store), storeBefore);
+    EXPECT_FALSE(FileExists(store + ".damaged"));
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(Import(folder.path(), source, sources.File("errors")).status, 0);
+    EXPECT_NE(ReadFile(folder.File("vant.m")).find("Eva Berg"), std::string::npos);
+    EXPECT_EQ(SyncStore(store).Cards().count("eva"), 1u);
+  }
 }
 
 }  // namespace

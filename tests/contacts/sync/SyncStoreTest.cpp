@@ -1,12 +1,15 @@
 // The store's UIDs stay unique through a run that adds many cards: into an empty store
 // the UID index is left out and made at the commit, a UID taken twice staying with its
 // first card; a look-up in the middle, a store that already holds cards, a rollback
-// and a store of the older form (the UID as the table's key) all keep the index.
+// and a store of the older form (the UID as the table's key) all keep the index. The
+// schema's versions: stores of both forms before versions brought up to date, a newer
+// one refused untouched; a value that cannot be bound fails.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <set>
 
+#include "base/WriteSteps.h"
 #include "contacts/sync/SyncStore.h"
 #include "storage/StorageTestSupport.h"
 #include "support/TestProgram.h"
@@ -71,22 +74,24 @@ TEST(SyncStore, EveryOtherWayOfManyAddsKeepsTheIndex) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::string path = folder.File("norvella-sync.db");
-    SyncStore store(path);
-    if (c.cardBefore) {
-      store.Begin();
-      ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
+    {
+      SyncStore store(path);  // held until it goes: the reading below opens it again
+      if (c.cardBefore) {
+        store.Begin();
+        ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
+        store.Commit();
+      }
+      store.BeginAddingMany();
+      if (!c.cardBefore) {
+        ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
+      }
+      if (c.lookUpFirst) {
+        EXPECT_TRUE(store.HasCardInRecord("a"));
+      }
+      EXPECT_FALSE(store.AddCard(CardOf("a", 2)));
+      EXPECT_TRUE(store.AddCard(CardOf("b", 2)));
       store.Commit();
     }
-    store.BeginAddingMany();
-    if (!c.cardBefore) {
-      ASSERT_TRUE(store.AddCard(CardOf("a", 1)));
-    }
-    if (c.lookUpFirst) {
-      EXPECT_TRUE(store.HasCardInRecord("a"));
-    }
-    EXPECT_FALSE(store.AddCard(CardOf("a", 2)));
-    EXPECT_TRUE(store.AddCard(CardOf("b", 2)));
-    store.Commit();
     EXPECT_EQ(UidsOf(path), (std::map<int64_t, std::string>{{1, "a"}, {2, "b"}}));
   }
 }
@@ -129,6 +134,130 @@ TEST(SyncStore, AStoreOfTheOlderFormServesAsItIs) {
     store.Commit();
   }
   EXPECT_EQ(UidsOf(path), (std::map<int64_t, std::string>{{2, "a"}}));
+}
+
+void Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << sql;
+  sqlite3_close(db);
+}
+
+int64_t Pragma(const std::string& path, const std::string& name) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  int64_t value = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, ("PRAGMA " + name).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
+}
+
+// The stores made before the schema had a version, in both their forms, each with a card
+// and a file: brought to this version (a kill in the middle of that leaves the old one,
+// which the next opening brings up), everything in them read back, the UID as unique as
+// ever, and a time kept for the cards put from then on.
+TEST(SyncStore, StoresFromBeforeVersionsAreBroughtUpToDate) {
+  const std::string files =
+      "CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
+      "CREATE TABLE files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, file_hash INTEGER "
+      "NOT "
+      "NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));"
+      "CREATE TABLE writing(path TEXT PRIMARY KEY, names TEXT NOT NULL);"
+      "INSERT INTO folders VALUES(1, '/book');"
+      "INSERT INTO files VALUES(1, 'a.vcf', 'a', 11, 22);"
+      "INSERT INTO cards VALUES('a', 1, 22, x'41', 'BEGIN:VCARD');";
+  struct Case {
+    const char* what;
+    const char* cards;
+  };
+  for (const Case& c :
+       {Case{"the UID as the table's key",
+             "CREATE TABLE cards(uid TEXT PRIMARY KEY, record INTEGER UNIQUE, card_hash INTEGER NOT NULL, "
+             "card "
+             "BLOB NOT NULL, vcard TEXT NOT NULL);"},
+        Case{"the UID in an index of its own",
+             "CREATE TABLE cards(uid TEXT NOT NULL, record INTEGER UNIQUE, card_hash INTEGER NOT NULL, card "
+             "BLOB "
+             "NOT NULL, vcard TEXT NOT NULL); CREATE UNIQUE INDEX cards_by_uid ON cards(uid);"}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.File("norvella-sync.db");
+    Exec(path, std::string(c.cards) + files);
+    ASSERT_EQ(Pragma(path, "user_version"), 0);
+    const std::string before = ReadFile(path);
+    const ChildOutcome killed = RunInChild([&](int) {
+      CrashAfterWriteSteps(0);
+      SyncStore store(path);
+    });
+    EXPECT_EQ(killed.exitCode, -1) << "the bringing up took no write step";
+    // The killed run's journal is hot: SQLite rolls it back at the next opening.
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(FileExists(path + "-journal"));
+    {
+      SyncStore store(path);
+      EXPECT_FALSE(store.damaged());
+      const auto cards = store.Cards();
+      ASSERT_EQ(cards.count("a"), 1u);
+      EXPECT_EQ(cards.at("a").record, 1);
+      EXPECT_EQ(cards.at("a").cardHash, 22u);
+      EXPECT_EQ(cards.at("a").exchanged, 0);
+      const auto known = store.Files("/book");
+      ASSERT_EQ(known.count("a.vcf"), 1u);
+      EXPECT_EQ(known.at("a.vcf").fileHash, 11u);
+      store.SetExchangeTime(1'800'000'000);
+      store.Begin();
+      EXPECT_FALSE(store.AddCard(CardOf("a", 2)));
+      store.PutCard(CardOf("b", 2));
+      store.PutNumber("n", 7);
+      store.Commit();
+    }
+    EXPECT_EQ(Pragma(path, "user_version"), SyncStoreSchemaVersion());
+    SyncStore store(path);
+    EXPECT_EQ(store.Cards().at("b").exchanged, 1'800'000'000);
+    EXPECT_EQ(store.Number("n"), 7);
+  }
+}
+
+// A new store is made at this version, with the large pages; a store a newer norvella
+// made is refused and left byte for byte as it was, nothing set aside.
+TEST(SyncStore, ANewStoreHasThisVersionAndANewerOneIsLeftAlone) {
+  TempFolder folder;
+  const std::string path = folder.File("norvella-sync.db");
+  { SyncStore store(path); }
+  EXPECT_EQ(Pragma(path, "user_version"), SyncStoreSchemaVersion());
+  EXPECT_EQ(Pragma(path, "page_size"), 16384);
+  EXPECT_FALSE(FileExists(path + "-journal")) << "the journal of exclusive mode stayed behind";
+  Exec(path, "PRAGMA user_version = " + std::to_string(SyncStoreSchemaVersion() + 1));
+  const std::string before = ReadFile(path);
+  EXPECT_EQ(FailureOf([&] { SyncStore store(path); }),
+            path + ": made by a newer norvella (its schema is version " +
+                std::to_string(SyncStoreSchemaVersion() + 1) + ", this norvella knows up to " +
+                std::to_string(SyncStoreSchemaVersion()) + "); left as it is");
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_FALSE(FileExists(path + "-journal"));
+  EXPECT_FALSE(FileExists(path + ".damaged"));
+}
+
+// A value SQLite will not take (longer than its limit) fails as a step does, instead of
+// going in as NULL and reading as a UID taken by another card.
+TEST(SyncStore, AValueThatCannotBeBoundFails) {
+  TempFolder folder;
+  const std::string path = folder.File("norvella-sync.db");
+  LimitStoreValuesTo(2000);
+  SyncStore store(path);
+  LimitStoreValuesTo(0);
+  store.Begin();
+  StoredCard card = CardOf("a", 1);
+  card.vcard = std::string(4000, 'x');
+  EXPECT_NE(FailureOf([&] { store.AddCard(card); }).find("too big"), std::string::npos);
+  EXPECT_NE(FailureOf([&] { store.PutCard(card); }).find("too big"), std::string::npos);
+  EXPECT_TRUE(store.AddCard(CardOf("a", 1)));
+  store.Commit();
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // Sync runs on a card folder and a vCard folder of the test's own: what each side's
-// change does to the other, the refusals that change nothing, a damaged store rebuilt,
-// and a run killed at every write step finished by the next.
+// change does to the other, the refusals that change nothing, a store in use told and
+// left alone, a damaged store rebuilt, a record freed and taken by another card, the
+// cards held from pairing to the end, and a run killed at every write step finished by
+// the next.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "base/FileDescriptor.h"
@@ -18,6 +24,7 @@
 #include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
 #include "contacts/sync/StoredExchange.h"
+#include "contacts/sync/SyncStore.h"
 #include "contacts/sync/VdirSync.h"
 #include "contacts/vcard/VCard.h"
 #include "contacts/vcard/VCardConversion.h"
@@ -25,6 +32,7 @@
 #include "contacts/vcard/VCardText.h"
 #include "storage/CardFile.h"
 #include "storage/StorageTestSupport.h"
+#include "trash/Trash.h"
 
 namespace norvella::testing {
 namespace {
@@ -97,10 +105,26 @@ class SyncFolders {
     OpenStorage(storage, folder_.path());
     return SaveCard(storage, MakeCard(lines), record == 0 ? Target::NewCard() : Target::Over(record));
   }
-  void Delete(int64_t record) {
+  // `later`: the trash's time of it that many seconds from now instead of the tests' fixed one.
+  void Delete(int64_t record, int64_t later = -1) {
     Storage storage;
     OpenStorage(storage, folder_.path());
+    if (later >= 0) storage.trashClock = [later] { return static_cast<int64_t>(std::time(nullptr)) + later; };
     DeleteCard(storage, record);
+  }
+  // The live record whose line 1 is `line1`, 0 for none.
+  int64_t RecordOf(const std::string& line1) const {
+    const int64_t count = static_cast<int64_t>(ReadFile(cards()).size()) / kRecordSize;
+    for (int64_t r = 1; r <= count; ++r) {
+      if (Line(r, 1) == line1) return r;
+    }
+    return 0;
+  }
+  // The folder's file holding `text`, "" for none.
+  std::string FileHolding(const std::string& text) const {
+    for (const auto& [name, content] : Files())
+      if (content.find(text) != std::string::npos) return name;
+    return "";
   }
   std::string Line(int64_t record, int line) const {
     const std::string bytes = ReadFile(cards());
@@ -417,7 +441,11 @@ TEST(VdirSync, AVCard21IsWrittenInTheFoldersVersion) {
         OpenStorage(storage, f.path());
         ASSERT_EQ(SaveCard(storage, card, Target::NewCard()), 1);
       }
-      KeepImportedVCards(f.store(), {1}, {card}, {kJuergen21});
+      {
+        ImportedVCards kept(f.store());
+        kept.Keep(1, card, kJuergen21);
+        kept.Commit();
+      }
       EXPECT_EQ(f.Sync(), "");
       ASSERT_EQ(f.Files().size(), 1u);
       name = f.Files().begin()->first;
@@ -606,20 +634,31 @@ TEST(VdirSync, RefusalsChangeNothing) {
   EXPECT_EQ(f.LiveCards().size(), 1u);
 }
 
-// A store that is no database is kept aside and rebuilt: the cards and files are paired
-// again by content, nothing is deleted, nothing doubled.
+// A store that is no database, or one with a page overwritten, is kept aside and
+// rebuilt: the cards and files are paired again by content, nothing is deleted, nothing
+// doubled.
 TEST(VdirSync, ADamagedStoreIsRebuilt) {
-  SyncFolders f;
-  StartInStep(f);
-  WriteFile(f.store(), std::string(4096, 'x'));
-  f.Remove("ivan.vcf");  // no deletion during a rebuild: the card comes back as a file
-  const std::string said = f.Sync();
-  EXPECT_NE(said.find("damaged; kept aside as"), std::string::npos) << said;
-  EXPECT_TRUE(FileExists(f.store() + ".damaged"));
-  EXPECT_EQ(f.LiveCards().size(), 3u);
-  EXPECT_EQ(f.Files().size(), 3u);
-  EXPECT_EQ(f.LiveCards(), f.FileCards());
-  EXPECT_EQ(f.Sync(), "");
+  for (const bool wholeFile : {true, false}) {
+    SCOPED_TRACE(wholeFile ? "no database" : "a page overwritten");
+    SyncFolders f;
+    StartInStep(f);
+    std::string bytes = ReadFile(f.store());
+    if (wholeFile) {
+      bytes = std::string(4096, 'x');
+    } else {
+      ASSERT_GE(bytes.size(), 3u * 16384);
+      bytes.replace(16384, 16384, std::string(16384, 'x'));
+    }
+    WriteFile(f.store(), bytes);
+    f.Remove("ivan.vcf");  // no deletion during a rebuild: the card comes back as a file
+    const std::string said = f.Sync();
+    EXPECT_NE(said.find("damaged; kept aside as"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(f.store() + ".damaged"), bytes);
+    EXPECT_EQ(f.LiveCards().size(), 3u);
+    EXPECT_EQ(f.Files().size(), 3u);
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+    EXPECT_EQ(f.Sync(), "");
+  }
 }
 
 // Killed at every write step of a run with every kind of change, the next run finishes
@@ -702,6 +741,249 @@ TEST(VdirSync, AFailingWriteOnAnyThreadEndsTheRunBeforeTheStoreCommits) {
   }
   EXPECT_GT(failedOnAFile, 0);
   EXPECT_GT(failedOnTheFolder, 0);
+}
+
+// What a run that finds the store in use must leave as it was, byte for byte.
+struct Untouched {
+  std::string store, journal, cards;
+  std::map<std::string, std::string> files;
+  bool operator==(const Untouched&) const = default;
+};
+
+std::string ReadIfThere(const std::string& path) {
+  return FileExists(path) ? ReadFile(path) : "(none)";
+}
+
+Untouched Snapshot(const SyncFolders& f) {
+  return {ReadIfThere(f.store()), ReadIfThere(f.store() + "-journal"), ReadFile(f.cards()), f.Files()};
+}
+
+// A connection of another program, holding the store as `sql` leaves it.
+class OtherConnection {
+ public:
+  OtherConnection(const std::string& path, const char* sql) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+  ~OtherConnection() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A store another holds is in use, never damaged: the run says so and touches nothing,
+// and once it is let go the next run does everything.
+TEST(VdirSync, AStoreInUseIsToldAndNothingIsTouched) {
+  WaitForStoreAtMost(100);
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<void>(SyncFolders&)> hold;
+    bool exportOnly;
+  };
+  const Case cases[] = {
+      {"an import keeping its vCards",
+       [](SyncFolders& f) { return std::make_shared<ImportedVCards>(f.store()); }, false},
+      {"a reader's transaction",
+       [](SyncFolders& f) {
+         return std::make_shared<OtherConnection>(f.store(), "BEGIN; SELECT count(*) FROM cards");
+       },
+       false},
+      {"a writer's transaction",
+       [](SyncFolders& f) { return std::make_shared<OtherConnection>(f.store(), "BEGIN IMMEDIATE"); }, false},
+      {"a reader's transaction, export --vdir",
+       [](SyncFolders& f) {
+         return std::make_shared<OtherConnection>(f.store(), "BEGIN; SELECT count(*) FROM cards");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SyncFolders f;
+    StartInStep(f);
+    f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));
+    f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});
+    {
+      const std::shared_ptr<void> held = c.hold(f);
+      const Untouched before = Snapshot(f);
+      const std::string refusal = FailureOf([&] {
+        SyncVCardFolder(f.paths(), f.vdir(), {.exportOnly = c.exportOnly}, [](const std::string&) {});
+      });
+      EXPECT_EQ(refusal, f.store() + ": in use by another norvella; nothing was " +
+                             (c.exportOnly ? "exported" : "synced"));
+      EXPECT_TRUE(Snapshot(f) == before);
+      EXPECT_FALSE(FileExists(f.store() + ".damaged"));
+    }
+    EXPECT_EQ(f.Sync(), "");
+    EXPECT_EQ(f.LiveCards().size(), 4u);
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+    EXPECT_NE(f.FileHolding("FN:Anna Smith-Jones"), "");
+  }
+  WaitForStoreAtMost(-1);
+}
+
+// A sync of another vCard folder, or an export, while a sync runs finds the store in use
+// and leaves everything as it was; the running sync finishes as if alone.
+TEST(VdirSync, ARunBesideARunningSyncTouchesNothing) {
+  WaitForStoreAtMost(100);
+  SyncFolders f;
+  StartInStep(f);
+  const std::string other = f.path() + "/other";
+  ::mkdir(other.c_str(), 0777);
+  WriteFile(other + "/dora.vcf", VCard("dora", "Dora Berg"));
+  f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));
+  std::string secondSync, vcardExport;
+  bool untouched = false;
+  RunBetweenPairingAndWriting([&] {
+    const Untouched before = Snapshot(f);
+    const std::string dora = ReadFile(other + "/dora.vcf");
+    secondSync = FailureOf([&] { SyncVCardFolder(f.paths(), other, {}, [](const std::string&) {}); });
+    vcardExport = FailureOf([&] {
+      std::string note;
+      ExportKeptVCards(
+          f.cards(), f.store(), VCardVersion::k30, [](std::string_view) {}, note);
+    });
+    untouched = Snapshot(f) == before && ReadFile(other + "/dora.vcf") == dora;
+  });
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(secondSync, f.store() + ": in use by another norvella; nothing was synced");
+  EXPECT_EQ(vcardExport, f.store() + ": in use by another norvella; nothing was exported");
+  EXPECT_TRUE(untouched);
+  EXPECT_EQ(f.LiveCards().size(), 4u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  // Let go, the store serves the other folder, the first one's UIDs and files all kept.
+  auto files = f.Files();
+  EXPECT_EQ(SyncVCardFolder(f.paths(), other, {}, [](const std::string&) {}).cardsAdded, 1);
+  EXPECT_EQ(f.Sync(), "");
+  files["dora.vcf"] = ReadFile(other + "/dora.vcf");  // the other folder's new card, here too
+  EXPECT_EQ(f.Files(), files);
+  WaitForStoreAtMost(-1);
+}
+
+// The run holds the cards from its pairing to its end: an edit saved meanwhile is refused
+// (the form keeps it and saves it again) instead of being written over by the folder's
+// version; saved afterwards, the next run takes it to the folder.
+TEST(VdirSync, TheCardsStayHeldFromPairingToTheEnd) {
+  SyncFolders f;
+  StartInStep(f);
+  ASSERT_EQ(f.Line(2, 1), "Hans M\x81ller");
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));  // updates record 2
+  f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));  // a new card is added first
+  std::string refusal;
+  RunBetweenPairingAndWriting([&] {
+    refusal = FailureOf([&] {
+      f.Record(2, {"Hans M\x81ller", "", "", "", "", "", "", "", "Mobile 0800 111"});
+    });
+  });
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_NE(refusal.find("in use by another copy"), std::string::npos) << "saved during the run: " << refusal;
+  EXPECT_EQ(f.Line(2, 9), "Mobile +49 170 7654321");
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  f.Record(2, {"Hans M\x81ller", "", "", "", "", "", "", "", "Mobile 0800 111"});
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_NE(f.Files().at("hans.vcf").find("TEL;TYPE=CELL:0800 111\r\n"), std::string::npos)
+      << f.Files().at("hans.vcf");
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
+// A card deleted since the last sync is its contact's deletion, whatever card took its
+// record since: the trash says so, by the card's bytes or by the time it went. A card
+// whose record was never freed is the same contact however much it changed. Only a
+// trash emptied since leaves it to the guess (every line different).
+TEST(VdirSync, ACardDeletedSinceTheLastSyncStaysDeletedWhateverTakesItsRecord) {
+  const std::string john =
+      VCard("john", "John Smith",
+            "N:Smith;John;;;\r\nADR;TYPE=HOME:;;1 Main Street;Springfield;IL;62704;\r\n"
+            "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\nCATEGORIES:Golf\r\nX-SPOUSE:Jane Smith\r\n");
+  struct Case {
+    const char* what;
+    bool editFirst;   // John's card edited here before it went
+    bool deleted;     // deleted, then Mary entered; else Mary written over John's record
+    bool emptyTrash;  // the trash emptied before the sync
+    bool sameTown;    // Mary's town line is John's
+    bool newContact;  // Mary is a contact of her own, John's file gone
+  };
+  const Case cases[] = {
+      {"deleted as last synced", false, true, false, true, true},
+      {"edited, then deleted after the sync", true, true, false, true, true},
+      {"written over whole, never deleted", false, false, false, false, false},
+      {"deleted, the trash emptied since", false, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SyncFolders f;
+    StartInStep(f);
+    f.Put("john.vcf", john);
+    ASSERT_EQ(f.Sync(), "");
+    const int64_t record = f.RecordOf("John Smith");
+    ASSERT_NE(record, 0);
+    ASSERT_EQ(f.Line(record, 2), "1 Main Street");
+    const std::string town = f.Line(record, 3);
+    ASSERT_EQ(town, "Springfield, IL 62704");
+    const std::string maryTown = c.sameTown ? town : "Shelbyville, IL 62565";
+    if (c.editFirst) f.Record(record, {"John Smith", "2 Main Street", town});
+    if (c.deleted) {
+      f.Delete(record, c.editFirst ? 5 : -1);
+      if (c.emptyTrash) {
+        Storage storage;
+        OpenStorage(storage, f.path());
+        ASSERT_EQ(EmptyTrash(storage, std::nullopt, kTrashTime), 1);
+      }
+      ASSERT_EQ(f.Record(0, {"Mary Jones", "9 Elm Street", maryTown}), record);
+    } else {
+      f.Record(record, {"Mary Jones", "9 Elm Street", maryTown});
+    }
+    EXPECT_EQ(f.Sync(), "");
+    const std::string maryFile = f.FileHolding("FN:Mary Jones");
+    ASSERT_NE(maryFile, "");
+    const std::string mary = f.Files().at(maryFile);
+    EXPECT_EQ(f.Files().count("john.vcf") == 0, c.newContact) << mary;
+    EXPECT_EQ(maryFile == "john.vcf", !c.newContact);
+    EXPECT_EQ(VCardUid(mary) == "john", !c.newContact) << mary;
+    // Written over, the card is still John's contact: what no line of it showed stays
+    // (the photo, the categories), what its lines showed is Mary's now.
+    for (const char* his : {"PHOTO", "CATEGORIES"})
+      EXPECT_EQ(mary.find(his) == std::string::npos, c.newContact) << his << "\n" << mary;
+    for (const char* his : {"X-SPOUSE", "Smith"})
+      EXPECT_EQ(mary.find(his), std::string::npos) << his << "\n" << mary;
+    EXPECT_EQ(f.LiveCards().size(), 4u);
+    EXPECT_EQ(f.LiveCards(), f.FileCards());
+    EXPECT_EQ(f.Sync(), "");
+  }
+}
+
+// export --vcard between the deletion and the sync tells the new card in the freed
+// record from the old one as the sync does: it goes out under a UID of its own, without
+// the old vCard's properties, and the sync after it still removes the old contact's file.
+TEST(VdirSync, AVCardExportBeforeTheSyncTellsTheNewCardFromTheDeletedOne) {
+  SyncFolders f;
+  StartInStep(f);
+  f.Put("john.vcf",
+        VCard("john", "John Smith",
+              "ADR;TYPE=HOME:;;1 Main Street;Springfield;IL;62704;\r\nPHOTO;ENCODING=b:AAAA\r\n"));
+  ASSERT_EQ(f.Sync(), "");
+  const int64_t record = f.RecordOf("John Smith");
+  const std::string town = f.Line(record, 3);
+  f.Delete(record);
+  ASSERT_EQ(f.Record(0, {"Mary Jones", "9 Elm Street", town}), record);
+  std::string exported, note;
+  ExportKeptVCards(
+      f.cards(), f.store(), VCardVersion::k30, [&](std::string_view text) { exported += text; }, note);
+  EXPECT_EQ(note, "");
+  const size_t mary = exported.find("FN:Mary Jones");
+  ASSERT_NE(mary, std::string::npos) << exported;
+  const std::string maryCard =
+      exported.substr(exported.rfind("BEGIN:VCARD", mary),
+                      exported.find("END:VCARD", mary) - exported.rfind("BEGIN:VCARD", mary));
+  EXPECT_EQ(maryCard.find("UID:john"), std::string::npos) << maryCard;
+  EXPECT_EQ(maryCard.find("PHOTO"), std::string::npos) << maryCard;
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.Files().count("john.vcf"), 0u);
+  EXPECT_EQ(VCardUid(f.Files().at(f.FileHolding("FN:Mary Jones"))), VCardUid(maryCard));
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
 }
 
 }  // namespace
