@@ -569,4 +569,86 @@ LaidOutCard LayOutContact(const Contact& contact, std::vector<CardItem>* items) 
   return out;
 }
 
+namespace {
+
+// An item in words, as one of several ("phone numbers") or alone ("a phone number").
+std::pair<std::string, std::string> ItemWords(const CardItem& item) {
+  const CardField field = item.spans.empty() ? CardField::kNote : item.spans.front().part.field;
+  switch (item.kind) {
+    case ItemKind::kOrganisation:
+      return {"organisations", "the organisation"};
+    case ItemKind::kTitle:
+      return {"titles", "the title"};
+    case ItemKind::kAddress:
+      return {"address lines", "an address line"};
+    case ItemKind::kPhone:
+      return {"phone numbers", "a phone number"};
+    case ItemKind::kEmail:
+      return {"e-mail addresses", "an e-mail address"};
+    case ItemKind::kUrl:
+      return {"web addresses", "a web address"};
+    case ItemKind::kBirthday:
+      return {"birthdays", "the birthday"};
+    case ItemKind::kAnniversary:
+      return {"anniversaries", "the anniversary"};
+    case ItemKind::kFurtherAddress:
+      return {"further addresses", "a second address"};
+    case ItemKind::kNote:
+      return {"note lines", "a note"};
+    case ItemKind::kName:
+      return {"names", "the name"};
+    case ItemKind::kLabelled:
+      break;
+  }
+  switch (field) {
+    case CardField::kNickname:
+      return {"nicknames", "a nickname"};
+    case CardField::kIm:
+      return {"messaging addresses", "a messaging address"};
+    case CardField::kRelation:
+      return {"related people", "a related person"};
+    case CardField::kOrganisation:
+      return {"organisations", "the organisation"};
+    case CardField::kRole:
+      return {"roles", "the role"};
+    default:
+      return {"titles", "the title"};
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> KeptOffTheCard(const Contact& contact) {
+  std::vector<CardItem> items;
+  LayOutContact(contact, &items);
+  // Each kind once, with how many of it went: a note that found room in part is "part of the note".
+  std::vector<std::pair<std::string, int>> counts;
+  std::vector<std::string> single;
+  bool someNoteShown = false;
+  for (const CardItem& item : items) {
+    const bool off = item.lines.empty() || item.lines.back().second < item.text.size();
+    if (item.kind == ItemKind::kNote && !off) someNoteShown = true;
+    if (!off) continue;
+    const auto [several, one] = ItemWords(item);
+    auto found =
+        std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == several; });
+    if (found == counts.end()) {
+      counts.emplace_back(several, 1);
+      single.push_back(one);
+    } else {
+      ++found->second;
+    }
+  }
+  std::vector<std::string> words;
+  for (size_t k = 0; k < counts.size(); ++k) {
+    if (counts[k].first == "note lines") {
+      words.push_back(someNoteShown ? "part of the note" : "the note");
+    } else {
+      words.push_back(counts[k].second == 1 ? single[k]
+                                            : std::to_string(counts[k].second) + " " + counts[k].first);
+    }
+  }
+  return words;
+}
+
 }  // namespace norvella

@@ -87,4 +87,8 @@ struct CardItem {
 // The card, and with `items` each item in the order it was laid out, for the sync.
 LaidOutCard LayOutContact(const Contact& contact, std::vector<CardItem>* items = nullptr);
 
+// What of the contact found no room on its card, in words ("a second address",
+// "2 phone numbers", "part of the note"), in the order the card would have shown it.
+std::vector<std::string> KeptOffTheCard(const Contact& contact);
+
 }  // namespace norvella

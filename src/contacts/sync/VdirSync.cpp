@@ -593,6 +593,7 @@ class SyncRun {
           say_(NameOfCard(*pair.file->LaidOut()) +
                ": changed in the folder after the card was deleted here; " + "the card is back");
         }
+        TellKeptOff(pair);
         newCards_.push_back(&pair);
       } else if (pair.action == SyncAction::kConflict) {
         say_(NameOfCard(cards_[pair.record]) +
@@ -630,6 +631,18 @@ class SyncRun {
     counts_.cardsAdded = static_cast<int64_t>(ordered.size());
   }
 
+  // A contact taken in whose card had no room for all of it: what stays in the store and
+  // the folder alone, which a later edit of the card leaves as it is.
+  void TellKeptOff(const Pair& pair) {
+    const VCardRead read = ReadVCards(pair.file->content);
+    if (read.contacts.empty()) return;
+    const std::vector<std::string> off = KeptOffTheCard(read.contacts.front());
+    if (off.empty()) return;
+    std::string words;
+    for (const std::string& word : off) words += (words.empty() ? "" : ", ") + word;
+    say_(NameOfCard(*pair.file->LaidOut()) + ": kept off the card: " + words + "; on the phone as before");
+  }
+
   // The one place a sync deletes a card.
   void RemoveSyncedCard(int64_t record) { DeleteCard(*storage_, record, TrashHow::DeletedBySync); }
 
@@ -641,6 +654,7 @@ class SyncRun {
           SaveCard(*storage_, card, Target::Over(pair.record));
           cards_[pair.record] = card;
           ++counts_.cardsUpdated;
+          TellKeptOff(pair);
         }
       } else if (pair.action == SyncAction::kDeleteCard) {
         RemoveSyncedCard(pair.record);

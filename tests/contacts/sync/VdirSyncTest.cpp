@@ -988,3 +988,35 @@ TEST(VdirSync, AVCardExportBeforeTheSyncTellsTheNewCardFromTheDeletedOne) {
 
 }  // namespace
 }  // namespace norvella::testing
+
+namespace norvella::testing {
+namespace {
+
+// A contact with more than its card holds: the run names what stays in the store and the
+// folder alone, and an edit of the card later leaves all of it in the file.
+TEST(VdirSync, WhatFindsNoRoomOnTheCardIsNamedAndKept) {
+  SyncFolders f;
+  WriteFile(f.cards(), "");
+  std::string phones;
+  for (int k = 0; k < 9; ++k) phones += "TEL;TYPE=CELL:+49 170 100000" + std::to_string(k) + "\r\n";
+  f.Put("hans.vcf", VCard("hans", "Hans Müller",
+                          phones + "ADR;TYPE=HOME,PREF:;;Lindenstr. 12;Darmstadt;;64283;Deutschland\r\n"
+                                   "ADR;TYPE=WORK:;;Am Hafen 3;Magdeburg;;39104;Deutschland\r\n"
+                                   "NOTE:Kennt Anna\r\n"));
+  EXPECT_EQ(
+      f.Sync(),
+      "Hans M\xC3\xBCller: kept off the card: a phone number, a second address, the note; on the phone as "
+      "before\n");
+  ASSERT_EQ(f.Line(1, 16), "Mobile +49 170 1000007");
+  ChangeLine(f, "Mobile +49 170 1000003", "Mobile +49 170 2000003");
+  EXPECT_EQ(f.Sync(), "");
+  const std::string file = f.Files().at("hans.vcf");
+  for (const char* kept :
+       {"TEL;TYPE=CELL:+49 170 1000008\r\n", "ADR;TYPE=WORK:;;Am Hafen 3;Magdeburg;;39104;",
+        "NOTE:Kennt Anna\r\n", "TEL;TYPE=CELL:+49 170 2000003\r\n"})
+    EXPECT_NE(file.find(kept), std::string::npos) << kept << "\n" << file;
+  EXPECT_EQ(file.find("1000003"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace norvella::testing
