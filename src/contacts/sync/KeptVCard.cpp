@@ -24,6 +24,7 @@
 #include "contacts/CardText.h"
 #include "contacts/ContactDates.h"
 #include "contacts/ContactLayout.h"
+#include "contacts/sync/CardLineMatch.h"
 #include "contacts/vcard/VCardConversion.h"
 #include "contacts/vcard/VCardProperty.h"
 #include "contacts/vcard/VCardText.h"
@@ -35,31 +36,10 @@ namespace {
 // ---- Values as the vCard writes them ----
 
 std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
+  return EscapeVCardText(text);
 }
-
 std::string Unescaped(std::string_view text) {
-  std::string out;
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\\' && k + 1 < text.size()) {
-      const char next = text[++k];
-      out += next == 'n' || next == 'N' ? '\n' : next;
-    } else {
-      out += text[k];
-    }
-  }
-  return out;
+  return UnescapeVCardText(text);
 }
 
 // Where a logical line's value begins: after the first colon outside a quoted parameter.
@@ -79,6 +59,18 @@ std::string Joined(const std::vector<std::string>& parts, char between) {
     out += parts[k];
   }
   return out;
+}
+
+// A text's lines, split at line breaks.
+std::vector<std::string> LinesOfText(std::string_view text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0;;) {
+    const size_t end = text.find('\n', at);
+    lines.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return lines;
 }
 
 // The group of a content line ("ITEM1" of "item1.TEL;TYPE=CELL:..."), "" for none.
@@ -183,73 +175,6 @@ struct Plan {
   bool any() const { return !changes.empty() || !added.empty(); }
 };
 
-// ---- Which lines of the card then and now are the same ----
-
-std::string Trimmed(const Card& card, int n) {
-  return std::string(TrimRightSpaces(card.Line(n)));
-}
-
-// For each line of `now`, the line of `then` it is (or is an edit of), 0 for a new line;
-// `edited` says which differ. Each side is matched on its own, blank lines never: the
-// longest run of lines the same in order, then the lines between two of those paired in
-// order as edits, the rest new or gone.
-struct Matching {
-  std::array<int, kCardLines + 1> from{};
-  std::array<bool, kCardLines + 1> edited{};
-  std::array<int, kCardLines + 1> to{};  // of each line of `then`, 0 when gone
-};
-
-Matching MatchLines(const Card& then, const Card& now) {
-  Matching m;
-  for (int first : {1, 9}) {
-    std::vector<int> a, b;
-    for (int n = first; n < first + 8; ++n) {
-      if (!Trimmed(then, n).empty()) a.push_back(n);
-      if (!Trimmed(now, n).empty()) b.push_back(n);
-    }
-    // The longest common run, from the end.
-    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
-    for (size_t i = a.size(); i-- > 0;) {
-      for (size_t j = b.size(); j-- > 0;) {
-        lcs[i][j] = Trimmed(then, a[i]) == Trimmed(now, b[j]) ? lcs[i + 1][j + 1] + 1
-                                                              : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-      }
-    }
-    size_t i = 0, j = 0;
-    std::vector<int> gone, added;
-    auto pairRun = [&]() {
-      const size_t both = std::min(gone.size(), added.size());
-      for (size_t k = 0; k < both; ++k) {
-        m.from[added[k]] = gone[k], m.to[gone[k]] = added[k], m.edited[added[k]] = true;
-      }
-      gone.clear(), added.clear();
-    };
-    while (i < a.size() || j < b.size()) {
-      if (i < a.size() && j < b.size() && Trimmed(then, a[i]) == Trimmed(now, b[j])) {
-        pairRun();
-        m.from[b[j]] = a[i], m.to[a[i]] = b[j];
-        ++i, ++j;
-      } else if (j == b.size() || (i < a.size() && lcs[i + 1][j] >= lcs[i][j + 1])) {
-        gone.push_back(a[i++]);
-      } else {
-        added.push_back(b[j++]);
-      }
-    }
-    pairRun();
-  }
-  // A line moved to the other side, or past others, is still the same line.
-  for (int n = 1; n <= kCardLines; ++n) {
-    if (m.from[n] != 0 && !m.edited[n]) continue;
-    for (int o = 1; o <= kCardLines; ++o) {
-      if (m.to[o] != 0 || Trimmed(then, o).empty() || Trimmed(then, o) != Trimmed(now, n)) continue;
-      if (m.from[n] != 0) m.to[m.from[n]] = 0;
-      m.from[n] = o, m.to[o] = n, m.edited[n] = false;
-      break;
-    }
-  }
-  return m;
-}
-
 // ---- The rewrite ----
 
 std::string Utf8Of(std::string_view cardText) {
@@ -312,7 +237,7 @@ class Rewrite {
     laid_ = LayOutContact(contact_, &items_).card;
     // The lines of the card then, tied to the items of the vCard laid out again: the
     // same card as a rule, else the lines that are the same.
-    const Matching laid = MatchLines(laid_, then_);
+    const LineMatching laid = MatchCardLines(laid_, then_);
     for (size_t i = 0; i < items_.size(); ++i) {
       for (size_t k = 0; k < items_[i].lines.size(); ++k) {
         const int line = items_[i].firstLine + static_cast<int>(k);
@@ -320,13 +245,13 @@ class Rewrite {
         if (at != 0 && !laid.edited[at]) itemOf_[at] = {static_cast<int>(i), static_cast<int>(k)};
       }
     }
-    match_ = MatchLines(then_, now_);
+    match_ = MatchCardLines(then_, now_);
   }
 
   Plan Make() {
     for (size_t i = 0; i < items_.size(); ++i) Item(static_cast<int>(i));
     for (int n = 1; n <= kCardLines; ++n) {
-      if ((match_.from[n] == 0 || newFromEdit_.count(n) != 0) && !Trimmed(now_, n).empty()) NewLine(n);
+      if ((match_.from[n] == 0 || newFromEdit_.count(n) != 0) && !TrimmedLine(now_, n).empty()) NewLine(n);
     }
     return std::move(plan_);
   }
@@ -354,7 +279,7 @@ class Rewrite {
         const int now = match_.to[then];
         if (now == 0 || match_.edited[now]) {
           changed = true;
-          line = now == 0 ? "" : Trimmed(now_, now);
+          line = now == 0 ? "" : TrimmedLine(now_, now);
           if (now != 0) edited.push_back(now);
         }
       }
@@ -756,7 +681,7 @@ class Rewrite {
     Change(line, SetText(text));
     // The name's parts follow line 1, as export splits it.
     Card named;
-    named.SetLine(1, Trimmed(now_, 1));
+    named.SetLine(1, TrimmedLine(now_, 1));
     const Contact split = ContactFromCard(named);
     const std::string value = Escaped(split.family) + ";" + Escaped(split.given) + ";" +
                               Escaped(split.additional) + ";" + Escaped(split.prefixes) + ";" +
@@ -824,15 +749,9 @@ class Rewrite {
       if (c >= parts.size()) continue;
       const std::vector<std::string> values = SplitVCardOutside(parts[c], ',', true);
       for (size_t v = 0; v < values.size(); ++v) {
-        const std::string value = Unescaped(values[v]);
-        size_t l = 0;
-        for (size_t at = 0;; ++l) {
-          const size_t end = value.find('\n', at);
-          std::string line = value.substr(at, end == std::string::npos ? std::string::npos : end - at);
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          if (!line.empty()) places.push_back({c, v, l});
-          if (end == std::string::npos) break;
-          at = end + 1;
+        const std::vector<std::string> lines = LinesOfText(Unescaped(values[v]));
+        for (size_t l = 0; l < lines.size(); ++l) {
+          if (!lines[l].empty() && lines[l] != "\r") places.push_back({c, v, l});
         }
       }
     }
@@ -858,14 +777,7 @@ class Rewrite {
       }
       std::vector<std::string> values = SplitVCardOutside(parts[place.component], ',', true);
       if (values.empty()) values.emplace_back();
-      std::vector<std::string> lines;
-      const std::string value = Unescaped(values[place.value]);
-      for (size_t at = 0;;) {
-        const size_t end = value.find('\n', at);
-        lines.push_back(value.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-      }
+      std::vector<std::string> lines = LinesOfText(Unescaped(values[place.value]));
       std::string line = text;
       // A post office box's number stands on the card after "PO Box ".
       if (place.component == 0 && line.starts_with("PO Box ") &&
@@ -878,8 +790,7 @@ class Rewrite {
       } else {
         lines[place.line] = line;
       }
-      std::string joined;
-      for (size_t k = 0; k < lines.size(); ++k) joined += (k == 0 ? "" : "\n") + lines[k];
+      const std::string joined = Joined(lines, '\n');
       if (joined.empty() && values.size() > 1) {
         values.erase(values.begin() + static_cast<long>(place.value));
       } else {
@@ -924,20 +835,13 @@ class Rewrite {
           }
         }
       }
-      std::vector<std::string> lines;
-      for (size_t at = 0;;) {
-        const size_t end = label.find('\n', at);
-        lines.push_back(label.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-      }
+      std::vector<std::string> lines = LinesOfText(label);
       if (piece < 0 || static_cast<size_t>(piece) >= lines.size()) return was;
       if (text.empty())
         lines.erase(lines.begin() + piece);
       else
         lines[piece] = text;
-      std::string joined;
-      for (size_t k = 0; k < lines.size(); ++k) joined += (k == 0 ? "" : "\n") + lines[k];
+      const std::string joined = Joined(lines, '\n');
       if (own) {
         if (joined.empty()) return std::nullopt;
         return was.substr(0, start) + Escaped(joined);
@@ -982,20 +886,13 @@ class Rewrite {
     Change(line, [paragraph, text](const std::string& was) -> std::optional<std::string> {
       const size_t start = ValueStart(was);
       const std::string note = Unescaped(was.substr(start));
-      std::vector<std::string> lines;
-      for (size_t at = 0;;) {
-        const size_t end = note.find('\n', at);
-        lines.push_back(note.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-      }
+      std::vector<std::string> lines = LinesOfText(note);
       if (static_cast<size_t>(paragraph) >= lines.size()) return was;
       if (text.empty())
         lines.erase(lines.begin() + paragraph);
       else
         lines[paragraph] = text;
-      std::string joined;
-      for (size_t k = 0; k < lines.size(); ++k) joined += (k == 0 ? "" : "\n") + lines[k];
+      const std::string joined = Joined(lines, '\n');
       if (TrimWhiteSpace(joined).empty()) return std::nullopt;
       return was.substr(0, start) + Escaped(joined);
     });
@@ -1059,7 +956,7 @@ class Rewrite {
   // The item and line of the card as last exchanged that a line of the card now follows.
   Place PlaceBefore(int n) const {
     for (int k = n - 1; k >= (n <= 8 ? 1 : 9); --k) {
-      if (Trimmed(now_, k).empty()) continue;
+      if (TrimmedLine(now_, k).empty()) continue;
       const int then = match_.from[k];
       return then == 0 ? Place{} : itemOf_[then];
     }
@@ -1067,7 +964,7 @@ class Rewrite {
   }
   Place PlaceAfter(int n) const {
     for (int k = n + 1; k <= (n <= 8 ? 8 : kCardLines); ++k) {
-      if (Trimmed(now_, k).empty()) continue;
+      if (TrimmedLine(now_, k).empty()) continue;
       const int then = match_.from[k];
       return then == 0 ? Place{} : itemOf_[then];
     }
@@ -1082,7 +979,7 @@ class Rewrite {
 
   // A line the card as last exchanged did not have.
   void NewLine(int n) {
-    const std::string text = Trimmed(now_, n);
+    const std::string text = TrimmedLine(now_, n);
     if (n == 1) {
       SetUtf8({CardField::kName}, Utf8Of(text));
       return;
@@ -1167,18 +1064,11 @@ class Rewrite {
     Change(line, [paragraph, text](const std::string& was) -> std::optional<std::string> {
       const size_t start = ValueStart(was);
       const std::string note = Unescaped(was.substr(start));
-      std::vector<std::string> lines;
-      for (size_t at = 0;;) {
-        const size_t end = note.find('\n', at);
-        lines.push_back(note.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-      }
+      std::vector<std::string> lines = LinesOfText(note);
       const size_t at =
           paragraph < 0 ? lines.size() : std::min(lines.size(), static_cast<size_t>(paragraph) + 1);
       lines.insert(lines.begin() + static_cast<long>(at), text);
-      std::string joined;
-      for (size_t k = 0; k < lines.size(); ++k) joined += (k == 0 ? "" : "\n") + lines[k];
+      const std::string joined = Joined(lines, '\n');
       return was.substr(0, start) + Escaped(joined);
     });
   }
@@ -1190,7 +1080,7 @@ class Rewrite {
   Card laid_;
   std::vector<CardItem> items_;
   std::array<Place, kCardLines + 1> itemOf_{};
-  Matching match_;
+  LineMatching match_;
   std::set<int> newFromEdit_;  // lines edited into another kind of field
   Plan plan_;
   bool addressAdded_ = false;

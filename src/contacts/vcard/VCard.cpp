@@ -51,25 +51,8 @@ std::vector<std::string> TypesOf(const Property& property, bool& preferred) {
   return types;
 }
 
-// Backslash escapes of text values: \n and \N a line break, \\ \, \; \: the character.
 std::string Unescaped(std::string_view text) {
-  std::string out;
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\\' && k + 1 < text.size()) {
-      const char next = text[++k];
-      if (next == 'n' || next == 'N') {
-        out += '\n';
-      } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
-        out += next;
-      } else {
-        out += '\\';
-        out += next;
-      }
-    } else {
-      out += text[k];
-    }
-  }
-  return out;
+  return UnescapeVCardText(text);
 }
 
 class CardReader {
@@ -670,18 +653,7 @@ VCardRead ReadVCards(std::string_view text) {
 namespace {
 
 std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
+  return EscapeVCardText(text);
 }
 
 // A 4.0 parameter value between quotes: line breaks as \n, quotes as ^'.

@@ -168,4 +168,39 @@ DecodedVCardValue DecodeVCardValue(const VCardProperty& property, bool version21
   return out;
 }
 
+std::string EscapeVCardText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeVCardText(std::string_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\\' && k + 1 < text.size()) {
+      const char next = text[++k];
+      if (next == 'n' || next == 'N') {
+        out += '\n';
+      } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
+        out += next;
+      } else {
+        out += '\\';
+        out += next;
+      }
+    } else {
+      out += text[k];
+    }
+  }
+  return out;
+}
+
 }  // namespace norvella

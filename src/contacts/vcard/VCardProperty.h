@@ -48,6 +48,12 @@ struct DecodedVCardValue {
 // phone that writes one.
 DecodedVCardValue DecodeVCardValue(const VCardProperty& property, bool version21);
 
+// A text value as 3.0 and 4.0 write it: backslash, comma and semicolon escaped, a line
+// break as \n (a CR dropped); and a written one read back (\n and \N a line break,
+// \\ \, \; \: the character, any other backslash kept).
+std::string EscapeVCardText(std::string_view text);
+std::string UnescapeVCardText(std::string_view text);
+
 // Splits at `separator` where it is neither inside double quotes (`honourEscapes`
 // false) nor escaped by a backslash (`honourEscapes` true).
 std::vector<std::string> SplitVCardOutside(std::string_view text, char separator, bool honourEscapes);
