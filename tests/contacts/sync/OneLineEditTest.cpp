@@ -228,6 +228,19 @@ std::vector<std::pair<std::string, std::string>> Subjects() {
   }
   int k = 0;
   for (const char* card : kHandMade) subjects.emplace_back("hand-made #" + std::to_string(++k), card);
+  // Cards typed here, their vCard the one their first export wrote.
+  const Card typed[] = {
+      MakeCard({"Anna Berg", "Berg & Co. GmbH", "Main St 1", "Springfield, IL 62704", "", "", "", "",
+                "Tel. 555 0100", "Mobile 555 0199", "anna@example.org", "Birthday 1980-05-17", "Likes tea"}),
+      MakeCard({"Jens Kr\x81ger", "Hauptstr. 5", "10435 Berlin", "Germany", "", "", "", "",
+                "Fax work +49 30 123456", "jens@example.de", "https://example.de", "Spouse: Eva"}),
+  };
+  k = 0;
+  for (const Card& card : typed) {
+    const std::string vcard = KeptVCard("", Card(), card, VCardVersion::k30, "typed-" + std::to_string(++k));
+    EXPECT_EQ(LayOutContact(ReadVCards(vcard).contacts.at(0)).card, card) << vcard;
+    subjects.emplace_back("typed here #" + std::to_string(k), vcard);
+  }
   return subjects;
 }
 
