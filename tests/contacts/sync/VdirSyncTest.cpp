@@ -710,6 +710,17 @@ TEST(VdirSync, AMovedFolderKeepsItsLinks) {
     annas += content.find("FN:Anna Smith-Jones") != std::string::npos;
   EXPECT_EQ(annas, 1);
   EXPECT_EQ(f.Sync(), "");
+
+  // The same identity with none of the files it had is another folder (a removed folder's
+  // inode taken again): its cards are not taken for deleted there, nothing is refused.
+  SyncFolders g;
+  StartInStep(g);
+  g.MoveVdir("other");
+  for (const auto& [name, content] : g.Files()) g.Remove(name);
+  g.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));
+  EXPECT_EQ(g.Sync(), "");
+  EXPECT_EQ(g.LiveCards().size(), 4u);
+  EXPECT_EQ(g.LiveCards(), g.FileCards());
 }
 
 // Killed at every write step of the run that takes in a file of several contacts, the
