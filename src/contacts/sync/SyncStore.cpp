@@ -174,12 +174,18 @@ void SyncStore::OpenFresh() {
     Exec(kCardsTable);
   }
   Exec(kSchema);
-  bool hasIdentity = false;
+  // Stores made before folders kept their identity get the column. One that cannot be
+  // added now (another process holds the store) is left for a later run: the store
+  // serves meanwhile as it did, folders known by their path alone.
   {
     Statement column(db_, "SELECT 1 FROM pragma_table_info('folders') WHERE name = 'identity'", fail);
-    hasIdentity = column.Step();
+    hasIdentity_ = column.Step();
   }
-  if (!hasIdentity) Exec("ALTER TABLE folders ADD COLUMN identity TEXT");
+  if (!hasIdentity_) {
+    sqlite3_exec(db_, "ALTER TABLE folders ADD COLUMN identity TEXT", nullptr, nullptr, nullptr);
+    Statement column(db_, "SELECT 1 FROM pragma_table_info('folders') WHERE name = 'identity'", fail);
+    hasIdentity_ = column.Step();
+  }
 }
 
 void SyncStore::Fail(const std::string& what) {
@@ -387,6 +393,7 @@ void SyncStore::PutFile(const std::string& vdir, const StoredFile& file) {
 }
 
 std::string SyncStore::FolderIdentity(const std::string& vdir) {
+  if (!hasIdentity_) return "";
   Statement row(db_, Kept("SELECT identity FROM folders WHERE path = ?1"),
                 [this](const std::string& w) { Fail(w); });
   row.Bind(1, vdir);
@@ -394,6 +401,7 @@ std::string SyncStore::FolderIdentity(const std::string& vdir) {
 }
 
 void SyncStore::SetFolderIdentity(const std::string& vdir, const std::string& identity) {
+  if (!hasIdentity_) return;
   const int64_t folder = FolderId(vdir);
   Statement set(db_, Kept("UPDATE folders SET identity = ?2 WHERE id = ?1"),
                 [this](const std::string& w) { Fail(w); });
@@ -401,6 +409,7 @@ void SyncStore::SetFolderIdentity(const std::string& vdir, const std::string& id
 }
 
 std::string SyncStore::FolderOfIdentity(const std::string& identity, const std::string& except) {
+  if (!hasIdentity_) return "";
   Statement row(db_,
                 Kept("SELECT path FROM folders WHERE identity = ?1 AND path <> ?2 AND "
                      "EXISTS (SELECT 1 FROM files WHERE files.folder = folders.id) ORDER BY id LIMIT 1"),

@@ -29,8 +29,8 @@ struct StoredCard {
 };
 
 struct StoredFile {
-  std::string name;  // "UID.vcf", inside the folder
-  std::string uid;
+  std::string name;       // a plain name inside the folder ("UID.vcf" or a random one)
+  std::string uid;        // "" for a file of several contacts already taken in (no link)
   uint64_t fileHash = 0;  // of the file's content at the last exchange
   uint64_t cardHash = 0;  // of the card's bytes then
 };
@@ -116,6 +116,7 @@ class SyncStore {
   bool created_ = false;
   bool damaged_ = false;
   bool inTransaction_ = false;
+  bool hasIdentity_ = false;                   // the folders table has its identity column (see OpenFresh)
   bool uidIndexDropped_ = false;               // by BeginAddingMany, until the transaction's commit
   std::map<const char*, sqlite3_stmt*> kept_;  // by the text's address: each SQL is one literal
   std::map<std::string, int64_t> folderIds_;   // within the current transaction

@@ -419,8 +419,8 @@ class SyncRun {
   }
 
   // A file of several contacts is no vdir item, and vdirsyncer knows it by its first UID:
-  // it is never rewritten or removed, and each of its contacts gets a file of its own,
-  // written here as if it had come from the server, and so taken in as a new card below.
+  // it is never rewritten or removed, and each of its contacts gets a file of its own, as
+  // if it had come from the server, and so is taken in as a new card (see WriteTakenIn).
   // Once taken in (the store notes the file's hash), its contacts are read again only
   // when the file changes, and then only those whose UID the store and the folder lack:
   // an edited or deleted card is never brought back or doubled. A contact that has no
@@ -458,17 +458,25 @@ class SyncRun {
       }
     }
     if (made.empty()) return;
-    // Listed as a run's new files are (see RemoveUnfinishedWritings), then written whole.
-    for (const FolderFile& file : made) beingWritten_.push_back(file.name);
+    for (FolderFile& file : made) {
+      takenIn_.emplace(file.name, file.content);
+      files_.push_back(std::move(file));
+    }
+    std::sort(files_.begin(), files_.end(),
+              [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+  }
+
+  // The files TakeInSeveral made, written once the run is not refused and before any card
+  // changes: listed as a run's new files are (see RemoveUnfinishedWritings), written whole.
+  void WriteTakenIn() {
+    if (takenIn_.empty()) return;
+    for (const auto& [name, content] : takenIn_) beingWritten_.push_back(name);
     store_->Begin();
     store_->PutFilesBeingWritten(folderKey_, beingWritten_);
     store_->Commit();
     FolderWriter writer(folder_);
-    for (const FolderFile& file : made) writer.WriteNew(file.name, file.content);
+    for (const auto& [name, content] : takenIn_) writer.WriteNew(name, content);
     writer.Finish();
-    for (FolderFile& file : made) files_.push_back(std::move(file));
-    std::sort(files_.begin(), files_.end(),
-              [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   }
 
   void ReadCards() {
@@ -755,6 +763,7 @@ class SyncRun {
   }
 
   void Apply() {
+    WriteTakenIn();
     // The store first forgets records whose cards are gone, so that a record a new card
     // takes below is never taken for the old card's.
     if (!leftRecords_.empty()) {
@@ -1012,6 +1021,7 @@ class SyncRun {
   std::vector<std::string> strangeLinks_;         // the store's names that are no plain file name
   std::map<std::string, uint64_t> severalTaken_;  // files of several contacts taken in, by hash
   std::map<std::string, uint64_t> severalSeen_;   // such files this run found
+  std::map<std::string, std::string> takenIn_;    // the files of their contacts to write, by name
   int64_t deletions_ = 0;
   SyncCounts counts_;
 };

@@ -404,6 +404,13 @@ TEST(VdirSync, RefusalsChangeNothing) {
          f.Remove("ivan.vcf");
        },
        false, "would delete 2 of 3 cards"},
+      {"two of three removed, a file of two contacts new",
+       [](SyncFolders& f) {
+         f.Remove("hans.vcf");
+         f.Remove("ivan.vcf");
+         f.Put("both.vcf", VCard("pia", "Pia Lind") + VCard("ola", "Ola Lind"));
+       },
+       false, "would delete 2 of 3 cards"},
   };
   for (const Case& c : cases) {
     SyncFolders f;
