@@ -559,9 +559,8 @@ TEST(VdirSync, AFileOfTwoContactsIsLeftAsItIsAndEachGetsAFileOfItsOwn) {
   EXPECT_EQ(f.Files().count("ola.vcf"), 1u);  // ola keeps its UID and is named by it
   EXPECT_FALSE(HasTwoAlike(FirstUids(f.Files())));
 
-  const int64_t pia = f.RecordOf("Pia Lind");
-  ASSERT_NE(pia, 0);
-  f.Record(pia, {"Pia Lind", "", "", "", "", "", "", "", "pia@example.se"});
+  ASSERT_NE(f.RecordOf("Pia Lind"), 0);
+  f.Record(f.RecordOf("Pia Lind"), {"Pia Lind", "", "", "", "", "", "", "", "pia@example.se"});
   EXPECT_EQ(f.Sync(), named);
   EXPECT_EQ(f.LiveCards().size(), 5u);
   EXPECT_EQ(f.LiveCards(), f.FileCards());
@@ -579,6 +578,15 @@ TEST(VdirSync, AFileOfTwoContactsIsLeftAsItIsAndEachGetsAFileOfItsOwn) {
   EXPECT_EQ(f.Files(), files);
   EXPECT_EQ(f.Files().at("both.vcf"), both);
   EXPECT_EQ(f.LiveCards().size(), 4u);
+
+  // Changed there, the file is read again: a contact new in it comes in, Pia (under the
+  // UID made for her) is not doubled.
+  f.Put("both.vcf", both + VCard("max", "Max Lind"));
+  EXPECT_EQ(f.Sync(), f.vdir() + "/both.vcf: holds 3 contacts; left as it is\n");
+  EXPECT_NE(f.RecordOf("Max Lind"), 0);
+  const Card pia = MakeCard({"Pia Lind", "", "", "", "", "", "", "", "pia@example.se"});
+  EXPECT_EQ(f.LiveCards().count(std::string(pia.bytes.data(), pia.bytes.size())), 1u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
 }
 
 // A UID is a file's name only when it is safe as one; any other card gets a random name,
