@@ -49,6 +49,20 @@ TEST(ExchangeE2E, PipeFromOneFolderIntoAnother) {
   EXPECT_EQ(ReadFile(from.File("vant.d")), "");
 }
 
+// Sync into a card folder that has no card files yet makes them, as import does, and
+// takes the vCard folder's contacts in.
+TEST(ExchangeE2E, SyncIntoAFolderWithoutCardFilesMakesThem) {
+  Folder folder;
+  std::filesystem::create_directory(folder.File("vdir"));
+  WriteFile(folder.File("vdir/hans.vcf"),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:hans\r\nFN:Hans Berg\r\nEND:VCARD\r\n");
+  const Outcome sync = RunIn(folder.path(), "\"$NORVELLA\" sync vdir");
+  EXPECT_EQ(sync.status, 0) << sync.err;
+  EXPECT_EQ(sync.out.substr(0, 40), "sync vdir: cards 0 updated, 1 added, 0 d") << sync.out;
+  EXPECT_NE(ReadFile(folder.File("vant.m")).find("Hans Berg"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("vant.d")));
+}
+
 #define kTryHelp "Try \"norvella --help\" for more information.\n"
 
 TEST(ExchangeE2E, ExitStatusAndMessages) {

@@ -508,6 +508,39 @@ TEST_P(SyncE2E, ADeletedContactsRecordTakenByANewCardIsTwoContacts) {
       "conflicts\n");
 }
 
+// A file of two contacts dropped into the folder (one UID with "@", one with "/"): sync
+// leaves it as it is and gives each contact a file of its own under a safe name, and the
+// first its own UID, by which vdirsyncer knows the file of two: vdirsyncer finds no two
+// items alike and uploads both. Once the user removes the file, the server holds the two
+// contacts once each, as the folder does.
+TEST_P(SyncE2E, AFileOfTwoContactsReachesTheServerAsTwo) {
+  PhoneAndCards p(GetParam());
+  ASSERT_TRUE(p.Ready()) << "the server did not start, or vdirsyncer did not find its address book";
+  WriteFile(p.CardFile(), "");
+  WriteFile(p.Vdir() + "/both.vcf",
+            Crlf("BEGIN:VCARD\nVERSION:3.0\nUID:pia@example.org\nFN:Pia Lind\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:3.0\nUID:ola/1\nFN:Ola Lind\nEND:VCARD\n"));
+  const Outcome sync = p.Norvella("sync ../vdir/contacts");
+  EXPECT_EQ(sync.err, "norvella: ../vdir/contacts/both.vcf: holds 2 contacts; left as it is\n");
+  EXPECT_EQ(p.Cards().size(), 2u);
+  // Radicale refuses the file of two (400), xandikos takes it; neither stops at a UID twice.
+  const Outcome push = RunIn(p.Vdir() + "/../..", "vdirsyncer -c vdirsyncer.conf sync");
+  EXPECT_EQ(push.err.find("multiple items with the same UID"), std::string::npos) << push.err;
+
+  std::filesystem::remove(p.Vdir() + "/both.vcf");
+  EXPECT_EQ(p.Round().err, "");
+  EXPECT_EQ(p.Cards().size(), 2u);
+  // The server names its items as vdirsyncer does, by UID or at random: compared by content.
+  std::multiset<std::multiset<std::string>> there, here;
+  for (const auto& [name, content] : p.ServerItems()) there.insert(Properties(content));
+  for (const auto& [name, content] : p.VdirFiles()) here.insert(Properties(content));
+  EXPECT_EQ(there.size(), 2u);
+  EXPECT_EQ(there, here);
+  EXPECT_EQ(p.VdirFiles().count(p.FileHolding("UID:ola/1")), 1u);
+  EXPECT_NE(p.FileHolding("FN:Pia Lind"), "");
+  EXPECT_EQ(p.Round().err, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncE2E, ::testing::Values(CardDavKind::kRadicale, CardDavKind::kXandikos),
                          [](const ::testing::TestParamInfo<CardDavKind>& info) {
                            return info.param == CardDavKind::kRadicale ? "Radicale" : "Xandikos";

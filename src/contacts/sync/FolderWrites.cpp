@@ -1,8 +1,12 @@
+// Every file is opened, renamed and removed relative to the folder's descriptor, under a
+// plain name checked first (one ending ".vcf", or its temporary): no name reaches a file
+// outside the folder or follows a link there.
 #include "contacts/sync/FolderWrites.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
 #include "base/WriteSteps.h"
+#include "contacts/sync/CardIdentity.h"
 
 namespace norvella {
 
@@ -19,14 +24,24 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+bool IsUidChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-' || c == '+';
+}
+
+void CheckName(const std::string& folder, const std::string& name) {
+  if (!IsPlainVcfName(name)) throw Failure(Joined(folder, name) + ": not a file name of the folder");
+}
+
 // Created afresh: never opened through a link or a file someone left under its name,
 // which is removed first (only then, so that the usual case costs no failing call).
-void WriteTemporary(const std::string& path, std::string_view bytes) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-  FileDescriptor fd(OpenRetrying(path, flags, 0666));
+void WriteTemporary(int folderFd, const std::string& name, const std::string& path, std::string_view bytes) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  FileDescriptor fd(::openat(folderFd, name.c_str(), flags, 0666));
   if (!fd && errno == EEXIST) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(path, errno));
-    fd.Reset(OpenRetrying(path, flags, 0666));
+    if (::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT)
+      throw Failure(SystemMessage(path, errno));
+    fd.Reset(::openat(folderFd, name.c_str(), flags, 0666));
   }
   if (!fd) throw Failure(SystemMessage(path, errno));
   WriteAt(fd.get(), bytes.data(), bytes.size(), 0, path);
@@ -37,6 +52,20 @@ void WriteTemporary(const std::string& path, std::string_view bytes) {
 
 std::string TemporaryNameOf(const std::string& name) {
   return "." + name + ".norvella-new";
+}
+
+bool IsSafeUidName(std::string_view uid) {
+  return !uid.empty() && uid.size() <= kLongestUidName && uid.front() != '.' &&
+         std::all_of(uid.begin(), uid.end(), IsUidChar);
+}
+
+std::string NewFileNameFor(const std::string& uid) {
+  return (IsSafeUidName(uid) ? uid : NewCardUid()) + ".vcf";
+}
+
+bool IsPlainVcfName(std::string_view name) {
+  return name.size() > 4 && name.size() <= 255 && name.front() != '.' && name.ends_with(".vcf") &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 FolderWriter::FolderWriter(std::string folder) : folder_(std::move(folder)) {}
@@ -50,9 +79,10 @@ std::string FolderWriter::PathOf(const std::string& name) const {
 }
 
 void FolderWriter::GiveUp() {
-  for (size_t k = renamed_; k < replaced_.size(); ++k)
-    ::unlink(PathOf(TemporaryNameOf(replaced_[k])).c_str());
-  for (const std::string& name : made_) ::unlink(PathOf(name).c_str());
+  const int folderFd = folderFd_.get();
+  for (size_t k = renamed_; k < replaced_.size() && folderFd >= 0; ++k)
+    ::unlinkat(folderFd, TemporaryNameOf(replaced_[k]).c_str(), 0);
+  for (const std::string& name : made_) ::unlinkat(folderFd, name.c_str(), 0);
   made_.clear();
   replaced_.clear();
   finished_ = true;
@@ -71,6 +101,7 @@ void FolderWriter::Note(std::vector<std::string>& names, const std::string& name
 }
 
 void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
+  CheckName(folder_, name);
   const std::string path = PathOf(name);
   const int folderFd = FolderFd();
   // A file without a name, given its name once whole: a reader of the folder (a vdir
@@ -79,7 +110,7 @@ void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
   if (!fd && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
     // A file system without unnamed files: created under its own name, removed with
     // the batch if it fails, and by the next run if a crash leaves it in part.
-    fd.Reset(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    fd.Reset(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) throw Failure(SystemMessage(path, errno));
     Note(made_, name);
     WriteAt(fd.get(), content.data(), content.size(), 0, path);
@@ -97,8 +128,10 @@ void FolderWriter::WriteNew(const std::string& name, std::string_view content) {
 }
 
 void FolderWriter::Replace(const std::string& name, std::string_view content) {
+  CheckName(folder_, name);
+  const int folderFd = FolderFd();
   Note(replaced_, name);
-  WriteTemporary(PathOf(TemporaryNameOf(name)), content);
+  WriteTemporary(folderFd, TemporaryNameOf(name), PathOf(TemporaryNameOf(name)), content);
 }
 
 void FolderWriter::Finish() {
@@ -115,7 +148,7 @@ void FolderWriter::Finish() {
   for (; renamed_ < replaced_.size(); ++renamed_) {
     const std::string& name = replaced_[renamed_];
     TEST_SEAM(CountWriteStep());
-    if (::rename(PathOf(TemporaryNameOf(name)).c_str(), PathOf(name).c_str()) != 0)
+    if (::renameat(folderFd_.get(), TemporaryNameOf(name).c_str(), folderFd_.get(), name.c_str()) != 0)
       throw Failure(SystemMessage(PathOf(name), errno));
   }
   SyncFile(fd.get(), folder_);
@@ -124,12 +157,16 @@ void FolderWriter::Finish() {
 
 void RemoveFolderFiles(const std::string& folder, const std::vector<std::string>& names) {
   if (names.empty()) return;
+  const FileDescriptor fd(OpenRetrying(folder, O_RDONLY | O_DIRECTORY));
+  if (!fd) throw Failure(SystemMessage(folder, errno));
   for (const std::string& name : names) {
+    CheckName(folder, name);
     const std::string path = Joined(folder, name);
     TEST_SEAM(CountWriteStep());
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure(SystemMessage(path, errno));
+    if (::unlinkat(fd.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+      throw Failure(SystemMessage(path, errno));
   }
-  SyncFolderOf(Joined(folder, names.front()), folder);
+  SyncFile(fd.get(), folder);
 }
 
 }  // namespace norvella

@@ -52,10 +52,24 @@ class FolderWriter {
   bool finished_ = false;
 };
 
-// Removes the files (one already gone is no failure) and syncs the folder.
+// Removes the files (one already gone is no failure) and syncs the folder. Every name,
+// here and in FolderWriter, must be plain (IsPlainVcfName); another is a Failure.
 void RemoveFolderFiles(const std::string& folder, const std::vector<std::string>& names);
 
 // The temporary name of a file being replaced, which readers of the folder pass over.
 std::string TemporaryNameOf(const std::string& name);
+
+// The longest UID a new file is named by: its name stays well inside a file system's 255.
+inline constexpr size_t kLongestUidName = 200;
+// Whether a UID can be a file's name as it is: ASCII letters, digits and "_.-+" only (no
+// "@", which some servers rewrite in paths), not beginning with a dot, at most 200 bytes.
+bool IsSafeUidName(std::string_view uid);
+// The name of a new file for a contact: its UID when safe, else a new random one; the
+// UID inside the vCard stays the contact's own.
+std::string NewFileNameFor(const std::string& uid);
+// Whether a name (read back from the store, say) is one file directly in the folder that
+// its listing shows: ending ".vcf", not beginning with a dot, no "/", no zero byte, at
+// most 255 bytes ("." and ".." never pass).
+bool IsPlainVcfName(std::string_view name);
 
 }  // namespace norvella

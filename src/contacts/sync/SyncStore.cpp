@@ -2,8 +2,10 @@
 // (synchronous FULL), so that a commit that returned is on the disk. Five tables: cards
 // by UID (a record at most once; NULL once the card left it), folders by path, each
 // folder's files by name, per folder the names a run is writing (one line each), and a
-// few numbers by name. A connection holds the file's lock in exclusive mode from its
-// opening to its end, so that a run never meets another half way through.
+// few numbers by name. A folder's row also keeps its identity on the disk
+// ("device:inode", NULL until a run notes it), by which a folder moved since is known
+// again. A connection holds the file's lock in exclusive mode from its opening to its
+// end, so that a run never meets another half way through.
 #include "contacts/sync/SyncStore.h"
 
 #include <sqlite3.h>
@@ -48,6 +50,8 @@ constexpr const char* kSchemaSteps[] = {
     // 1: when each card was put at its record, and the numbers the runs keep.
     "ALTER TABLE cards ADD COLUMN exchanged INTEGER NOT NULL DEFAULT 0;"
     "CREATE TABLE numbers(name TEXT PRIMARY KEY, value INTEGER NOT NULL);",
+    // 2: each folder's identity on the disk, by which a folder moved since is known again.
+    "ALTER TABLE folders ADD COLUMN identity TEXT;",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kSchemaSteps));
 
@@ -460,6 +464,45 @@ void SyncStore::PutFile(const std::string& vdir, const StoredFile& file) {
       .Bind(4, static_cast<int64_t>(file.fileHash))
       .Bind(5, static_cast<int64_t>(file.cardHash))
       .Step();
+}
+
+std::string SyncStore::FolderIdentity(const std::string& vdir) {
+  Statement row(db_, Kept("SELECT identity FROM folders WHERE path = ?1"),
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, vdir);
+  return row.Step() ? row.Text(0) : std::string();
+}
+
+void SyncStore::SetFolderIdentity(const std::string& vdir, const std::string& identity) {
+  const int64_t folder = FolderId(vdir);
+  Statement set(db_, Kept("UPDATE folders SET identity = ?2 WHERE id = ?1"),
+                [this](const std::string& w) { Fail(w); });
+  set.Bind(1, folder).Bind(2, identity).Step();
+}
+
+std::string SyncStore::FolderOfIdentity(const std::string& identity, const std::string& except) {
+  Statement row(db_,
+                Kept("SELECT path FROM folders WHERE identity = ?1 AND path <> ?2 AND "
+                     "EXISTS (SELECT 1 FROM files WHERE files.folder = folders.id) ORDER BY id LIMIT 1"),
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, identity).Bind(2, except);
+  return row.Step() ? row.Text(0) : std::string();
+}
+
+void SyncStore::MoveFolder(const std::string& from, const std::string& to) {
+  auto fail = [this](const std::string& w) { Fail(w); };
+  Statement leave(db_, Kept("DELETE FROM files WHERE folder = (SELECT id FROM folders WHERE path = ?1)"),
+                  fail);
+  leave.Bind(1, to).Step();
+  Statement gone(db_, Kept("DELETE FROM folders WHERE path = ?1"), fail);
+  gone.Bind(1, to).Step();
+  Statement move(db_, Kept("UPDATE folders SET path = ?2 WHERE path = ?1"), fail);
+  move.Bind(1, from).Bind(2, to).Step();
+  Statement writingGone(db_, Kept("DELETE FROM writing WHERE path = ?1"), fail);
+  writingGone.Bind(1, to).Step();
+  Statement writing(db_, Kept("UPDATE writing SET path = ?2 WHERE path = ?1"), fail);
+  writing.Bind(1, from).Bind(2, to).Step();
+  folderIds_.clear();
 }
 
 void SyncStore::ForgetFile(const std::string& vdir, const std::string& name) {

@@ -36,8 +36,8 @@ struct StoredCard {
 };
 
 struct StoredFile {
-  std::string name;  // "UID.vcf", inside the folder
-  std::string uid;
+  std::string name;       // a plain name inside the folder ("UID.vcf" or a random one)
+  std::string uid;        // "" for a file of several contacts already taken in (no link)
   uint64_t fileHash = 0;  // of the file's content at the last exchange
   uint64_t cardHash = 0;  // of the card's bytes then
 };
@@ -106,6 +106,17 @@ class SyncStore {
   void LeaveRecord(int64_t record);
   void PutFile(const std::string& vdir, const StoredFile& file);
   void ForgetFile(const std::string& vdir, const std::string& name);
+
+  // A folder's identity on the disk as the last run noted it ("" when none did), and the
+  // noting (in a transaction).
+  std::string FolderIdentity(const std::string& vdir);
+  void SetFolderIdentity(const std::string& vdir, const std::string& identity);
+  // Another folder path with files that has this identity: the same folder under its old
+  // name, after a move. "" when none.
+  std::string FolderOfIdentity(const std::string& identity, const std::string& except);
+  // In a transaction: the folder `from`'s files and writing list become `to`'s, whose
+  // own (none, as a folder new to the store has) go.
+  void MoveFolder(const std::string& from, const std::string& to);
 
   // The new files a run writes under their own names, listed (and committed) before the
   // first of them is made, so that a run cut off in the middle of one knows it for its

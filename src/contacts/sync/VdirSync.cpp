@@ -4,7 +4,9 @@
 // and last the store in one transaction. Whatever the store missed is found again by
 // content: a card that is exactly what its file lays out to, or a file that is exactly
 // what its card writes, is in step whatever the hashes say; a file new there that lays
-// out to exactly a card the store does not know is that card's file.
+// out to exactly a card the store does not know is that card's file. Files are opened and
+// removed only under plain names, relative to the folder's descriptor; a file that is no
+// vdir item (several contacts, or over 64 MB) is left as it is and named at every run.
 #include "contacts/sync/VdirSync.h"
 
 #include <dirent.h>
@@ -12,6 +14,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +94,7 @@ std::string NameOfCard(const Card& card) {
 }
 
 // The file's contact laid onto a card, or nothing when the file holds no readable vCard.
+// A file of several contacts never gets here (see ReadFolder).
 std::optional<Card> CardOfFile(const std::string& content) {
   const VCardRead read = ReadVCards(content);
   if (!read.problem.empty() || read.contacts.empty()) return std::nullopt;
@@ -146,19 +150,71 @@ struct Pair {
   std::optional<std::string> merged;
 };
 
-std::vector<std::string> VcfNames(const std::string& folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+// The folder's entries, read through its own descriptor (a copy of it, which the listing
+// closes), so that a folder renamed while the run holds it is still the one listed.
+std::vector<std::string> FolderNames(int folderFd, const std::string& folder) {
+  const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  DIR* opened = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (opened == nullptr && copy >= 0) ::close(copy);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
   if (!dir) throw Failure(SystemMessage(folder, errno) + "; nothing was synced");
+  ::rewinddir(dir.get());
   std::vector<std::string> names;
   errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name.size() > 4 && name.front() != '.' && name.compare(name.size() - 4, 4, ".vcf") == 0)
-      names.push_back(name);
-  }
+  while (const dirent* entry = ::readdir(dir.get())) names.push_back(entry->d_name);
   if (errno != 0) throw Failure(SystemMessage(folder, errno));
+  return names;
+}
+
+std::vector<std::string> VcfNames(int folderFd, const std::string& folder) {
+  std::vector<std::string> names;
+  for (std::string& name : FolderNames(folderFd, folder)) {
+    if (IsPlainVcfName(name)) names.push_back(std::move(name));
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string IdentityOf(const struct stat& status) {
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// A UID for a contact of a file of several that cannot keep its own (it has none, or
+// vdirsyncer knows that file by it): the same at every run, so that a contact taken in
+// once is known again by it.
+std::string UidForContactOf(const std::string& fileName, const std::string& uid, size_t index) {
+  const std::string seed = fileName + '\n' + uid + '\n' + (uid.empty() ? std::to_string(index) : "");
+  const uint64_t high = ContentHash(seed);
+  const uint64_t low = ContentHash(seed + '\n');
+  char text[40];
+  std::snprintf(
+      text, sizeof text, "%08llx-%04llx-4%03llx-%04llx-%012llx", static_cast<unsigned long long>(high >> 32),
+      static_cast<unsigned long long>((high >> 16) & 0xFFFF), static_cast<unsigned long long>(high & 0xFFF),
+      static_cast<unsigned long long>(0x8000 | ((low >> 48) & 0x3FFF)),
+      static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  return text;
+}
+
+// The card's text with `uid` in its UID line (put after BEGIN when it has none); every
+// other line as written.
+std::string WithUid(std::string_view card, const std::string& uid) {
+  const std::string end = card.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+  std::string out;
+  bool put = false;
+  for (const VCardContentLine& line : VCardContentLines(card)) {
+    if (line.name == "UID") {
+      if (!put) out += "UID:" + uid + end;
+      put = true;
+      continue;
+    }
+    out += line.raw;
+    if (!put && line.name == "BEGIN") {
+      if (!out.ends_with('\n')) out += end;
+      out += "UID:" + uid + end;
+      put = true;
+    }
+  }
+  return out;
 }
 
 class SyncRun {
@@ -232,52 +288,142 @@ class SyncRun {
     if (real == nullptr) throw Failure(SystemMessage(folder_, errno));
     folderKey_ = real;
     ::free(real);
+    if (::fstat(folderLock_.get(), &status) != 0) throw Failure(SystemMessage(folder_, errno));
+    identity_ = IdentityOf(status);
   }
 
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Named(const std::string& name) const { return folder_ + "/" + VisibleText(name); }
+  int FolderFd() const { return folderLock_.get(); }
+
+  // A file directly in the folder, opened without waiting (a pipe under a .vcf name is
+  // no file); nothing when it is not there or no regular file.
+  FileDescriptor OpenInFolder(const std::string& name, int flags, struct stat& status) const {
+    FileDescriptor fd(::openat(FolderFd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
+    if (!fd) {
+      if (errno == ENOENT || errno == ELOOP || errno == ENXIO) return fd;
+      throw Failure(SystemMessage(PathOf(name), errno));
+    }
+    if (::fstat(fd.get(), &status) != 0) throw Failure(SystemMessage(PathOf(name), errno));
+    if (!S_ISREG(status.st_mode)) fd.Reset();
+    return fd;
+  }
+
+  // The store knows the folder by its path. A path it knows no files of may be the folder
+  // it knew under another path, moved or renamed since: the same identity on the disk,
+  // its old path gone or another folder now, and most of its files still there (an
+  // identity a removed folder had may come back with another one). Its files follow it.
+  void FollowAMove() {
+    if (!links_.empty()) return;
+    const std::string old = store_->FolderOfIdentity(identity_, folderKey_);
+    if (old.empty()) return;
+    struct stat status {};
+    if (::stat(old.c_str(), &status) == 0 && IdentityOf(status) == identity_) return;
+    std::map<std::string, StoredFile> oldLinks = store_->Files(old);
+    size_t there = 0;
+    for (const auto& [name, link] : oldLinks) {
+      there += IsPlainVcfName(name) && ::fstatat(FolderFd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    if (there == 0 || there * 2 < oldLinks.size()) return;
+    store_->Begin();
+    store_->MoveFolder(old, folderKey_);
+    store_->SetFolderIdentity(folderKey_, identity_);
+    store_->Commit();
+    say_(folder_ + ": synced before as " + VisibleText(old) + "; its files' links follow it");
+    links_ = std::move(oldLinks);
+  }
+
+  // Rows of the store that are no link: names that are no plain file of the folder (a
+  // damaged or planted row; forgotten, never followed), and the files of several
+  // contacts already taken in (a row with no UID, the hash of the file then).
+  void SortLinks() {
+    for (auto at = links_.begin(); at != links_.end();) {
+      if (!IsPlainVcfName(at->first)) {
+        strangeLinks_.push_back(at->first);
+        at = links_.erase(at);
+      } else if (at->second.uid.empty()) {
+        severalTaken_[at->first] = at->second.fileHash;
+        at = links_.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+
+  // The store's notes of the folder itself, put in the run's last transaction: its
+  // identity, its strange rows forgotten, its files of several contacts as taken in.
+  void PutFolderNotes() {
+    if (store_->FolderIdentity(folderKey_) != identity_) store_->SetFolderIdentity(folderKey_, identity_);
+    for (const std::string& name : strangeLinks_) store_->ForgetFile(folderKey_, name);
+    if (options_.exportOnly) return;
+    for (const auto& [name, hash] : severalTaken_) {
+      if (severalSeen_.count(name) == 0) store_->ForgetFile(folderKey_, name);
+    }
+    for (const auto& [name, hash] : severalSeen_) store_->PutFile(folderKey_, {name, "", hash, 0});
+  }
 
   // Temporary files of a run that was cut off before it renamed them hold nothing the
   // files themselves lack.
   void RemoveLeftTemporaries() {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder_.c_str()), ::closedir);
-    if (!dir) return;
-    std::vector<std::string> left;
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (name.size() > 5 && name.front() == '.' && name.ends_with(".vcf.norvella-new")) left.push_back(name);
+    for (const std::string& name : FolderNames(FolderFd(), folder_)) {
+      if (name.size() > 5 && name.front() == '.' && name.ends_with(".vcf.norvella-new"))
+        ::unlinkat(FolderFd(), name.c_str(), 0);
     }
-    for (const std::string& name : left) ::unlink(PathOf(name).c_str());
   }
 
   // New files are made under their own names, listed in the store first: one that a run
   // cut off left in part is that run's own unfinished writing, nobody's contact, and goes
   // (its card is written again). One it finished is found by content like any other.
+  // A name the list holds that is no plain file of the folder is dropped, never followed.
   void RemoveUnfinishedWritings() {
     beingWritten_ = store_->FilesBeingWritten(folderKey_);
+    std::erase_if(beingWritten_, [](const std::string& name) { return !IsPlainVcfName(name); });
     for (const std::string& name : beingWritten_) {
       struct stat status {};
-      const std::string path = PathOf(name);
-      if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-      if (IsCutOff(ReadWholeFile(path, kLongestFile))) ::unlink(path.c_str());
+      const FileDescriptor fd = OpenInFolder(name, O_NOFOLLOW, status);
+      if (!fd || static_cast<uint64_t>(status.st_size) > kLongestFile) continue;
+      if (IsCutOff(ReadAllFrom(fd.get(), PathOf(name), kLongestFile)))
+        ::unlinkat(FolderFd(), name.c_str(), 0);
     }
   }
 
   void ReadFolder() {
+    FollowAMove();
+    SortLinks();
     RemoveLeftTemporaries();
     RemoveUnfinishedWritings();
-    for (const std::string& name : VcfNames(folder_)) {
+    std::vector<FolderFile> several;
+    for (const std::string& name : VcfNames(FolderFd(), folder_)) {
       struct stat status {};
-      if (::stat(PathOf(name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      const FileDescriptor fd = OpenInFolder(name, 0, status);
+      if (!fd) continue;
+      // Its card, if it has one, is neither changed nor deleted (see Pairs).
+      if (static_cast<uint64_t>(status.st_size) > kLongestFile) {
+        say_(Named(name) + ": larger than " + std::to_string(kLongestFile >> 20) + " MB; left as it is");
+        held_.insert(name);
+        continue;
+      }
       FolderFile file;
       file.name = name;
-      file.content = ReadWholeFile(PathOf(name), kLongestFile);
+      file.content = ReadAllFrom(fd.get(), PathOf(name), kLongestFile);
       file.hash = ContentHash(file.content);
       const std::vector<std::string_view> cards = VCardTexts(file.content);
+      if (cards.size() > 1) {
+        say_(Named(name) + ": holds " + std::to_string(cards.size()) + " contacts; left as it is");
+        held_.insert(name);
+        several.push_back(std::move(file));
+        continue;
+      }
       file.uid = cards.empty() ? "" : VCardUid(cards.front());
       if (file.uid.empty()) file.uid = name.substr(0, name.size() - 4);
       files_.push_back(std::move(file));
     }
-    if (files_.empty() && !links_.empty()) {
+    for (const std::string& name : held_) {
+      auto link = links_.find(name);
+      if (link != links_.end()) heldLinks_.insert(links_.extract(link));
+    }
+    if (!options_.exportOnly) TakeInSeveral(several);
+    if (files_.empty() && held_.empty() && !links_.empty()) {
       if (options_.exportOnly) {
         // A folder emptied or made anew gets every card again; no card is touched.
         links_.clear();
@@ -288,6 +434,67 @@ class SyncRun {
                     " there; refused, as it would read as every contact deleted (a drive not mounted, a "
                     "wrong path?); nothing was synced");
     }
+  }
+
+  // A file of several contacts is no vdir item, and vdirsyncer knows it by its first UID:
+  // it is never rewritten or removed, and each of its contacts gets a file of its own, as
+  // if it had come from the server, and so is taken in as a new card (see WriteTakenIn).
+  // Once taken in (the store notes the file's hash), its contacts are read again only
+  // when the file changes, and then only those whose UID the store and the folder lack:
+  // an edited or deleted card is never brought back or doubled. A contact that has no
+  // UID, or the file's, or one an earlier contact of it has, gets one made from the
+  // file's name and its own, the same at every run.
+  void TakeInSeveral(std::vector<FolderFile>& several) {
+    std::set<std::string> uids, names;
+    for (const FolderFile& file : files_) uids.insert(file.uid), names.insert(file.name);
+    for (const auto& [name, link] : links_) uids.insert(link.uid), names.insert(name);
+    for (const auto& [name, link] : heldLinks_) uids.insert(link.uid);
+    for (const std::string& name : held_) names.insert(name);
+    std::vector<FolderFile> made;
+    for (FolderFile& file : several) {
+      // A file that was one contact's is still its card's: its row stays a link.
+      if (heldLinks_.count(file.name) == 0) severalSeen_[file.name] = file.hash;
+      auto taken = severalTaken_.find(file.name);
+      if (taken != severalTaken_.end() && taken->second == file.hash) continue;
+      const std::vector<std::string_view> cards = VCardTexts(file.content);
+      std::set<std::string> ownUids;
+      std::string known = VCardUid(file.content);  // vdirsyncer's: the first UID line
+      for (size_t k = 0; k < cards.size(); ++k) {
+        std::string uid = VCardUid(cards[k]);
+        if (uid.empty() || uid == known || ownUids.count(uid) != 0) uid = UidForContactOf(file.name, uid, k);
+        ownUids.insert(uid);
+        if (uids.count(uid) != 0 || known_.count(uid) != 0) continue;
+        FolderFile one;
+        one.name = NewFileNameFor(uid);
+        while (names.count(one.name) != 0) one.name = NewFileNameFor(NewCardUid());
+        one.content = uid == VCardUid(cards[k]) ? std::string(cards[k]) : WithUid(cards[k], uid);
+        one.hash = ContentHash(one.content);
+        one.uid = uid;
+        uids.insert(uid);
+        names.insert(one.name);
+        made.push_back(std::move(one));
+      }
+    }
+    if (made.empty()) return;
+    for (FolderFile& file : made) {
+      takenIn_.emplace(file.name, file.content);
+      files_.push_back(std::move(file));
+    }
+    std::sort(files_.begin(), files_.end(),
+              [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+  }
+
+  // The files TakeInSeveral made, written once the run is not refused and before any card
+  // changes: listed as a run's new files are (see RemoveUnfinishedWritings), written whole.
+  void WriteTakenIn() {
+    if (takenIn_.empty()) return;
+    for (const auto& [name, content] : takenIn_) beingWritten_.push_back(name);
+    store_->Begin();
+    store_->PutFilesBeingWritten(folderKey_, beingWritten_);
+    store_->Commit();
+    FolderWriter writer(folder_);
+    for (const auto& [name, content] : takenIn_) writer.WriteNew(name, content);
+    writer.Finish();
   }
 
   void ReadCards() {
@@ -418,15 +625,20 @@ class SyncRun {
     for (const Pair& pair : pairs_) paired[pair.record] = true;
     std::map<int64_t, std::string> uidOfRecord;
     for (const auto& [uid, r] : recordOf_) uidOfRecord[r] = uid;
-    std::set<std::string> names;
+    std::set<std::string> names(held_.begin(), held_.end());
     for (const FolderFile& file : files_) names.insert(file.name);
+    // The card of a file left as it is keeps its record and the store its row.
+    for (const auto& [name, link] : heldLinks_) {
+      auto record = recordOf_.find(link.uid);
+      if (record != recordOf_.end()) paired[record->second] = true;
+    }
     for (int64_t r = 1; r <= count; ++r) {
       if (!live_[r] || paired[r]) continue;
       Pair pair;
       pair.record = r;
       auto uid = uidOfRecord.find(r);
       pair.uid = uid != uidOfRecord.end() && uidsTaken.count(uid->second) == 0 ? uid->second : NewCardUid();
-      pair.name = pair.uid + ".vcf";
+      pair.name = NewFileNameFor(pair.uid);
       if (names.count(pair.name) != 0 || links_.count(pair.name) != 0) pair.name = NewCardUid() + ".vcf";
       uidsTaken.insert(pair.uid);
       pairs_.push_back(pair);
@@ -570,6 +782,7 @@ class SyncRun {
   }
 
   void Apply() {
+    WriteTakenIn();
     // The store first forgets records whose cards are gone, so that a record a new card
     // takes below is never taken for the old card's.
     if (!leftRecords_.empty() || freed_->firstMark() != trashSeen_) {
@@ -606,7 +819,7 @@ class SyncRun {
         copyPair.conflictCopy = true;
         copyPair.action = SyncAction::kNewFile;
         copyPair.uid = NewCardUid();
-        copyPair.name = copyPair.uid + ".vcf";
+        copyPair.name = NewFileNameFor(copyPair.uid);
         copyPair.file = pair.file;
         conflictCopies_.push_back(copyPair);
       }
@@ -773,6 +986,7 @@ class SyncRun {
     writing.Finish();
     writer.Finish();
     RemoveFolderFiles(folder_, removals);
+    PutFolderNotes();
     store_->ForgetFilesBeingWritten(folderKey_);
     store_->Commit();
     for (const Pair& pair : pairs_) {
@@ -806,6 +1020,7 @@ class SyncRun {
   SyncPaths paths_;
   std::string folder_;
   std::string folderKey_;
+  std::string identity_;  // of the folder on the disk: "device:inode"
   FileDescriptor folderLock_;
   SyncOptions options_;
   SyncMessage say_;
@@ -823,8 +1038,14 @@ class SyncRun {
   std::vector<int64_t> leftRecords_;
   std::vector<Pair> pairs_;
   std::vector<Pair> conflictCopies_;
-  std::vector<Pair*> newCards_;            // in the order they are added
-  std::vector<std::string> beingWritten_;  // by a run cut off, as the store listed them
+  std::vector<Pair*> newCards_;                   // in the order they are added
+  std::vector<std::string> beingWritten_;         // by a run cut off, as the store listed them
+  std::set<std::string> held_;                    // files left as they are: several contacts, too long
+  std::map<std::string, StoredFile> heldLinks_;   // their links, out of links_, kept as they are
+  std::vector<std::string> strangeLinks_;         // the store's names that are no plain file name
+  std::map<std::string, uint64_t> severalTaken_;  // files of several contacts taken in, by hash
+  std::map<std::string, uint64_t> severalSeen_;   // such files this run found
+  std::map<std::string, std::string> takenIn_;    // the files of their contacts to write, by name
   int64_t deletions_ = 0;
   SyncCounts counts_;
 };

@@ -40,7 +40,9 @@ using SyncMessage = std::function<void(const std::string&)>;
 // missing or no folder (export creates it), when it holds no .vcf file while the last
 // sync left files in it, and when the run would delete more than half the cards without
 // `force`. What the user must hear of (a conflict, an edit that outlived a deletion, a
-// store rebuilt, export leaving a changed file) goes to `say`, naming the contact.
+// store rebuilt, export leaving a changed file, a file of several contacts or over 64 MB
+// left as it is, a folder followed to its new path) goes to `say`, naming the contact or
+// the file. The card file is made when absent.
 SyncCounts SyncVCardFolder(const SyncPaths& paths, const std::string& folder, const SyncOptions& options,
                            const SyncMessage& say);
 

@@ -3,7 +3,8 @@
 // first card; a look-up in the middle, a store that already holds cards, a rollback
 // and a store of the older form (the UID as the table's key) all keep the index. The
 // schema's versions: stores of both forms before versions brought up to date, a newer
-// one refused untouched; a value that cannot be bound fails.
+// one refused untouched; a value that cannot be bound fails. A folder's files and
+// writing list follow it to a new path, found by its identity.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -258,6 +259,47 @@ TEST(SyncStore, AValueThatCannotBeBoundFails) {
   EXPECT_NE(FailureOf([&] { store.PutCard(card); }).find("too big"), std::string::npos);
   EXPECT_TRUE(store.AddCard(CardOf("a", 1)));
   store.Commit();
+}
+
+// A store from before folders kept an identity gets the column and keeps its rows; a
+// folder found by its identity under another path takes its files and writing list along.
+TEST(SyncStore, AFolderMovedTakesItsFilesToItsNewPath) {
+  TempFolder folder;
+  const std::string path = folder.File("norvella-sync.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE folders(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL);"
+                         "CREATE TABLE files(folder INTEGER NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL, "
+                         "file_hash INTEGER NOT NULL, card_hash INTEGER NOT NULL, PRIMARY KEY(folder, name));"
+                         "INSERT INTO folders(path) VALUES('/old');"
+                         "INSERT INTO files VALUES(1, 'a.vcf', 'a', 1, 2);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  SyncStore store(path);
+  EXPECT_EQ(store.Files("/old").size(), 1u);
+  EXPECT_EQ(store.FolderIdentity("/old"), "");
+  store.Begin();
+  store.SetFolderIdentity("/old", "8:42");
+  store.SetFolderIdentity("/empty", "8:42");  // no files: never taken for the folder
+  store.Commit();
+  EXPECT_EQ(store.FolderOfIdentity("8:42", "/new"), "/old");
+  EXPECT_EQ(store.FolderOfIdentity("8:42", "/old"), "");
+  EXPECT_EQ(store.FolderOfIdentity("8:43", "/new"), "");
+
+  store.Begin();
+  store.PutFilesBeingWritten("/old", {"b.vcf"});
+  store.PutFile("/new", {"stale.vcf", "s", 0, 0});  // a folder row of the new path goes
+  store.MoveFolder("/old", "/new");
+  store.Commit();
+  EXPECT_TRUE(store.Files("/old").empty());
+  const auto files = store.Files("/new");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.at("a.vcf").uid, "a");
+  EXPECT_EQ(store.FilesBeingWritten("/new"), std::vector<std::string>{"b.vcf"});
+  EXPECT_TRUE(store.FilesBeingWritten("/old").empty());
+  EXPECT_EQ(store.FolderIdentity("/new"), "8:42");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // change does to the other, the refusals that change nothing, a store in use told and
 // left alone, a damaged store rebuilt, a record freed and taken by another card, the
 // cards held from pairing to the end, and a run killed at every write step finished by
-// the next.
+// the next; files that are no vdir item, names that are no safe file name, and a folder
+// moved.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,7 +47,16 @@ class SyncFolders {
  public:
   SyncFolders() { ::mkdir(vdir().c_str(), 0777); }
   std::string cards() const { return folder_.File("vant.m"); }
-  std::string vdir() const { return folder_.File("vdir"); }
+  std::string vdir() const { return folder_.File(vdirName_); }
+  // The vCard folder the next runs work on: renamed to `name`, or a new one by that name.
+  void MoveVdir(const std::string& name) {
+    ASSERT_EQ(::rename(vdir().c_str(), folder_.File(name).c_str()), 0);
+    vdirName_ = name;
+  }
+  void UseNewVdir(const std::string& name) {
+    vdirName_ = name;
+    ::mkdir(vdir().c_str(), 0777);
+  }
   SyncPaths paths() const { return {cards(), folder_.File("vant.d"), folder_.File("norvella-sync.db")}; }
   std::string store() const { return paths().store; }
 
@@ -86,11 +97,12 @@ class SyncFolders {
     return live;
   }
 
-  // The .vcf files laid onto cards, in any order.
+  // The .vcf files laid onto cards, in any order; files of several contacts, which sync
+  // never takes for a contact's own, left out.
   std::multiset<std::string> FileCards() const {
     std::multiset<std::string> laid;
     for (const auto& [name, content] : Files()) {
-      if (!name.ends_with(".vcf")) continue;
+      if (!name.ends_with(".vcf") || VCardTexts(content).size() > 1) continue;
       const VCardRead read = ReadVCards(content);
       EXPECT_EQ(read.problem, "") << name;
       if (read.contacts.empty()) continue;
@@ -132,11 +144,29 @@ class SyncFolders {
         TrimRightSpaces(std::string_view(bytes).substr((record - 1) * kRecordSize + (line - 1) * 48, 48)));
   }
   const std::string& path() const { return folder_.path(); }
+  void Sql(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  int64_t SqlCount(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    int64_t count = -1;
+    EXPECT_EQ(sqlite3_open(store().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+  }
 
   VCardVersion version = VCardVersion::k30;  // the folder's, as vdir-version sets it
 
  private:
   TempFolder folder_;
+  std::string vdirName_ = "vdir";
 };
 
 // Two contacts on the phone, one card here, synced once: every later case starts there.
@@ -612,6 +642,13 @@ TEST(VdirSync, RefusalsChangeNothing) {
          f.Remove("ivan.vcf");
        },
        false, "would delete 2 of 3 cards"},
+      {"two of three removed, a file of two contacts new",
+       [](SyncFolders& f) {
+         f.Remove("hans.vcf");
+         f.Remove("ivan.vcf");
+         f.Put("both.vcf", VCard("pia", "Pia Lind") + VCard("ola", "Ola Lind"));
+       },
+       false, "would delete 2 of 3 cards"},
   };
   for (const Case& c : cases) {
     SyncFolders f;
@@ -1016,6 +1053,242 @@ TEST(VdirSync, WhatFindsNoRoomOnTheCardIsNamedAndKept) {
         "NOTE:Kennt Anna\r\n", "TEL;TYPE=CELL:+49 170 2000003\r\n"})
     EXPECT_NE(file.find(kept), std::string::npos) << kept << "\n" << file;
   EXPECT_EQ(file.find("1000003"), std::string::npos) << file;
+}
+
+// The first UID of every file: vdirsyncer knows a file by it, and stops on two alike.
+std::multiset<std::string> FirstUids(const std::map<std::string, std::string>& files) {
+  std::multiset<std::string> uids;
+  for (const auto& [name, content] : files) uids.insert(VCardUid(content));
+  return uids;
+}
+
+bool HasTwoAlike(const std::multiset<std::string>& values) {
+  return std::adjacent_find(values.begin(), values.end()) != values.end();
+}
+
+// A file of two contacts is no vdir item: both become cards with files of their own, the
+// file itself is never rewritten or removed and is named at every run; an edit of one of
+// its cards goes to that card's own file, a card deleted here does not come back, and no
+// UID is in two files.
+TEST(VdirSync, AFileOfTwoContactsIsLeftAsItIsAndEachGetsAFileOfItsOwn) {
+  SyncFolders f;
+  StartInStep(f);
+  const std::string both = VCard("pia", "Pia Lind") + VCard("ola", "Ola Lind", "EMAIL:ola@example.se\r\n");
+  f.Put("both.vcf", both);
+  const std::string named = f.vdir() + "/both.vcf: holds 2 contacts; left as it is\n";
+  EXPECT_EQ(f.Sync(), named);
+  EXPECT_EQ(f.LiveCards().size(), 5u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Files().size(), 6u);            // three as before, both.vcf, and one for each of its contacts
+  EXPECT_EQ(f.Files().count("ola.vcf"), 1u);  // ola keeps its UID and is named by it
+  EXPECT_FALSE(HasTwoAlike(FirstUids(f.Files())));
+
+  ASSERT_NE(f.RecordOf("Pia Lind"), 0);
+  f.Record(f.RecordOf("Pia Lind"), {"Pia Lind", "", "", "", "", "", "", "", "pia@example.se"});
+  EXPECT_EQ(f.Sync(), named);
+  EXPECT_EQ(f.LiveCards().size(), 5u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  int edited = 0;
+  for (const auto& [name, content] : f.Files()) edited += content.find("pia@example.se") != std::string::npos;
+  EXPECT_EQ(edited, 1);
+
+  f.Delete(f.RecordOf("Ola Lind"));
+  EXPECT_EQ(f.Sync(), named);
+  EXPECT_EQ(f.Files().count("ola.vcf"), 0u);
+  const std::string cards = ReadFile(f.cards());
+  const auto files = f.Files();
+  EXPECT_EQ(f.Sync(), named);
+  EXPECT_EQ(ReadFile(f.cards()), cards);
+  EXPECT_EQ(f.Files(), files);
+  EXPECT_EQ(f.Files().at("both.vcf"), both);
+  EXPECT_EQ(f.LiveCards().size(), 4u);
+
+  // Changed there, the file is read again: a contact new in it comes in, Pia (under the
+  // UID made for her) is not doubled.
+  f.Put("both.vcf", both + VCard("max", "Max Lind"));
+  EXPECT_EQ(f.Sync(), f.vdir() + "/both.vcf: holds 3 contacts; left as it is\n");
+  EXPECT_NE(f.RecordOf("Max Lind"), 0);
+  const Card pia = MakeCard({"Pia Lind", "", "", "", "", "", "", "", "pia@example.se"});
+  EXPECT_EQ(f.LiveCards().count(std::string(pia.bytes.data(), pia.bytes.size())), 1u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
+// A UID is a file's name only when it is safe as one; any other card gets a random name,
+// inside the folder, its UID kept in the file. Each case is a card whose UID came with a
+// file of another folder, then synced into a new folder, where it needs a new file.
+TEST(VdirSync, ANewFileIsNamedByItsUidOnlyWhenThatIsSafe) {
+  const std::string nul("with\0nul", 8);
+  const std::string uids[] = {"../x", "/abs/x", ".h",          "a/b", std::string(300, 'u'),
+                              nul,    "a@b",    "safe-1_2.3+4"};
+  SyncFolders f;
+  WriteFile(f.cards(), "");
+  for (size_t k = 0; k < std::size(uids); ++k) {
+    f.Put("c" + std::to_string(k) + ".vcf", VCard(uids[k], "Card " + std::to_string(k)));
+  }
+  ASSERT_EQ(f.Sync(), "");
+  ASSERT_EQ(f.LiveCards().size(), std::size(uids));
+  std::set<std::string> outside;
+  for (const auto& entry : std::filesystem::directory_iterator(f.path()))
+    outside.insert(entry.path().filename());
+
+  f.UseNewVdir("fresh");
+  EXPECT_EQ(f.Sync(), "");
+  const auto files = f.Files();
+  EXPECT_EQ(files.size(), std::size(uids));
+  std::multiset<std::string> inside;
+  for (const auto& [name, content] : files) {
+    const bool safe =
+        name.size() > 4 && name.front() != '.' && name.size() <= 204 &&
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-+") ==
+            std::string::npos;
+    EXPECT_TRUE(safe) << name;
+    inside.insert(VCardUid(content));
+  }
+  EXPECT_EQ(files.count("safe-1_2.3+4.vcf"), 1u);
+  for (const std::string& uid : uids) {
+    if (uid != nul) {
+      EXPECT_EQ(inside.count(uid), 1u) << uid;
+    }
+  }
+  outside.insert("fresh");
+  std::set<std::string> now;
+  for (const auto& entry : std::filesystem::directory_iterator(f.path())) now.insert(entry.path().filename());
+  EXPECT_EQ(now, outside);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  for (int run = 0; run < 2; ++run) {
+    const std::string cards = ReadFile(f.cards());
+    EXPECT_EQ(f.Sync(), "") << run;
+    EXPECT_EQ(ReadFile(f.cards()), cards) << run;
+    EXPECT_EQ(f.Files(), files) << run;
+  }
+}
+
+// A row of the store that names a file outside the folder, among its links or its files
+// being written, is forgotten and never followed: nothing outside is written or removed.
+TEST(VdirSync, AStoreRowNamingAFileOutsideTheFolderIsNeverFollowed) {
+  SyncFolders f;
+  StartInStep(f);
+  const std::string victim = f.path() + "/victim.vcf";
+  WriteFile(victim, "BEGIN:VCARD\r\n");  // cut off, as a file being written left in part is
+  f.Sql(
+      "INSERT INTO files(folder, name, uid, file_hash, card_hash) SELECT id, '../victim.vcf', 'hans', 0, 0 "
+      "FROM folders; INSERT OR REPLACE INTO writing(path, names) SELECT path, '../victim.vcf' || char(10) "
+      "FROM folders;");
+  f.Record(2, {"Hans M\x81ller", "", "", "", "", "", "", "", "Mobile +49 170 7654321"});
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(ReadFile(victim), "BEGIN:VCARD\r\n");
+  EXPECT_NE(f.Files()["hans.vcf"].find("+49 170 7654321"), std::string::npos);
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.SqlCount("SELECT count(*) FROM files WHERE name LIKE '%/%'"), 0);
+  const auto files = f.Files();
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_EQ(f.Files(), files);
+  EXPECT_EQ(ReadFile(victim), "BEGIN:VCARD\r\n");
+}
+
+// A file over 64 MB (sparse here) is left as it is and named, and its card is neither
+// changed nor deleted, while the rest of the run goes on.
+TEST(VdirSync, AFileOverTheSizeLimitIsLeftAsItIs) {
+  SyncFolders f;
+  StartInStep(f);
+  const off_t over = (off_t{64} << 20) + 1;
+  for (const char* name : {"hans.vcf", "huge.vcf"}) {
+    const FileDescriptor fd(::open((f.vdir() + "/" + name).c_str(), O_WRONLY | O_CREAT, 0666));
+    ASSERT_EQ(::ftruncate(fd.get(), over), 0);
+  }
+  const std::string hansCard = f.Line(2, 1) + f.Line(2, 9);
+  f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});
+  const std::string named = f.vdir() + "/hans.vcf: larger than 64 MB; left as it is\n" + f.vdir() +
+                            "/huge.vcf: larger than 64 MB; left as it is\n";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(f.Sync(), named) << run;
+    EXPECT_EQ(f.LiveCards().size(), 3u) << run;
+    EXPECT_EQ(f.Line(2, 1) + f.Line(2, 9), hansCard) << run;
+    struct stat status {};
+    ASSERT_EQ(::stat((f.vdir() + "/hans.vcf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, over);
+    int annas = 0;
+    for (const auto& [name, content] : f.Files())
+      annas += content.find("FN:Anna Smith-Jones") != std::string::npos;
+    EXPECT_EQ(annas, 1) << run;
+    EXPECT_EQ(f.Files().size(), 4u) << run;  // no second file for Hans
+  }
+}
+
+// A card folder without card files gets them, and the folder's contacts come in.
+TEST(VdirSync, ASyncIntoACardFolderWithoutCardFilesMakesThem) {
+  SyncFolders f;
+  f.Put("hans.vcf", VCard("hans", "Hans Müller"));
+  f.Put("ivan.vcf", VCard("ivan", "Иван Петров"));
+  EXPECT_EQ(f.Sync(), "");
+  EXPECT_TRUE(FileExists(f.cards()));
+  EXPECT_TRUE(FileExists(f.paths().list));
+  EXPECT_EQ(f.LiveCards().size(), 2u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
+// A folder renamed since the last run is known again by its identity on the disk: its
+// links follow it (said once), so a change on each side goes across as it would have.
+TEST(VdirSync, AMovedFolderKeepsItsLinks) {
+  SyncFolders f;
+  StartInStep(f);
+  const std::string before = f.vdir();
+  f.MoveVdir("moved");
+  f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});
+  f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));
+  char* real = ::realpath(before.substr(0, before.rfind('/')).c_str(), nullptr);
+  const std::string old = std::string(real) + "/vdir";
+  ::free(real);
+  EXPECT_EQ(f.Sync(), f.vdir() + ": synced before as " + old + "; its files' links follow it\n");
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+  EXPECT_EQ(f.Line(2, 9), "Mobile +49 170 7654321");
+  int annas = 0;
+  for (const auto& [name, content] : f.Files())
+    annas += content.find("FN:Anna Smith-Jones") != std::string::npos;
+  EXPECT_EQ(annas, 1);
+  EXPECT_EQ(f.Sync(), "");
+
+  // The same identity with none of the files it had is another folder (a removed folder's
+  // inode taken again): its cards are not taken for deleted there, nothing is refused.
+  SyncFolders g;
+  StartInStep(g);
+  g.MoveVdir("other");
+  for (const auto& [name, content] : g.Files()) g.Remove(name);
+  g.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));
+  EXPECT_EQ(g.Sync(), "");
+  EXPECT_EQ(g.LiveCards().size(), 4u);
+  EXPECT_EQ(g.LiveCards(), g.FileCards());
+}
+
+// Killed at every write step of the run that takes in a file of several contacts, the
+// next run finishes it: each contact once, the file as it was, and then nothing to do.
+TEST(VdirSync, AKillWhileTakingInAFileOfSeveralContactsLosesNothing) {
+  const std::string both = VCard("pia", "Pia Lind") + VCard("ola", "Ola Lind");
+  int64_t steps = 0;
+  for (;; ++steps) {
+    SyncFolders f;
+    StartInStep(f);
+    f.Put("both.vcf", both);
+    const ChildOutcome run = RunInChild([&](int) {
+      CrashAfterWriteSteps(steps);
+      f.Sync();
+    });
+    if (run.exitCode == 0) break;
+    ASSERT_EQ(run.exitCode, -1) << "step " << steps << ": " << run.report;
+    f.Sync();
+    EXPECT_EQ(f.LiveCards().size(), 5u) << "step " << steps;
+    EXPECT_EQ(f.LiveCards(), f.FileCards()) << "step " << steps;
+    EXPECT_EQ(f.Files().size(), 6u) << "step " << steps;
+    EXPECT_EQ(f.Files().at("both.vcf"), both) << "step " << steps;
+    const std::string cards = ReadFile(f.cards());
+    const auto files = f.Files();
+    f.Sync();
+    EXPECT_EQ(ReadFile(f.cards()), cards) << "step " << steps;
+    EXPECT_EQ(f.Files(), files) << "step " << steps;
+  }
+  EXPECT_GT(steps, 3);
 }
 
 }  // namespace
