@@ -25,6 +25,7 @@
 #include "base/WriteSteps.h"
 #include "contacts/CardContact.h"
 #include "contacts/ContactLayout.h"
+#include "contacts/sync/CardIdentity.h"
 #include "contacts/sync/StoredExchange.h"
 #include "contacts/sync/SyncStore.h"
 #include "contacts/sync/VdirSync.h"
@@ -698,48 +699,90 @@ TEST(VdirSync, ADamagedStoreIsRebuilt) {
   }
 }
 
-// Killed at every write step of a run with every kind of change, the next run finishes
-// it: both sides hold the same contacts, every edit is there, and one more run changes nothing.
-TEST(VdirSync, AKillAtEveryWriteStepLosesNothing) {
-  int64_t steps = 0;
-  for (;; ++steps) {
-    SyncFolders f;
-    StartInStep(f);
-    f.Record(0, {"Carl Berg"});
-    f.Put("dora.vcf", VCard("dora", "Dora Berg"));
-    ASSERT_EQ(f.Sync(), "");
-    f.Remove("dora.vcf");                                                                  // removed there
-    f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));  // there
-    f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));                                            // new there
-    f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});     // here
-    f.Record(0, {"Bo Berg", "", "", "", "", "", "", "", "bo@example.se"});                 // new here
-    f.Delete(4);  // deleted here: Carl's record, which a card new there takes
-    f.Record(3, {"Ivan Petrov", "", "", "", "", "", "", "", "ivan@example.net"});  // both
-    f.Put("ivan.vcf", VCard("ivan", "Иван Петров", "EMAIL:ivan@example.org\r\n"));
-    const ChildOutcome run = RunInChild([&](int) {
-      CrashAfterWriteSteps(steps);
-      f.Sync();
-    });
-    if (run.exitCode == 0) break;
-    ASSERT_EQ(run.exitCode, -1) << "step " << steps << ": " << run.report;
-    const std::string said = f.Sync();
-    EXPECT_EQ(f.LiveCards(), f.FileCards()) << "step " << steps << said;
-    std::string all;
-    for (const std::string& card : f.LiveCards()) all += card;
-    for (const char* edit : {"+49 170 7654321", "Zo\x89 Berg", "Anna Smith-Jones", "bo@example.se",
-                             "Ivan Petrov", "ivan@example.net", "ivan@example.org"}) {
-      EXPECT_NE(all.find(edit), std::string::npos) << "step " << steps << ": " << edit;
-    }
-    EXPECT_EQ(f.LiveCards().size(), 6u) << "step " << steps;  // Ivan twice: the conflict copy
-    EXPECT_EQ(all.find("Carl Berg"), std::string::npos) << "step " << steps;
-    EXPECT_EQ(all.find("Dora Berg"), std::string::npos) << "step " << steps;
-    const std::string cards = ReadFile(f.cards());
-    const auto files = f.Files();
-    EXPECT_EQ(f.Sync(), "") << "step " << steps;
-    EXPECT_EQ(ReadFile(f.cards()), cards) << "step " << steps;
-    EXPECT_EQ(f.Files(), files) << "step " << steps;
+// What a power cut leaves of the folder's files that a run cut off at some step wrote
+// and the store does not know yet: their bytes and names are durable only from the
+// run's one folder sync on, which the store's commit follows. Every such file is as it
+// was before the run (a new one gone), or a new one is there at its length in zeros.
+enum class FolderCut { kNone, kUnsynced, kZeros };
+
+// Returns how many files it cut.
+int CutTheFolder(SyncFolders& f, const std::map<std::string, std::string>& before, FolderCut cut) {
+  if (cut == FolderCut::kNone) return 0;
+  int cutFiles = 0;
+  std::map<std::string, StoredFile> known;
+  {
+    SyncStore store(f.store());
+    known = store.Files(std::filesystem::canonical(f.vdir()));
   }
-  EXPECT_GT(steps, 10);
+  for (const auto& [name, content] : f.Files()) {
+    const auto was = before.find(name);
+    if (was != before.end() && was->second == content) continue;
+    const auto link = known.find(name);
+    if (link != known.end() && link->second.fileHash == ContentHash(content)) continue;  // synced, committed
+    ++cutFiles;
+    if (was != before.end()) {
+      f.Put(name, was->second);
+    } else if (cut == FolderCut::kZeros) {
+      f.Put(name, std::string(content.size(), '\0'));
+    } else {
+      f.Remove(name);
+    }
+  }
+  return cutFiles;
+}
+
+// Killed at every write step of a run with every kind of change, and cut off there by a
+// power cut as well, the next run finishes it: both sides hold the same contacts, every
+// edit is there, and one more run changes nothing.
+TEST(VdirSync, AKillAtEveryWriteStepLosesNothing) {
+  for (const FolderCut cut : {FolderCut::kNone, FolderCut::kUnsynced, FolderCut::kZeros}) {
+    int cutFiles = 0;
+    int64_t steps = 0;
+    for (;; ++steps) {
+      SyncFolders f;
+      StartInStep(f);
+      f.Record(0, {"Carl Berg"});
+      f.Put("dora.vcf", VCard("dora", "Dora Berg"));
+      ASSERT_EQ(f.Sync(), "");
+      f.Remove("dora.vcf");                                                                  // removed there
+      f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));  // there
+      f.Put("zoe.vcf", VCard("zoe", "Zoë Berg"));                                            // new there
+      f.Record(1, {"Anna Smith-Jones", "", "", "", "", "", "", "", "anna@example.com"});     // here
+      f.Record(0, {"Bo Berg", "", "", "", "", "", "", "", "bo@example.se"});                 // new here
+      f.Delete(4);  // deleted here: Carl's record, which a card new there takes
+      f.Record(3, {"Ivan Petrov", "", "", "", "", "", "", "", "ivan@example.net"});  // both
+      f.Put("ivan.vcf", VCard("ivan", "Иван Петров", "EMAIL:ivan@example.org\r\n"));
+      const std::map<std::string, std::string> before = f.Files();
+      const ChildOutcome run = RunInChild([&](int) {
+        CrashAfterWriteSteps(steps);
+        f.Sync();
+      });
+      if (run.exitCode == 0) break;
+      ASSERT_EQ(run.exitCode, -1) << "step " << steps << ": " << run.report;
+      cutFiles += CutTheFolder(f, before, cut);
+      SCOPED_TRACE("cut " + std::to_string(static_cast<int>(cut)) + ", step " + std::to_string(steps));
+      const std::string said = f.Sync();
+      EXPECT_EQ(f.LiveCards(), f.FileCards()) << "step " << steps << said;
+      std::string all;
+      for (const std::string& card : f.LiveCards()) all += card;
+      for (const char* edit : {"+49 170 7654321", "Zo\x89 Berg", "Anna Smith-Jones", "bo@example.se",
+                               "Ivan Petrov", "ivan@example.net", "ivan@example.org"}) {
+        EXPECT_NE(all.find(edit), std::string::npos) << "step " << steps << ": " << edit;
+      }
+      EXPECT_EQ(f.LiveCards().size(), 6u) << "step " << steps;  // Ivan twice: the conflict copy
+      EXPECT_EQ(all.find("Carl Berg"), std::string::npos) << "step " << steps;
+      EXPECT_EQ(all.find("Dora Berg"), std::string::npos) << "step " << steps;
+      const std::string cards = ReadFile(f.cards());
+      const auto files = f.Files();
+      EXPECT_EQ(f.Sync(), "") << "step " << steps;
+      EXPECT_EQ(ReadFile(f.cards()), cards) << "step " << steps;
+      EXPECT_EQ(f.Files(), files) << "step " << steps;
+    }
+    EXPECT_GT(steps, 10);
+    if (cut != FolderCut::kNone) {
+      EXPECT_GT(cutFiles, 0);
+    }
+  }
 }
 
 // The new files of a run are written on a few threads at once. A naming or a sync that
