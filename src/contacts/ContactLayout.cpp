@@ -629,12 +629,12 @@ std::vector<std::string> KeptOffTheCard(const Contact& contact) {
     const bool off = item.lines.empty() || item.lines.back().second < item.text.size();
     if (item.kind == ItemKind::kNote && !off) someNoteShown = true;
     if (!off) continue;
-    const auto [several, one] = ItemWords(item);
-    auto found =
-        std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == several; });
+    const std::pair<std::string, std::string> words = ItemWords(item);
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&words](const auto& count) { return count.first == words.first; });
     if (found == counts.end()) {
-      counts.emplace_back(several, 1);
-      single.push_back(one);
+      counts.emplace_back(words.first, 1);
+      single.push_back(words.second);
     } else {
       ++found->second;
     }

@@ -232,12 +232,12 @@ bool IsBackItem(ItemKind kind) {
 class Rewrite {
  public:
   Rewrite(std::string_view base, const Card& then, const Card& now, VCardSyntax syntax)
-      : lines_(LinesOf(base)), then_(then), now_(now), syntax_(syntax) {
+      : lines_(LinesOf(base)), now_(now), syntax_(syntax) {
     if (std::optional<Contact> read = ReadVCardWithSources(base)) contact_ = std::move(*read);
-    laid_ = LayOutContact(contact_, &items_).card;
+    const Card laidOut = LayOutContact(contact_, &items_).card;
     // The lines of the card then, tied to the items of the vCard laid out again: the
     // same card as a rule, else the lines that are the same.
-    const LineMatching laid = MatchCardLines(laid_, then_);
+    const LineMatching laid = MatchCardLines(laidOut, then);
     for (size_t i = 0; i < items_.size(); ++i) {
       for (size_t k = 0; k < items_[i].lines.size(); ++k) {
         const int line = items_[i].firstLine + static_cast<int>(k);
@@ -245,7 +245,7 @@ class Rewrite {
         if (at != 0 && !laid.edited[at]) itemOf_[at] = {static_cast<int>(i), static_cast<int>(k)};
       }
     }
-    match_ = MatchCardLines(then_, now_);
+    match_ = MatchCardLines(then, now_);
   }
 
   Plan Make() {
@@ -881,7 +881,8 @@ class Rewrite {
   }
 
   void NoteParagraph(int piece, const std::string& text) {
-    const auto [line, paragraph] = NoteAt(piece);
+    const std::pair<int, int> at = NoteAt(piece);
+    const int line = at.first, paragraph = at.second;
     if (line < 0) return;
     Change(line, [paragraph, text](const std::string& was) -> std::optional<std::string> {
       const size_t start = ValueStart(was);
@@ -1074,10 +1075,9 @@ class Rewrite {
   }
 
   std::vector<Line> lines_;
-  Card then_, now_;
+  Card now_;
   VCardSyntax syntax_;
   Contact contact_;
-  Card laid_;
   std::vector<CardItem> items_;
   std::array<Place, kCardLines + 1> itemOf_{};
   LineMatching match_;
