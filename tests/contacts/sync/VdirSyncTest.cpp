@@ -1166,7 +1166,9 @@ TEST(VdirSync, ANewFileIsNamedByItsUidOnlyWhenThatIsSafe) {
   SyncFolders f;
   WriteFile(f.cards(), "");
   for (size_t k = 0; k < std::size(uids); ++k) {
-    f.Put("c" + std::to_string(k) + ".vcf", VCard(uids[k], "Card " + std::to_string(k)));
+    const std::string number = std::to_string(k);
+    f.Put(std::string("c").append(number).append(".vcf"),
+          VCard(uids[k], std::string("Card ").append(number)));
   }
   ASSERT_EQ(f.Sync(), "");
   ASSERT_EQ(f.LiveCards().size(), std::size(uids));
