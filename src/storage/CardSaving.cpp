@@ -63,13 +63,21 @@ Undo UndoOf(const Storage& storage, int64_t record, ListChange list) {
 }
 
 // The journal's part for the trash: its length now, and the old bytes of the entry the
-// change overwrites (0 for none).
-void AddTrashToUndo(Undo& undo, const Storage& storage, int64_t overwritten) {
+// change overwrites (0 for none, an entry appended). An entry is never appended behind a
+// damaged end: its bytes are kept in "vant.t.damaged", synced, before the journal, which
+// then holds the trash's length without them, so that the append cuts them off and a
+// rollback leaves them off (told in `storage.trashNote`).
+void AddTrashToUndo(Undo& undo, Storage& storage, int64_t overwritten) {
   const std::string trashPath = TrashPathFor(storage.cardFile.path());
-  undo.trashLength = TrashLength(trashPath);
-  if (overwritten != 0) {
-    undo.trashEntries.emplace_back(overwritten, EncodeTrashEntry(ReadTrashEntry(trashPath, overwritten)));
+  if (overwritten == 0) {
+    const DamagedTrashEnd end = FindDamagedTrashEnd(trashPath);
+    if (!end.bytes.empty()) KeepDamagedTrashBytes(trashPath, end.bytes);
+    storage.trashNote = end.note;
+    undo.trashLength = end.soundLength;
+    return;
   }
+  undo.trashLength = TrashLength(trashPath);
+  undo.trashEntries.emplace_back(overwritten, EncodeTrashEntry(ReadTrashEntry(trashPath, overwritten)));
 }
 
 TrashEntry EntryOf(const Storage& storage, const Card& card, int64_t record, TrashHow how) {

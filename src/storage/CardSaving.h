@@ -22,6 +22,8 @@ struct Storage {
   FreeSlots freeSlots;
   // The seconds since 1970 a trash entry is stamped with; the system clock when empty.
   std::function<int64_t()> trashClock;
+  // What the last change into the trash did with a damaged end of it, "" for nothing.
+  std::string trashNote;
 
   int64_t Count() const { return cardFile.Count(); }
 };
