@@ -164,7 +164,7 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target) {
   return record;
 }
 
-void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
+int64_t DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   CardFile& cards = storage.cardFile;
   const std::string notDeleted = "; the card was not deleted";
   Card marked;
@@ -178,10 +178,12 @@ void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   }
   Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
   BeginOrGoWithout(journal, undo, cards.path(), notDeleted);
+  int64_t entry = 0;
   try {
     // In the trash, synced, before the record changes: without a journal too, a cut-off
     // run leaves the card live or in the trash.
-    AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, marked, record, how));
+    entry =
+        AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, marked, record, how));
   } catch (const Failure& failure) {
     PutBack(storage, journal);
     throw Failure(What(failure) + notDeleted);
@@ -206,6 +208,7 @@ void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   } catch (const Failure& failure) {
     throw Failure(What(failure) + "; the card was deleted" + AfterFailedCommit(cards.path(), "deletion"));
   }
+  return entry;
 }
 
 int64_t TrashCard(Storage& storage, const Card& card, int64_t record, TrashHow how) {

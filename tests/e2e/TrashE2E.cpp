@@ -147,6 +147,8 @@ TEST(TrashE2E, ADamagedEntryIsPassedOverAndTheNextDeleteMovesItAside) {
   tmux.Text("k");
   ASSERT_TRUE(tmux.WaitFor("E)dit   D)elete   A)bort")) << tmux.Screen();
   tmux.Text("d");
+  ASSERT_TRUE(tmux.WaitFor("Deleted; norvella restore 1 brings it back")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Damaged end of the trash moved to vant.t.damaged")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
   tmux.Text("q");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();

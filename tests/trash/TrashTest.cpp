@@ -38,7 +38,7 @@ TEST(Trash, TheWaysACardGoesIntoTheTrash) {
     std::string card;  // the entry's 768 bytes
   };
   const Case cases[] = {
-      {"D on a found card", "sTwo<Enter>kd", false, "two deleted", TrashHow::Deleted, 2,
+      {"D on a found card", "sTwo<Enter>kd<tick><tick><tick>", false, "two deleted", TrashHow::Deleted, 2,
        Record({"Two", "Second Line"})},
       {"ESC on a new card typed", "eada<Down>x<Down><Esc>", false, "same", TrashHow::Abandoned, 0,
        Record({"Ada", "X"})},
@@ -368,6 +368,38 @@ TEST(Trash, EmptyingTakesOutAllOrTheOlderCardsAndNumbersStay) {
     EXPECT_EQ(EmptyTrash(f.storage, std::nullopt, now), 4);
     EXPECT_EQ(ReadFile(f.folder.File("vant.t")), "");
     EXPECT_EQ(ReadFile(f.folder.File("vant.m")), Cards());
+  }
+}
+
+// A whole emptying of a trash with a damaged entry, killed at every write step: the
+// damaged bytes are in the trash or in vant.t.damaged, and the trash is as before or
+// empty.
+TEST(Trash, AWholeEmptyingKilledAtEveryStepKeepsTheDamagedBytes) {
+  const auto make = [](const std::string& folder) {
+    WriteFile(folder + "/vant.m", Cards());
+    std::string trash = EncodeTrashEntry(Entry("First", 1'750'000'000, TrashHow::Deleted)) +
+                        EncodeTrashEntry(Entry("Second", 1'750'000'000, TrashHow::Deleted));
+    trash[200] = '?';
+    WriteFile(folder + "/vant.t", trash);
+    return trash;
+  };
+  const auto change = [](Storage& s) { EmptyTrash(s, std::nullopt, 1'750'000'000); };
+  TempFolder complete;
+  const std::string before = make(complete.path());
+  const int64_t total = ChangeInChild(complete.path(), change, -1);
+  ASSERT_GT(total, 0);
+  EXPECT_EQ(ReadFile(complete.File("vant.t")), "");
+  EXPECT_EQ(ReadFile(complete.File("vant.t.damaged")), before.substr(0, 1024));
+  for (int64_t n = 0; n < total; ++n) {
+    SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
+    TempFolder folder;
+    make(folder.path());
+    EXPECT_EQ(ChangeInChild(folder.path(), change, n), -1);
+    const std::string trash = ReadFile(folder.File("vant.t"));
+    EXPECT_TRUE(trash == before || trash.empty());
+    const std::string kept =
+        FileExists(folder.File("vant.t.damaged")) ? ReadFile(folder.File("vant.t.damaged")) : "";
+    EXPECT_TRUE(trash == before || kept == before.substr(0, 1024)) << "the damaged entry is in neither file";
   }
 }
 
