@@ -20,6 +20,7 @@
 #include "storage/FolderModel.h"
 #include "storage/StorageTestSupport.h"
 #include "storage/TrashFile.h"
+#include "trash/Trash.h"
 
 namespace norvella::testing {
 namespace {
@@ -246,6 +247,18 @@ TEST_F(PowerLoss, DeleteBehindADamagedEnd) {
   Simulate("a delete behind a damaged end", [](const std::string& folder) {
     InStorage(folder, [](Storage& storage) { DeleteCard(storage, 1); });
   });
+}
+
+// A whole emptying of a trash with a damaged entry: its bytes go to vant.t.damaged,
+// synced, before the emptied trash replaces the old one.
+TEST_F(PowerLoss, WholeEmptyingWithADamagedEntry) {
+  damagedEnd_ = startFiles_["vant.t"];
+  damagedEnd_[600] = '#';
+  startFiles_["vant.t"] += damagedEnd_;
+  Simulate("a whole emptying with a damaged entry", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { EmptyTrash(storage, std::nullopt, 1'700'000'000); });
+  });
+  EXPECT_EQ(after_.trash, "");
 }
 
 TEST_F(PowerLoss, EditOverItsOwnRecord) {
