@@ -16,6 +16,7 @@
 #include "screens/KeyChoice.h"
 #include "screens/StatusBar.h"
 #include "storage/CardScan.h"
+#include "storage/FolderFiles.h"
 
 namespace norvella {
 
@@ -28,6 +29,8 @@ constexpr Colour kFoundBack = Colour::Cyan;
 
 // How long "Not found" stays on row 25 unless a key comes first.
 constexpr int64_t kNotFoundMs = 1500;
+// How long each line after a delete stays there unless a key comes first.
+constexpr int64_t kDeletedMs = 2000;
 
 // Where the text lies on the card found: line 1-16, its first column (0-based), its length.
 struct Hit {
@@ -121,6 +124,19 @@ void TellNotFound(Program& p) {
   AwaitKeyFor(p.console, kNotFoundMs);
 }
 
+// After a delete, how to bring the card back, on row 25 for a moment; then, when the
+// trash's damaged end had to go aside first, where it went. A key ends it early.
+void TellDeleted(Program& p, int64_t entry) {
+  SetFore(p, Colour::Black);
+  const std::string told = "Deleted; norvella restore " + std::to_string(entry) + " brings it back";
+  WriteStatusBar(p, {.keys = told, .letters = {}});
+  if (AwaitKeyFor(p.console, kDeletedMs) || p.storage.trashNote.empty()) return;
+  const std::string moved =
+      std::string("Damaged end of the trash moved to ") + kTrashFileName + kDamagedTrashSuffix;
+  WriteStatusBar(p, {.keys = moved, .letters = {}});
+  AwaitKeyFor(p.console, kDeletedMs);
+}
+
 }  // namespace
 
 void SearchCards(Program& p) {
@@ -161,7 +177,7 @@ void SearchCards(Program& p) {
                        .letters = {{1, "E"}, {9, "D"}, {19, "A"}}});
     const char action = AwaitChoice(c, "EDA");
     if (action == 'D') {
-      DeleteCard(p.storage, p.currentRecord);
+      TellDeleted(p, DeleteCard(p.storage, p.currentRecord));
     } else if (action == 'E') {
       // currentCard holds the card found; F1 in the form rewrites record currentRecord.
       p.editMode = EditMode::FoundCard;

@@ -63,13 +63,21 @@ Undo UndoOf(const Storage& storage, int64_t record, ListChange list) {
 }
 
 // The journal's part for the trash: its length now, and the old bytes of the entry the
-// change overwrites (0 for none).
-void AddTrashToUndo(Undo& undo, const Storage& storage, int64_t overwritten) {
+// change overwrites (0 for none, an entry appended). An entry is never appended behind a
+// damaged end: its bytes are kept in "vant.t.damaged", synced, before the journal, which
+// then holds the trash's length without them, so that the append cuts them off and a
+// rollback leaves them off (told in `storage.trashNote`).
+void AddTrashToUndo(Undo& undo, Storage& storage, int64_t overwritten) {
   const std::string trashPath = TrashPathFor(storage.cardFile.path());
-  undo.trashLength = TrashLength(trashPath);
-  if (overwritten != 0) {
-    undo.trashEntries.emplace_back(overwritten, EncodeTrashEntry(ReadTrashEntry(trashPath, overwritten)));
+  if (overwritten == 0) {
+    const DamagedTrashEnd end = FindDamagedTrashEnd(trashPath);
+    if (!end.bytes.empty()) KeepDamagedTrashBytes(trashPath, end.bytes);
+    storage.trashNote = end.note;
+    undo.trashLength = end.soundLength;
+    return;
   }
+  undo.trashLength = TrashLength(trashPath);
+  undo.trashEntries.emplace_back(overwritten, EncodeTrashEntry(ReadTrashEntry(trashPath, overwritten)));
 }
 
 TrashEntry EntryOf(const Storage& storage, const Card& card, int64_t record, TrashHow how) {
@@ -156,7 +164,7 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target) {
   return record;
 }
 
-void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
+int64_t DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   CardFile& cards = storage.cardFile;
   const std::string notDeleted = "; the card was not deleted";
   Card marked;
@@ -170,10 +178,12 @@ void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   }
   Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
   BeginOrGoWithout(journal, undo, cards.path(), notDeleted);
+  int64_t entry = 0;
   try {
     // In the trash, synced, before the record changes: without a journal too, a cut-off
     // run leaves the card live or in the trash.
-    AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, marked, record, how));
+    entry =
+        AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, marked, record, how));
   } catch (const Failure& failure) {
     PutBack(storage, journal);
     throw Failure(What(failure) + notDeleted);
@@ -198,6 +208,7 @@ void DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   } catch (const Failure& failure) {
     throw Failure(What(failure) + "; the card was deleted" + AfterFailedCommit(cards.path(), "deletion"));
   }
+  return entry;
 }
 
 int64_t TrashCard(Storage& storage, const Card& card, int64_t record, TrashHow how) {

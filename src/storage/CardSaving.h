@@ -22,6 +22,8 @@ struct Storage {
   FreeSlots freeSlots;
   // The seconds since 1970 a trash entry is stamped with; the system clock when empty.
   std::function<int64_t()> trashClock;
+  // What the last change into the trash did with a damaged end of it, "" for nothing.
+  std::string trashNote;
 
   int64_t Count() const { return cardFile.Count(); }
 };
@@ -54,9 +56,10 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target);
 // Puts the card whole into the trash as `how` says (a sync's delete passes
 // TrashHow::DeletedBySync), marks the record deleted (line 1 becomes the mark, lines 2-16
 // stay as the file holds them) and puts its number on top of the free-slot list, all under
-// one journal: cut off at any step, the card is live or in the trash, never neither. A
-// failure's message says that the card was not deleted.
-void DeleteCard(Storage& storage, int64_t record, TrashHow how = TrashHow::Deleted);
+// one journal: cut off at any step, the card is live or in the trash, never neither.
+// Returns the card's entry in the trash. A failure's message says that the card was not
+// deleted.
+int64_t DeleteCard(Storage& storage, int64_t record, TrashHow how = TrashHow::Deleted);
 
 // Puts a card that is not in the card file (abandoned, cut off) into the trash, under the
 // journal; `record` is the one it was opened from, 0 for a new card. Returns the entry's

@@ -11,6 +11,8 @@ inline constexpr const char* kFreeSlotFileName = "vant.d";
 inline constexpr const char* kJournalSuffix = "-journal";
 // The trash: whole cards that left the card file or never reached it, 1024 bytes each.
 inline constexpr const char* kTrashFileName = "vant.t";
+// The bytes of damaged trash entries taken off the trash's end or out of it, appended.
+inline constexpr const char* kDamagedTrashSuffix = ".damaged";
 inline constexpr const char* kRecoveryFileName = "norvella-recovered.csv";
 inline constexpr const char* kDefaultPrinterFileName = "vant.prn";
 // What import, export and sync remember of each card's vCard and of the folders synced.

@@ -65,7 +65,28 @@ FileDescriptor OpenForWriting(const std::string& trashPath, bool& created) {
   return fd;
 }
 
+// Entry `number` read from the open trash, "" in `fault` when sound.
+TrashEntry ReadEntryAt(int fd, const std::string& trashPath, int64_t number, std::string& fault) {
+  std::string bytes(kTrashEntrySize, '\0');
+  bytes.resize(ReadAt(fd, bytes.data(), bytes.size(), (number - 1) * kTrashEntrySize, trashPath));
+  TrashEntry entry;
+  fault = DecodeTrashEntry(bytes, entry);
+  return entry;
+}
+
 }  // namespace
+
+TrashEntry TakenOutPlaceHolder() {
+  TrashEntry entry;
+  entry.time = 0;
+  entry.record = 0;
+  entry.restored = true;
+  return entry;
+}
+
+bool IsTakenOutPlaceHolder(const TrashEntry& entry) {
+  return entry.restored && entry.time == 0 && entry.record == 0 && entry.card == Card();
+}
 
 const char* TrashHowName(TrashHow how) {
   switch (how) {
@@ -97,7 +118,7 @@ std::string DecodeTrashEntry(std::string_view bytes, TrashEntry& entry) {
   if (bytes.size() != kTrashEntrySize)
     return "it is cut off after " + std::to_string(bytes.size()) + " bytes";
   if (!bytes.starts_with(kMagic)) return "it does not begin with \"" + std::string(kMagic) + "\"";
-  if (GetNumber(bytes, kSumAt) != Checksum(bytes)) return "its checksum does not match its bytes";
+  if (GetNumber(bytes, kSumAt) != Checksum(bytes)) return "its checksum does not match";
   const auto how = static_cast<unsigned char>(bytes[kHowAt]);
   const auto restored = static_cast<unsigned char>(bytes[kRestoredAt]);
   if (how < 1 || how > 4) return "it names no way a card goes (" + std::to_string(how) + ")";
@@ -125,6 +146,47 @@ int64_t TrashLength(const std::string& trashPath) {
   return static_cast<int64_t>(status.st_size);
 }
 
+std::string DamagedTrashPathFor(const std::string& trashPath) {
+  return trashPath + kDamagedTrashSuffix;
+}
+
+void KeepDamagedTrashBytes(const std::string& trashPath, std::string_view bytes) {
+  const std::string keptPath = DamagedTrashPathFor(trashPath);
+  bool created = false;
+  const FileDescriptor fd = OpenForWriting(keptPath, created);
+  // At its length, never over what is there: a cut-off keeping before leaves only more.
+  WriteAt(fd.get(), bytes.data(), bytes.size(), FileLength(fd.get(), keptPath), keptPath);
+  SyncFile(fd.get(), keptPath);
+  if (created) SyncFolderOf(keptPath, keptPath);
+}
+
+DamagedTrashEnd FindDamagedTrashEnd(const std::string& trashPath) {
+  DamagedTrashEnd end;
+  const int64_t length = TrashLength(trashPath);
+  end.soundLength = length;
+  if (length == 0) return end;
+  const FileDescriptor fd = OpenRegularFile(trashPath, O_RDONLY | O_NOFOLLOW);
+  if (!fd) throw Failure(SystemMessage(trashPath, errno));
+  const int64_t last = NextTrashPlace(length) / kTrashEntrySize;
+  int64_t sound = last;
+  std::string fault, firstFault;
+  for (; sound >= 1; --sound) {
+    ReadEntryAt(fd.get(), trashPath, sound, fault);
+    if (fault.empty()) break;
+    firstFault = fault;
+  }
+  if (sound == last) return end;
+  end.soundLength = sound * kTrashEntrySize;
+  end.bytes.resize(static_cast<size_t>(length - end.soundLength));
+  end.bytes.resize(ReadAt(fd.get(), end.bytes.data(), end.bytes.size(), end.soundLength, trashPath));
+  const bool one = sound + 1 == last;
+  const std::string which = one ? "entry " + std::to_string(last)
+                                : "entries " + std::to_string(sound + 1) + "-" + std::to_string(last);
+  end.note = trashPath + ": " + which + " at its end " + (one ? "was" : "were") + " damaged (" + firstFault +
+             "); " + std::to_string(end.bytes.size()) + " bytes moved to " + DamagedTrashPathFor(trashPath);
+  return end;
+}
+
 int64_t AppendTrashEntry(const std::string& trashPath, int64_t length, const TrashEntry& entry) {
   bool created = false;
   const FileDescriptor fd = OpenForWriting(trashPath, created);
@@ -132,7 +194,11 @@ int64_t AppendTrashEntry(const std::string& trashPath, int64_t length, const Tra
   const std::string bytes = EncodeTrashEntry(entry);
   try {
     WriteAt(fd.get(), bytes.data(), bytes.size(), at, trashPath);
-    SyncFile(fd.get(), trashPath);
+    if (FileLength(fd.get(), trashPath) > at + kTrashEntrySize) {
+      Truncate(fd.get(), at + kTrashEntrySize, trashPath);
+    } else {
+      SyncFile(fd.get(), trashPath);
+    }
     if (created) SyncFolderOf(trashPath, trashPath);
   } catch (const Failure&) {
     TruncateQuietly(fd.get(), length);
@@ -156,20 +222,25 @@ TrashEntry ReadTrashEntry(const std::string& trashPath, int64_t number) {
       throw Failure(trashPath + ": the trash is empty; it holds no entry " + std::to_string(number));
     throw Failure(SystemMessage(trashPath, errno));
   }
-  const int64_t entries = FileLength(fd.get(), trashPath) / kTrashEntrySize;
+  // A cut-off last entry counts, so that it is named damaged rather than absent.
+  const int64_t entries = NextTrashPlace(FileLength(fd.get(), trashPath)) / kTrashEntrySize;
   if (number < 1 || number > entries) {
     throw Failure(trashPath + ": no entry " + std::to_string(number) + "; the trash holds " +
                   std::to_string(entries) + (entries == 1 ? " entry" : " entries"));
   }
-  std::string bytes(kTrashEntrySize, '\0');
-  bytes.resize(ReadAt(fd.get(), bytes.data(), bytes.size(), (number - 1) * kTrashEntrySize, trashPath));
-  TrashEntry entry;
-  const std::string fault = DecodeTrashEntry(bytes, entry);
+  std::string fault;
+  const TrashEntry entry = ReadEntryAt(fd.get(), trashPath, number, fault);
   if (!fault.empty()) throw Failure(EntryName(trashPath, number) + " is damaged: " + fault);
   return entry;
 }
 
-std::vector<NumberedTrashEntry> ReadTrash(const std::string& trashPath, bool changeInProgress) {
+std::string PassedOverNote(const std::string& trashPath, const DamagedTrashEntry& damaged) {
+  return trashPath + ": entry " + std::to_string(damaged.number) + " is damaged (" + damaged.fault +
+         "); passed over";
+}
+
+std::vector<NumberedTrashEntry> ReadTrash(const std::string& trashPath, bool changeInProgress,
+                                          std::vector<DamagedTrashEntry>* damaged) {
   std::vector<NumberedTrashEntry> entries;
   const FileDescriptor fd = OpenRegularFile(trashPath, O_RDONLY | O_NOFOLLOW);
   if (!fd) {
@@ -191,7 +262,8 @@ std::vector<NumberedTrashEntry> ReadTrash(const std::string& trashPath, bool cha
       const std::string fault = DecodeTrashEntry(bytes, numbered.entry);
       if (!fault.empty()) {
         if (changeInProgress && numbered.number == count) return entries;
-        throw Failure(EntryName(trashPath, numbered.number) + " is damaged: " + fault);
+        if (damaged) damaged->push_back({numbered.number, fault});
+        continue;
       }
       entries.push_back(numbered);
     }

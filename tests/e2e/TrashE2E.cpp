@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+
 #include "e2e/Cards.h"
 #include "e2e/Commands.h"
 #include "e2e/Tmux.h"
@@ -95,8 +97,10 @@ TEST(TrashE2E, DeletedAbandonedAndCutOffCardsComeBackWhole) {
   EXPECT_EQ(again.err, "norvella: restore: vant.t: entry 2 was restored already; nothing was restored\n");
 }
 
-// A damaged trash is refused by the commands with its entry, and the program runs on it.
-TEST(TrashE2E, ADamagedTrashIsRefusedByTheCommandsAndNeverStopsTheProgram) {
+// A damaged entry is named and passed over by the commands; the next delete in the
+// program moves it (the trash's damaged end) to vant.t.damaged before its card goes in,
+// and `trash --show` prints that card whole.
+TEST(TrashE2E, ADamagedEntryIsPassedOverAndTheNextDeleteMovesItAside) {
   TmuxSession tmux;
   ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
   ASSERT_TRUE(EnterCard(tmux, "one", 1)) << tmux.Screen();
@@ -105,13 +109,31 @@ TEST(TrashE2E, ADamagedTrashIsRefusedByTheCommandsAndNeverStopsTheProgram) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
   std::string trash = std::string("NORVELLA TRASH 1") + std::string(1008, 'x');  // a checksum that fails
   WriteFile(tmux.File("vant.t"), trash);
-  for (const char* command : {"trash", "trash --empty", "restore 1"}) {
-    SCOPED_TRACE(command);
-    const Outcome outcome = RunIn(tmux.folder(), std::string("\"$NORVELLA\" ") + command);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("vant.t: entry 1 (bytes 0-1023) is damaged: its checksum does not match"),
-              std::string::npos)
-        << outcome.err;
+  const std::string note =
+      "norvella: trash: vant.t: entry 1 is damaged (its checksum does not match); passed over\n";
+  struct Case {
+    const char* command;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"trash", 0, "", note},
+      {"trash --show 1", 1, "",
+       "norvella: trash: vant.t: entry 1 (bytes 0-1023) is damaged: its checksum does not match\n"},
+      {"restore 1", 1, "",
+       "norvella: restore: vant.t: entry 1 (bytes 0-1023) is damaged: its checksum does not match; nothing "
+       "was restored\n"},
+      {"trash --show 2", 1, "", "norvella: trash: vant.t: no entry 2; the trash holds 1 entry\n"},
+      {"trash --show x", 2, "",
+       "norvella: trash: --show wants the number \"norvella trash\" shows, not \"x\"\n"},
+      {"trash --show 1 --empty", 2, "", "norvella: trash: --show does not go with --empty\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Outcome outcome = RunIn(tmux.folder(), std::string("\"$NORVELLA\" ") + c.command);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
   }
   EXPECT_EQ(ReadFile(tmux.File("vant.t")), trash);
 
@@ -125,14 +147,27 @@ TEST(TrashE2E, ADamagedTrashIsRefusedByTheCommandsAndNeverStopsTheProgram) {
   tmux.Text("k");
   ASSERT_TRUE(tmux.WaitFor("E)dit   D)elete   A)bort")) << tmux.Screen();
   tmux.Text("d");
+  ASSERT_TRUE(tmux.WaitFor("Deleted; norvella restore 1 brings it back")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Damaged end of the trash moved to vant.t.damaged")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
   tmux.Text("q");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
-  // The card went in after the damaged entry, which stays as it was.
-  const std::string now = ReadFile(tmux.File("vant.t"));
-  ASSERT_EQ(now.size(), 2048u);
-  EXPECT_EQ(now.substr(0, 1024), trash);
+  // The damaged entry went aside whole; the card took its place as entry 1.
+  EXPECT_EQ(ReadFile(tmux.File("vant.t.damaged")), trash);
+  EXPECT_EQ(ReadFile(tmux.File("vant.t")).size(), 1024u);
   EXPECT_EQ(ReadFile(tmux.File("vant.m")).substr(768, 48), Record({"Deleted"}).substr(0, 48));
+  const Outcome shown = RunIn(tmux.folder(), "\"$NORVELLA\" trash --show 1");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  const size_t firstLine = shown.out.find('\n');
+  ASSERT_NE(firstLine, std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.substr(0, firstLine).find("Entry 1 of the trash, deleted "), 0u) << shown.out;
+  EXPECT_NE(shown.out.find(", from record 2"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.substr(firstLine + 1, 4), "Two\n") << shown.out;
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 9);
+  const Outcome emptied = RunIn(tmux.folder(), "\"$NORVELLA\" trash --empty");
+  EXPECT_EQ(emptied.status, 0) << emptied.err;
+  EXPECT_EQ(ReadFile(tmux.File("vant.t")), "");
+  EXPECT_EQ(ReadFile(tmux.File("vant.t.damaged")), trash);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ std::string Where(const TestProgram& p) {
   if (bar.starts_with("E)dit")) return "action " + record;
   if (bar.starts_with("E)nter")) return "menu";
   if (bar.starts_with("Not found")) return "not found";
+  if (bar.starts_with("Deleted; norvella restore "))
+    return "deleted " + bar.substr(26, bar.find(' ', 26) - 26);
+  if (bar.starts_with("Damaged end of the trash moved to vant.t.damaged")) return "damaged end moved";
   return "unknown: " + bar;
 }
 
@@ -319,7 +322,7 @@ TEST(Search, DeleteMarksTheRecordAndPushesItsNumber) {
                                     Record({"Bert", "Line 2", "", "", "", "", "", "", "Back"}),
                                     Record({"Carla"}), Record({"Deleted"})};
   // Record 4 is on the list already; the new entry goes on top.
-  const auto p = RunOn(cards, "sBert<Enter>kd", " 4 \r\n");
+  const auto p = RunOn(cards, "sBert<Enter>kd<tick><tick><tick>", " 4 \r\n");
   EXPECT_EQ(Where(*p), "menu");
   const std::string marked = Record({"Deleted", "Line 2", "", "", "", "", "", "", "Back"});
   EXPECT_EQ(ReadFile(p->File("vant.m")), cards[0] + marked + cards[2] + cards[3]);
@@ -327,6 +330,40 @@ TEST(Search, DeleteMarksTheRecordAndPushesItsNumber) {
   EXPECT_EQ(ReadFile(p->File("vant.d")), " 4 \r\n 2 \r\n");
   EXPECT_EQ(p->program.storage.Count(), 4);
   EXPECT_ROW(*p, 23, 77, "***4");
+}
+
+// After a delete, how to bring the card back on row 25 for a moment (a key ends it and
+// reaches the main menu); then, when the trash's end was damaged, where that end went.
+TEST(Search, ADeleteTellsHowToRestoreTheCard) {
+  const std::vector<std::string> cards = {Record({"Anna"}), Record({"Bert"}), Record({"Carla"})};
+  ExpectEach(cards, {
+                        {"sBert<Enter>kd", "deleted 1"},
+                        {"sBert<Enter>kd<tick>", "deleted 1"},
+                        {"sBert<Enter>kd<tick><tick><tick>", "menu"},
+                        {"sBert<Enter>kds", "prompt"},
+                        {"sBert<Enter>kdsAnna<Enter>kd", "deleted 2"},
+                    });
+  struct Damaged {
+    const char* keys;
+    const char* where;
+  };
+  const Damaged damaged[] = {
+      {"sBert<Enter>kd", "deleted 1"},
+      {"sBert<Enter>kd<tick><tick><tick>", "damaged end moved"},
+      {"sBert<Enter>kd<tick><tick><tick><tick><tick><tick>", "menu"},
+  };
+  for (const Damaged& d : damaged) {
+    SCOPED_TRACE(d.keys);
+    auto p = std::make_unique<TestProgram>();
+    std::string bytes;
+    for (const std::string& record : cards) bytes += record;
+    WriteFile(p->File("vant.m"), bytes);
+    WriteFile(p->File("vant.t"), "half an entry");
+    p->face.Type(d.keys);
+    EXPECT_TRUE(p->Run());
+    EXPECT_EQ(Where(*p), d.where);
+    EXPECT_EQ(ReadFile(p->File("vant.t.damaged")), "half an entry");
+  }
 }
 
 TEST(Search, ADeletedCardIsNotFoundAgain) {

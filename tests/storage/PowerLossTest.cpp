@@ -20,6 +20,7 @@
 #include "storage/FolderModel.h"
 #include "storage/StorageTestSupport.h"
 #include "storage/TrashFile.h"
+#include "trash/Trash.h"
 
 namespace norvella::testing {
 namespace {
@@ -132,7 +133,7 @@ class PowerLoss : public ::testing::Test {
     ++statesTried_;
     FolderModel state = cut;
     DataFiles shown;
-    std::string trouble;
+    std::string trouble, keptDamaged;
     const std::vector<FileCall> calls = Logged(
         state,
         [&](const std::string& folder) {
@@ -140,13 +141,20 @@ class PowerLoss : public ::testing::Test {
             Storage storage;
             OpenStorage(storage, folder);
           });
+          if (std::filesystem::exists(folder + "/vant.t.damaged"))
+            keptDamaged = ReadFile(folder + "/vant.t.damaged");
         },
         &shown);
     ASSERT_EQ(trouble, "") << trail << ": the program does not start";
     if (must) {
       ASSERT_TRUE(shown == *must) << trail << ": the start shows other files than the change reported";
     } else {
-      ASSERT_TRUE(shown == before_ || shown == after_) << trail << ": the files are neither before nor after";
+      ASSERT_TRUE(shown == before_ || shown == after_ || (between_ && shown == *between_))
+          << trail << ": the files are neither before nor after";
+    }
+    if (!damagedEnd_.empty() && shown.trash != before_.trash) {
+      ASSERT_NE(keptDamaged.find(damagedEnd_), std::string::npos)
+          << trail << ": the trash's damaged end is in neither the trash nor vant.t.damaged";
     }
     ASSERT_EQ(ListFault(shown), "") << trail;
     // A power cut right after the start must show the same again.
@@ -177,6 +185,9 @@ class PowerLoss : public ::testing::Test {
   Scratch scratch_;
   std::map<std::string, std::string> startFiles_ = StartFiles();  // a test may take one away
   DataFiles before_, after_;
+  // A change that may stop between its two states as well (a damaged end moved aside).
+  std::optional<DataFiles> between_;
+  std::string damagedEnd_;  // the bytes that must stay in the trash or in vant.t.damaged
   std::set<std::string> seen_;
   int cutsMade_ = 0;     // folders cut, the same folder counted each time it comes
   int statesTried_ = 0;  // distinct folders started
@@ -224,6 +235,30 @@ TEST_F(PowerLoss, AbandonedCardIntoTheTrash) {
     InStorage(folder,
               [](Storage& storage) { TrashCard(storage, MakeCard({"Gale"}), 0, TrashHow::Abandoned); });
   });
+}
+
+// Into a trash whose last entry was cut off: that end goes to vant.t.damaged, synced,
+// before the trash is cut back and the card goes in under the journal.
+TEST_F(PowerLoss, DeleteBehindADamagedEnd) {
+  damagedEnd_ = "a cut entry";
+  startFiles_["vant.t"] += damagedEnd_;
+  between_ = DataOf(startFiles_);
+  between_->trash.resize(kTrashEntrySize);
+  Simulate("a delete behind a damaged end", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { DeleteCard(storage, 1); });
+  });
+}
+
+// A whole emptying of a trash with a damaged entry: its bytes go to vant.t.damaged,
+// synced, before the emptied trash replaces the old one.
+TEST_F(PowerLoss, WholeEmptyingWithADamagedEntry) {
+  damagedEnd_ = startFiles_["vant.t"];
+  damagedEnd_[600] = '#';
+  startFiles_["vant.t"] += damagedEnd_;
+  Simulate("a whole emptying with a damaged entry", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) { EmptyTrash(storage, std::nullopt, 1'700'000'000); });
+  });
+  EXPECT_EQ(after_.trash, "");
 }
 
 TEST_F(PowerLoss, EditOverItsOwnRecord) {

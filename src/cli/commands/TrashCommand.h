@@ -1,7 +1,8 @@
 // `norvella trash`: the cards in the trash, newest first, one a line (number, time, how,
-// FRONT line 1), read without the lock beside a running program; `--empty` takes every
-// card out, `--older-than DAYS` with it only those that went more than DAYS days ago.
-// A damaged trash is refused with its entry, and nothing is changed.
+// first line held), read without the lock beside a running program; `--show N` one entry
+// whole; `--empty` takes every card out, `--older-than DAYS` with it only those that went
+// more than DAYS days ago, the others keeping their numbers. A damaged entry is named and
+// passed over.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 namespace norvella {
 
-// Lists the trash, or empties it with `empty`; 0 done, 1 failed.
-int TrashCommand(bool empty, std::optional<int64_t> olderThanDays);
+// Lists the trash, shows entry `show`, or empties it with `empty`; 0 done, 1 failed.
+int TrashCommand(bool empty, std::optional<int64_t> olderThanDays,
+                 std::optional<int64_t> show = std::nullopt);
 
 CommandSpec TrashSpec();
 
