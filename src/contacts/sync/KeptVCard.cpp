@@ -251,7 +251,12 @@ class Rewrite {
   Plan Make() {
     for (size_t i = 0; i < items_.size(); ++i) Item(static_cast<int>(i));
     for (int n = 1; n <= kCardLines; ++n) {
-      if ((match_.from[n] == 0 || newFromEdit_.count(n) != 0) && !TrimmedLine(now_, n).empty()) NewLine(n);
+      if (TrimmedLine(now_, n).empty()) continue;
+      const int then = match_.from[n];
+      // An edit of a line the vCard shows nowhere (a card whose vCard lays out otherwise)
+      // has no property to go to: it is new, so that the edit is not lost.
+      const bool untied = then != 0 && match_.edited[n] && itemOf_[then].item < 0;
+      if (then == 0 || untied || newFromEdit_.count(n) != 0) NewLine(n);
     }
     return std::move(plan_);
   }

@@ -129,5 +129,21 @@ TEST(KeptVCard, ACardKeptAs21IsWrittenAs30WhenItChanges) {
   EXPECT_EQ(LayOutContact(read.contacts[0]).card, card);
 }
 
+// A card line its vCard shows nowhere (the card as last exchanged lays out otherwise
+// than its vCard) has no property of its own: an edit of it is added as export reads
+// it, never dropped.
+TEST(KeptVCard, AnEditOfALineTheVCardShowsNowhereIsNotLost) {
+  const std::string base =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-3\r\nFN:Anna Berg\r\nN:Berg;Anna;;;\r\n"
+      "EMAIL:anna@example.org\r\nEND:VCARD\r\n";
+  const Card then =
+      MakeCard({"Anna Berg", "", "", "", "", "", "", "", "anna@example.org", "Rings on Sundays"});
+  Card now = then;
+  now.SetLine(10, "Rings on Mondays");
+  const std::string kept = KeptVCard(base, then, now, VCardVersion::k30, "u-3");
+  EXPECT_NE(kept.find("NOTE:Rings on Mondays\r\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("EMAIL:anna@example.org\r\n"), std::string::npos) << kept;
+}
+
 }  // namespace
 }  // namespace norvella::testing
