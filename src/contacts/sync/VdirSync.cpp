@@ -95,10 +95,10 @@ std::string NameOfCard(const Card& card) {
 
 // The file's contact laid onto a card, or nothing when the file holds no readable vCard.
 // A file of several contacts never gets here (see ReadFolder).
-std::optional<Card> CardOfFile(const std::string& content) {
+std::optional<LaidOutCard> CardOfFile(const std::string& content) {
   const VCardRead read = ReadVCards(content);
   if (!read.problem.empty() || read.contacts.empty()) return std::nullopt;
-  return LayOutContact(read.contacts.front()).card;
+  return LayOutContact(read.contacts.front());
 }
 
 // The mark goes on the first blank line after the BACK's text, else on any blank line
@@ -124,11 +124,16 @@ struct FolderFile {
   // Apart from the file, as most files of a run in step are never laid out.
   std::unique_ptr<Card> laidOut;
   bool laidOutDone = false;
+  bool leftOut = false;  // its card had no room for all of it
   bool paired = false;
 
   const std::unique_ptr<Card>& LaidOut() {
     if (!laidOutDone) {
-      if (std::optional<Card> card = CardOfFile(content)) laidOut = std::make_unique<Card>(*card);
+      if (std::optional<LaidOutCard> card = CardOfFile(content)) {
+        laidOut = std::make_unique<Card>(card->card);
+        leftOut = std::any_of(card->losses.begin(), card->losses.end(),
+                              [](const std::string& loss) { return loss.starts_with("left out of the "); });
+      }
       laidOutDone = true;
     }
     return laidOut;
@@ -847,6 +852,7 @@ class SyncRun {
   // A contact taken in whose card had no room for all of it: what stays in the store and
   // the folder alone, which a later edit of the card leaves as it is.
   void TellKeptOff(const Pair& pair) {
+    if (!pair.file->LaidOut() || !pair.file->leftOut) return;
     const VCardRead read = ReadVCards(pair.file->content);
     if (read.contacts.empty()) return;
     const std::vector<std::string> off = KeptOffTheCard(read.contacts.front());
