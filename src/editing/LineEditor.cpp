@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "base/Cp437.h"
+
 namespace norvella {
 
 namespace {
@@ -179,14 +181,15 @@ bool LooksLikeAddress(std::string_view word) {
 void TakeBackAddressCapital(Field& f) {
   if (f.caseMode != CaseMode::Smart || f.readerCapital < 0 || f.pos == 0) return;
   const int start = f.readerCapital;
-  if (start >= f.pos || f.text[start] < 'A' || f.text[start] > 'Z') return;
+  const auto capital = static_cast<uint8_t>(f.text[start]);
+  if (start >= f.pos || Cp437Small(capital) == capital) return;
   for (int at = start; at < f.pos; ++at) {
     if (f.text[at] == ' ') return;  // the capital belongs to a word before this one
   }
   int end = f.pos;
   while (end < f.width && f.text[end] != ' ') ++end;
   if (!LooksLikeAddress(std::string_view(f.text).substr(start, end - start))) return;
-  f.text[start] = static_cast<char>(f.text[start] + 32);
+  f.text[start] = static_cast<char>(Cp437Small(capital));
   f.readerCapital = -1;
 }
 

@@ -243,6 +243,11 @@ TEST(LineEditor, CapitalsOffAndSmart) {
       {CaseMode::Smart, "ann<Left>@", "An@"},                // the cursor moved: a capital typed before stays
       {CaseMode::Smart, "<Ins>hans.mueller@", "hans.mueller@"},  // insert mode alike
       {CaseMode::Smart, "tel 089 x@y", "Tel 089 x@y"},
+      {CaseMode::Words, "<x82>milie <xA4>u<xA4>ez",
+       "\x90milie \xA5u\xA4"
+       "ez"},                                                              // Émilie Ñuñez
+      {CaseMode::Smart, "<x82>milie@example.fr", "\x82milie@example.fr"},  // É taken back to é
+      {CaseMode::Smart, "<x94>lafur@", "\x94lafur@"},                      // Ö to ö
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
