@@ -412,14 +412,14 @@ KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
   return Parse::kDone;
 }
 
-// The run spelled again with `point` after it: Backspace for each key of the last
+// The run spelled again with `point` after it: a take-back for each key of the last
 // spelling that the new one changes, then the new spelling's keys from there.
 void KeyDecoder::TypeWordLetter(char32_t point, std::deque<KeyString>& keys) {
   wordRun_ += point;
   const std::string latin = LatinWord(wordRun_);
   size_t same = 0;
   while (same < latin.size() && same < wordLatin_.size() && latin[same] == wordLatin_[same]) ++same;
-  for (size_t k = same; k < wordLatin_.size(); ++k) keys.push_back("\b");
+  for (size_t k = same; k < wordLatin_.size(); ++k) keys.push_back(ExtendedKey(kScanTakeBack));
   for (size_t k = same; k < latin.size(); ++k) keys.emplace_back(1, latin[k]);
   wordLatin_ = latin;
   wordStep_ = true;

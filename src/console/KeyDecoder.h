@@ -10,8 +10,10 @@
 // the run again. A letter whose spelling the next one changes ("Θ" is "Th", but "TH"
 // once a capital follows) is not held back until that next key, which would leave it
 // off the screen meanwhile: it is typed at once, and when the run's spelling changes,
-// Backspace keys take back what changed and the new letters follow, as a typist would
-// mend it. Any other key ends the run.
+// take-back keys (kScanTakeBack) remove what changed and the new letters follow, as a
+// typist would mend it with Backspace. A take-back is not Backspace: the line editor
+// knows whether the letter it takes back found room in the field. Any other key ends
+// the run.
 #pragma once
 
 #include <deque>

@@ -27,6 +27,9 @@ struct Field {
   // Where the key reader made the first letter of the word being typed a capital; -1
   // when no such letter is being typed (the cursor moved, or the letter went).
   int readerCapital = -1;
+  // The typed characters just before this key that found no room past the field's end;
+  // a take-back removes one of those first, as it never reached the text.
+  int dropped = 0;
 };
 
 void Beep(Console& console) {
@@ -205,6 +208,7 @@ void Type(Field& f, char typed) {
   if (f.pos < f.width) {
     ++f.pos;
   } else {
+    ++f.dropped;
     Beep(f.console);
   }
   if (f.state.capitalised && at < f.width) f.readerCapital = at;
@@ -223,6 +227,14 @@ std::optional<EditEnd> Act(Field& f, KeyCode key) {
     Type(f, static_cast<char>(key));
     return std::nullopt;
   }
+  if (key == KeyCode::TakeBack) {
+    if (f.dropped > 0) {
+      --f.dropped;
+      return std::nullopt;
+    }
+    key = KeyCode::Backspace;  // the letter is in the text: it goes as Backspace takes it
+  }
+  f.dropped = 0;
   // A capital given at a word's start stays only while that word is being typed on.
   if (key != KeyCode::Backspace || f.pos - 1 <= f.readerCapital) f.readerCapital = -1;
   if (key == KeyCode::Ins) {

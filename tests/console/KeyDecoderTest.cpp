@@ -313,15 +313,15 @@ TEST(KeyDecoder, LettersTheCodePageLacksBecomeTheirNearest) {
 
 // Greek and Cyrillic come in Latin letters, a word spelled as import spells it, even the
 // Greek letters code page 437 holds for mathematics. Where a later letter changes the
-// spelling of the earlier ones, Backspace takes back what changed.
+// spelling of the earlier ones, a take-back key removes what changed.
 TEST(KeyDecoder, GreekAndCyrillicWordsComeInLatinLetters) {
   RunCases({
       {{"Γιώργος Παπαδόπουλος"}, "Giorgos Papadopoulos"},  // Γ α π δ are in the code page
       {{"ольга иванова"}, "olga ivanova"},                 // the soft sign has no letter
       {{"Дмитрий Смирнов"}, "Dmitriy Smirnov"},
       {{"Жанна"}, "Zhanna"},
-      {{"ЖАННА"}, "Zh<BS>HANNA"},  // a capital word: Zh becomes ZH once A follows
-      {{"ΘΕΟΔΩΡΟΣ"}, "Th<BS>HEODOROS"},
+      {{"ЖАННА"}, "Zh<TakeBack>HANNA"},  // a capital word: Zh becomes ZH once A follows
+      {{"ΘΕΟΔΩΡΟΣ"}, "Th<TakeBack>HEODOROS"},
       {{"ΑΘΗΝΑ"}, "ATHINA"},  // the capital before already tells
       {{"ΠΑΠΑΔΟΠΟΥΛΟΣ"}, "PAPADOPOULOS"},
       {{"ου"}, "ou"},  // upsilon after omicron

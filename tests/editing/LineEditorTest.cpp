@@ -261,6 +261,32 @@ TEST(LineEditor, CapitalsOffAndSmart) {
   }
 }
 
+// The key decoder's take-back (a Greek or Cyrillic word spelled anew) removes the last
+// letter typed only where it reached the field: at the field's end a letter that found
+// no room is taken back without touching the one before it, which Backspace would.
+TEST(LineEditor, TakeBackRemovesOnlyWhatReachedTheField) {
+  const struct {
+    const char* before;
+    const char* keys;  // the decoder's keys for "A", then "ΘΕ"
+    const char* after;
+  } cases[] = {
+      {"    ", "ATh<TakeBack>HE", "ATHE"},
+      {"   ", "ATh<TakeBack>HE", "ATH"},
+      {"  ", "ATh<TakeBack>HE", "AT"},  // h, H and E never reached it
+      {"  ", "ATh<BS>", "A "},          // Backspace still takes the letter before
+      {"xyzw", "<Ins>Th<TakeBack>HE", "THEx"},
+      {"xyz", "<Ins><End>Th<TakeBack>HE", "xyT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.keys);
+    Rig r;
+    r.caseMode = CaseMode::Off;
+    std::string text = c.before;
+    EXPECT_EQ(r.Edit(text, c.keys), kStillEditing);
+    EXPECT_EQ(text, c.after);
+  }
+}
+
 TEST(LineEditor, CtrlQStaysPendingIntoTheNextField) {
   Rig r;
   std::string first = Wide("one");
