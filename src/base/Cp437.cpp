@@ -112,6 +112,30 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text) {
   }
 }
 
+namespace {
+
+// The accented letters code page 437 holds in both cases: small, capital.
+constexpr uint8_t kCasePairs[][2] = {{135, 128}, {129, 154}, {130, 144}, {132, 142},
+                                     {134, 143}, {145, 146}, {148, 153}, {164, 165}};
+
+}  // namespace
+
+uint8_t Cp437Capital(uint8_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<uint8_t>(code - 32);
+  for (const auto& pair : kCasePairs) {
+    if (pair[0] == code) return pair[1];
+  }
+  return code;
+}
+
+uint8_t Cp437Small(uint8_t code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<uint8_t>(code + 32);
+  for (const auto& pair : kCasePairs) {
+    if (pair[1] == code) return pair[0];
+  }
+  return code;
+}
+
 std::optional<char32_t> ComposedLetter(char32_t letter, char32_t accent) {
   struct Pair {
     char32_t letter, accent, composed;

@@ -29,6 +29,12 @@ std::optional<char32_t> ComposedLetter(char32_t letter, char32_t accent);
 // UnicodeToCp437 maps them.
 std::optional<uint8_t> Cp437CodeOfGlyph(char32_t point);
 
+// The capital of a letter code page 437 has in both cases (a-z, and ç ü é ä å æ ö ñ,
+// whose capitals it holds too), and the small letter of such a capital; any other code
+// comes back as it is ("á" has no capital in the code page).
+uint8_t Cp437Capital(uint8_t code);
+uint8_t Cp437Small(uint8_t code);
+
 // A whole code page 437 text as UTF-8.
 std::string Cp437TextToUtf8(std::string_view text);
 

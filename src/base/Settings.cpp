@@ -1,6 +1,8 @@
 // The file's and the command line's values are kept for the run; the environment is
 // asked at every lookup, so a variable set later (as tests do) is seen. A new setting is
-// one more entry of kSettings: its key, default, allowed values or check, and help.
+// one more entry of kSettings: its key, default, allowed values or check, and help. A
+// value that is one of a setting's words is taken in any case and handed on in the
+// table's spelling, so that no reader of a setting compares cases.
 #include "base/Settings.h"
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/RegularFiles.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 
@@ -21,18 +24,46 @@ namespace norvella {
 namespace {
 
 std::string WholeNumberFromOne(std::string_view value) {
-  const bool digits = value.find_first_not_of("0123456789") == std::string_view::npos;
-  if (digits && value[0] != '0' && value.size() <= 9) return "";
+  if (SettingWholeNumber(value)) return "";
   return std::string("\"").append(VisibleText(value)).append("\" is not a whole number from 1");
 }
 
-// A size of label text in points: 6 to 72, perhaps with a fraction ("10.5").
 std::string LabelFontSize(std::string_view value) {
-  char* end = nullptr;
-  const std::string text(value);
-  const double points = std::strtod(text.c_str(), &end);
-  if (!text.empty() && end == text.c_str() + text.size() && points >= 6 && points <= 72) return "";
+  if (SettingPoints(value)) return "";
   return std::string("\"").append(VisibleText(value)).append("\" is not a size in points from 6 to 72");
+}
+
+// The table's spelling of `value` among the words of `choices`, whatever its case.
+std::optional<std::string_view> ChoiceNamed(std::string_view choices, std::string_view value) {
+  const std::string lower = AsciiLower(value);
+  for (size_t at = 0; at < choices.size();) {
+    const size_t end = std::min(choices.find(' ', at), choices.size());
+    if (lower == choices.substr(at, end - at)) return choices.substr(at, end - at);
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The value of a line after its "=": a bare value runs to a "#", which begins a comment;
+// a value in double quotes runs to the closing quote, "#" and all, and only a comment
+// may follow it. Spaces around the value are not part of it. A problem comes back in
+// `problem`.
+std::string LineValue(std::string_view rest, std::string& problem) {
+  rest = TrimWhiteSpace(rest);
+  if (rest.starts_with('"')) {
+    const size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos) {
+      problem = "the quote before \"" + VisibleText(rest.substr(1)) + "\" is never closed";
+      return "";
+    }
+    const std::string_view after = TrimWhiteSpace(rest.substr(close + 1));
+    if (!after.empty() && after[0] != '#') {
+      problem = "\"" + VisibleText(after) + "\" after the closing quote (a comment begins with #)";
+      return "";
+    }
+    return std::string(rest.substr(1, close - 1));
+  }
+  return std::string(TrimWhiteSpace(rest.substr(0, std::min(rest.find('#'), rest.size()))));
 }
 
 const SettingSpec kSettings[] = {
@@ -158,15 +189,39 @@ std::string SettingsFileName() {
   return "";
 }
 
+std::optional<int64_t> SettingWholeNumber(std::string_view value) {
+  const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digits || value[0] == '0' || value.size() > 9) return std::nullopt;
+  int64_t number = 0;
+  for (char c : value) number = number * 10 + (c - '0');
+  return number;
+}
+
+std::optional<double> SettingPoints(std::string_view value) {
+  // Digits, perhaps one "." with digits after it; never a sign, an exponent, hex or "inf",
+  // which the C library would read.
+  const size_t point = value.find('.');
+  const std::string_view whole = value.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : value.substr(point + 1);
+  auto allDigits = [](std::string_view part) {
+    return !part.empty() && part.size() <= 9 &&
+           part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!allDigits(whole) || (point != std::string_view::npos && !allDigits(fraction))) return std::nullopt;
+  double points = 0;
+  for (char c : whole) points = points * 10 + (c - '0');
+  double scale = 1;
+  for (char c : fraction) points += (c - '0') * (scale /= 10);
+  if (points < kSmallestPoints || points > kLargestPoints) return std::nullopt;
+  return points;
+}
+
 std::string SettingProblem(std::string_view key, std::string_view value) {
   const SettingSpec& entry = KnownSetting(key);
   if (entry.choices[0] != '\0' && !value.empty()) {
     const std::string choices = entry.choices;
-    for (size_t at = 0; at < choices.size();) {
-      const size_t end = std::min(choices.find(' ', at), choices.size());
-      if (value == std::string_view(choices).substr(at, end - at)) return "";
-      at = end + 1;
-    }
+    if (ChoiceNamed(choices, value)) return "";
     std::string named;
     for (char c : choices) named += c == ' ' ? std::string(", ") : std::string(1, c);
     return std::string("\"").append(VisibleText(value)).append("\" is not one of ").append(named);
@@ -190,9 +245,11 @@ std::optional<std::string> ParseSettingsText(std::string_view text, const std::s
     if (equals == std::string_view::npos)
       return where + "\"" + VisibleText(line) + "\" is no setting (a line reads key = value)";
     const std::string key(TrimWhiteSpace(line.substr(0, equals)));
-    const std::string value(TrimWhiteSpace(line.substr(equals + 1)));
     if (FindSetting(key) == nullptr)
       return where + "unknown setting \"" + VisibleText(key) + "\" (the settings are " + KeyList() + ")";
+    std::string problem;
+    const std::string value = LineValue(line.substr(equals + 1), problem);
+    if (!problem.empty()) return where + key + ": " + problem;
     if (const std::string problem = SettingProblem(key, value); !problem.empty())
       return where + key + ": " + problem;
     read.push_back({key, value, lineNumber});
@@ -205,18 +262,18 @@ std::optional<std::string> LoadSettings(const std::vector<std::string>& commandL
   LoadedSettings loaded;
   loaded.fileName = SettingsFileName();
   if (!loaded.fileName.empty()) {
-    const FileDescriptor fd(OpenRetrying(loaded.fileName, O_RDONLY));
-    if (fd.get() < 0 && errno != ENOENT && errno != ENOTDIR)
-      return SystemMessage(VisibleText(loaded.fileName), errno);
-    if (fd.get() >= 0) {
-      std::string text;
-      try {
-        text = ReadAllFrom(fd.get(), VisibleText(loaded.fileName), 1 << 20);
-      } catch (const Failure& failure) {
-        return failure.what();
-      }
-      if (auto problem = ParseSettingsText(text, VisibleText(loaded.fileName), loaded.file)) return problem;
+    // Opened as the card files are: a FIFO, a device or a folder put in its place is
+    // refused by name at once, never waited on.
+    std::string text;
+    try {
+      const FileDescriptor fd = OpenRegularFile(loaded.fileName, O_RDONLY);
+      if (fd.get() < 0 && errno != ENOENT && errno != ENOTDIR)
+        return SystemMessage(VisibleText(loaded.fileName), errno);
+      if (fd.get() >= 0) text = ReadAllFrom(fd.get(), VisibleText(loaded.fileName), 1 << 20);
+    } catch (const Failure& failure) {
+      return failure.what();
     }
+    if (auto problem = ParseSettingsText(text, VisibleText(loaded.fileName), loaded.file)) return problem;
   }
   for (const SettingSpec& entry : kSettings) {
     const char* value = EnvironmentValue(entry.key);
@@ -239,14 +296,28 @@ std::optional<std::string> LoadSettings(const std::vector<std::string>& commandL
   return std::nullopt;
 }
 
+namespace {
+
+std::string GivenValue(const SettingSpec& entry) {
+  const LoadedSettings& loaded = Loaded();
+  if (const SettingValue* given = LastValue(loaded.commandLine, entry.key)) return given->value;
+  if (const char* value = EnvironmentValue(entry.key)) return value;
+  if (const SettingValue* given = LastValue(loaded.file, entry.key);
+      given != nullptr && !given->value.empty())
+    return given->value;
+  return entry.defaultValue;
+}
+
+}  // namespace
+
 std::string Setting(std::string_view key) {
   const SettingSpec& entry = KnownSetting(key);
-  const LoadedSettings& loaded = Loaded();
-  if (const SettingValue* given = LastValue(loaded.commandLine, key)) return WithHome(entry, given->value);
-  if (const char* value = EnvironmentValue(key)) return WithHome(entry, value);
-  if (const SettingValue* given = LastValue(loaded.file, key); given != nullptr && !given->value.empty())
-    return WithHome(entry, given->value);
-  return entry.defaultValue;
+  const std::string value = GivenValue(entry);
+  if (entry.choices[0] != '\0') {
+    if (const std::optional<std::string_view> word = ChoiceNamed(entry.choices, value))
+      return std::string(*word);
+  }
+  return WithHome(entry, value);
 }
 
 std::string SettingOrigin(std::string_view key) {

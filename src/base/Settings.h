@@ -5,6 +5,7 @@
 // at all: a bad line leaves the settings as they were.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,20 +44,35 @@ struct SettingValue {
 using SettingValues = std::vector<SettingValue>;
 
 // The key-value pairs of a settings file's text: "key = value" lines, blank lines and
-// lines whose first non-blank character is "#". A problem comes back as the message
-// "FILE:LINE: ..." naming the key, and `values` is then left as it was.
+// lines whose first non-blank character is "#". A "#" after a value begins a comment,
+// unless the value is written in double quotes ("a#b"), which are not part of it. A
+// problem comes back as the message "FILE:LINE: ..." naming the key, and `values` is
+// then left as it was.
 std::optional<std::string> ParseSettingsText(std::string_view text, const std::string& fileName,
                                              SettingValues& values);
 
 // The problem with `value` for `key` ("" when there is none); `key` must be in the table.
+// A setting of words takes them in any case ("Off" for "off").
 std::string SettingProblem(std::string_view key, std::string_view value);
+
+// The sizes of label text a setting may name, in points.
+constexpr double kSmallestPoints = 6;
+constexpr double kLargestPoints = 72;
+
+// Numbers as the file's check and the run both read them, so that a value the check lets
+// pass is one the run can use: a whole number from 1 (at most nine digits, no leading
+// zero), and a size in points from 6 to 72 with perhaps a decimal fraction ("10.5").
+// Nothing for anything else: a sign, an exponent, hex ("0x10"), blanks.
+std::optional<int64_t> SettingWholeNumber(std::string_view value);
+std::optional<double> SettingPoints(std::string_view value);
 
 // Reads the settings file (a missing file is no file), checks the environment's values
 // and takes `commandLine` ("KEY=VALUE" texts, the last of a key counting). Returns the
 // message of the first problem, with nothing changed, or nothing when all are good.
 std::optional<std::string> LoadSettings(const std::vector<std::string>& commandLine);
 
-// The value of `key` now; throws std::logic_error for a key the table lacks.
+// The value of `key` now, a word of the table's in its spelling; throws
+// std::logic_error for a key the table lacks.
 std::string Setting(std::string_view key);
 
 // Where the value of `key` came from, for messages: NORVELLA_LABELS="x", --set labels=x,

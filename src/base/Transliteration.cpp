@@ -1,7 +1,10 @@
+// The letters come from one table ordered by code point; the rules of a word look at
+// each letter's Latin spelling and at its two neighbours only.
 #include "base/Transliteration.h"
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace norvella {
 
@@ -79,6 +82,51 @@ std::optional<LatinLetters> LatinFor(char32_t point) {
                                       [](const Entry& entry, char32_t p) { return entry.point < p; });
   if (found == std::end(kLetters) || found->point != point) return std::nullopt;
   return LatinLetters{found->letters, found->script};
+}
+
+namespace {
+
+bool IsOmicron(char32_t point) {
+  return point == 0x3BF || point == 0x3CC || point == 0x39F || point == 0x38C;
+}
+
+bool IsUpsilon(char32_t point) {
+  return point == 0x3C5 || point == 0x3CD || point == 0x3A5 || point == 0x38E;
+}
+
+// The letter's spelling with the letter before it in mind ("υ" after "ο" is "u").
+std::string SpellingAfter(char32_t previous, char32_t point) {
+  if (IsUpsilon(point) && IsOmicron(previous)) return point == 0x3A5 || point == 0x38E ? "U" : "u";
+  const std::optional<LatinLetters> latin = LatinFor(point);
+  return latin ? std::string(latin->letters) : std::string();
+}
+
+bool IsCapital(const std::string& spelling) {
+  return !spelling.empty() && spelling[0] >= 'A' && spelling[0] <= 'Z';
+}
+
+}  // namespace
+
+std::string LatinWord(std::u32string_view letters) {
+  std::vector<std::string> spellings;
+  spellings.reserve(letters.size());
+  for (size_t k = 0; k < letters.size(); ++k)
+    spellings.push_back(SpellingAfter(k > 0 ? letters[k - 1] : 0, letters[k]));
+  std::string word;
+  for (size_t k = 0; k < spellings.size(); ++k) {
+    std::string spelling = spellings[k];
+    // "Th" in "Theodoros", "TH" in "THEODOROS": the neighbour after it tells, or at the
+    // word's end the one before it.
+    const bool inCapitals =
+        k + 1 < spellings.size() ? IsCapital(spellings[k + 1]) : k > 0 && IsCapital(spellings[k - 1]);
+    if (spelling.size() > 1 && IsCapital(spelling) && inCapitals) {
+      for (char& c : spelling) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      }
+    }
+    word += spelling;
+  }
+  return word;
 }
 
 }  // namespace norvella

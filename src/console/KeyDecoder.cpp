@@ -8,6 +8,7 @@
 
 #include "base/Cp437.h"
 #include "base/NearestLetter.h"
+#include "base/Transliteration.h"
 #include "base/Utf8.h"
 #include "console/Keys.h"
 
@@ -216,6 +217,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::deque<KeyString>& keys) {
     const std::string_view rest = std::string_view(pending_).substr(at);
     const auto byte = static_cast<unsigned char>(rest[0]);
     size_t length = 1;
+    wordStep_ = false;
     if (skipping_ != Skip::kNone && SkipsOverlong(byte)) {
       // Part of an over-long sequence, or its final byte.
     } else if (byte == 0x1B) {
@@ -228,6 +230,10 @@ void KeyDecoder::Feed(std::string_view bytes, std::deque<KeyString>& keys) {
       keys.push_back("\b");
     } else {
       keys.emplace_back(1, static_cast<char>(byte));
+    }
+    if (!wordStep_) {
+      wordRun_.clear();
+      wordLatin_.clear();
     }
     at += length;
   }
@@ -253,6 +259,8 @@ bool KeyDecoder::EscapePending() const {
 
 void KeyDecoder::Timeout(std::deque<KeyString>& keys) {
   if (!EscapePending()) return;
+  wordRun_.clear();
+  wordLatin_.clear();
   if (skipping_ != Skip::kNone && pending_.empty()) {
     // An over-long sequence that never ended: what is typed next is typed.
     skipping_ = Skip::kNone;
@@ -379,15 +387,20 @@ KeyDecoder::Parse KeyDecoder::DecodeEscape(std::string_view bytes, size_t& lengt
 
 // One step at a byte of 128 or more: a whole UTF-8 character becomes its code page 437
 // code, or the keys of its nearest letters when the code page lacks it, or key code 0
-// when it has no near letter either; broken UTF-8 is dropped byte by byte.
+// when it has no near letter either; broken UTF-8 is dropped byte by byte. Greek and
+// Cyrillic letters go before the code page, whose few Greek letters are mathematics.
 KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
-                                         std::deque<KeyString>& keys) const {
+                                         std::deque<KeyString>& keys) {
   const Utf8Prefix read = ReadUtf8Prefix(bytes);
   if (read.kind == Utf8Prefix::kIncomplete) return Parse::kIncomplete;
   length = read.length;
   if (read.kind == Utf8Prefix::kInvalid) return Parse::kDone;
   const char32_t point = read.point;
   if (point >= 0x80 && point <= 0x9F) return Parse::kDone;  // C1 controls are not characters
+  if (LatinFor(point)) {
+    TypeWordLetter(point, keys);
+    return Parse::kDone;
+  }
   if (const std::optional<uint8_t> code = UnicodeToCp437(point)) {
     keys.emplace_back(1, static_cast<char>(*code));
   } else if (const std::optional<std::string> nearest = point >= 0xA0 ? NearestCp437(point) : std::nullopt) {
@@ -397,6 +410,19 @@ KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::string_view bytes, size_t& length,
     keys.emplace_back(2, '\0');
   }
   return Parse::kDone;
+}
+
+// The run spelled again with `point` after it: a take-back for each key of the last
+// spelling that the new one changes, then the new spelling's keys from there.
+void KeyDecoder::TypeWordLetter(char32_t point, std::deque<KeyString>& keys) {
+  wordRun_ += point;
+  const std::string latin = LatinWord(wordRun_);
+  size_t same = 0;
+  while (same < latin.size() && same < wordLatin_.size() && latin[same] == wordLatin_[same]) ++same;
+  for (size_t k = same; k < wordLatin_.size(); ++k) keys.push_back(ExtendedKey(kScanTakeBack));
+  for (size_t k = same; k < latin.size(); ++k) keys.emplace_back(1, latin[k]);
+  wordLatin_ = latin;
+  wordStep_ = true;
 }
 
 }  // namespace norvella

@@ -5,6 +5,15 @@
 // a lone ESC waits there until the caller's ESC timeout says it was the ESC key, and so
 // does a sequence of the description that a longer one of it begins with. How the bytes
 // are split into reads never changes the keys they give.
+// Greek and Cyrillic letters come as their Latin letters, spelled as import spells the
+// word they stand in: the letters of the word so far are kept, and each new one spells
+// the run again. A letter whose spelling the next one changes ("Θ" is "Th", but "TH"
+// once a capital follows) is not held back until that next key, which would leave it
+// off the screen meanwhile: it is typed at once, and when the run's spelling changes,
+// take-back keys (kScanTakeBack) remove what changed and the new letters follow, as a
+// typist would mend it with Backspace. A take-back is not Backspace: the line editor
+// knows whether the letter it takes back found room in the field. Any other key ends
+// the run.
 #pragma once
 
 #include <deque>
@@ -48,7 +57,8 @@ class KeyDecoder {
   enum class Skip { kNone, kCsi, kSs3 };
 
   Parse DecodeEscape(std::string_view bytes, size_t& length, std::deque<KeyString>& keys);
-  Parse DecodeUtf8(std::string_view bytes, size_t& length, std::deque<KeyString>& keys) const;
+  Parse DecodeUtf8(std::string_view bytes, size_t& length, std::deque<KeyString>& keys);
+  void TypeWordLetter(char32_t point, std::deque<KeyString>& keys);
   bool SkipsOverlong(unsigned char byte);
   const ExtraKey* LongestExtraAtStart(std::string_view bytes) const;
 
@@ -56,6 +66,9 @@ class KeyDecoder {
   std::string pending_;
   Skip skipping_ = Skip::kNone;
   bool waitingForLonger_ = false;  // the tail is a description's sequence a longer one begins with
+  std::u32string wordRun_;         // the Greek or Cyrillic letters typed last, one after another
+  std::string wordLatin_;          // the keys they were given, as the run was spelled last
+  bool wordStep_ = false;          // the step just decoded was one of those letters
 };
 
 }  // namespace norvella

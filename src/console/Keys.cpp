@@ -33,6 +33,7 @@ KeyString NamedKey(const std::string& name) {
       {"C-Right", ExtendedKey(kScanCtrlRight)},
       {"C-Home", ExtendedKey(kScanCtrlHome)},
       {"C-End", ExtendedKey(kScanCtrlEnd)},
+      {"TakeBack", ExtendedKey(kScanTakeBack)},
   };
   auto found = names.find(name);
   if (found != names.end()) return found->second;

@@ -37,6 +37,9 @@ enum Scan : unsigned char {
   kScanShiftF11 = 135,
   kScanCtrlF11 = 137,
   kScanAltF11 = 139,
+  // No key of a keyboard: the key decoder's taking back of a letter it gave a moment
+  // before, when a Greek or Cyrillic letter typed after it changed its spelling.
+  kScanTakeBack = 254,
 };
 
 // The key string of a key without a character: 0, then the scan code.
@@ -55,7 +58,7 @@ unsigned char FunctionKeyScan(int n, Modifier modifier);
 // page 437 bytes; names in angle brackets are keys ("<" itself is "<lt>").
 // Names: Enter Esc BS Tab S-Tab C-Q C-S C-Y C-Z Up Down Left Right Home End Ins Del PgUp
 // PgDn C-Left C-Right C-Home C-End F1..F12, S-F1 C-F1 A-F1 (Shift, Ctrl, Alt with
-// F1..F12), and "xNN" for the byte with hex code NN.
+// F1..F12), TakeBack (the key decoder's), and "xNN" for the byte with hex code NN.
 std::vector<KeyString> ParseKeys(std::string_view notation);
 
 }  // namespace norvella

@@ -39,8 +39,7 @@ std::string CodeName(char32_t point) {
 std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& replaced) {
   std::string line;
   line.reserve(utf8.size());
-  char32_t previous = 0;   // the last character taken, while a combining accent may still follow it
-  char32_t lastGreek = 0;  // the Greek letter just taken, for the letter pairs written as one
+  char32_t previous = 0;  // the last character taken, while a combining accent may still follow it
   size_t at = 0;
   while (at < utf8.size()) {
     // Printable ASCII stays as it is: a whole run is copied at once, eight bytes measured
@@ -48,13 +47,11 @@ std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& re
     if (const size_t run = LeadingPrintableAscii(utf8.substr(at)); run > 0) {
       line.append(utf8.data() + at, run);
       previous = static_cast<unsigned char>(utf8[at + run - 1]);
-      lastGreek = 0;
       at += run;
       continue;
     }
     const size_t start = at;
     const std::optional<char32_t> point = NextCodePoint(utf8, at);
-    if (point && (*point < 0x370 || *point > 0x3FF)) lastGreek = 0;
     if (!point) {
       ++at;
       line += '?';
@@ -80,16 +77,21 @@ std::string CardTextFromUtf8(std::string_view utf8, std::vector<std::string>& re
       }
     }
     if (const std::optional<LatinLetters> latin = LatinFor(*point)) {
-      // Greek writes "ou" as omicron and upsilon.
-      const bool upsilon = *point == 0x3C5 || *point == 0x3CD || *point == 0x3A5 || *point == 0x38E;
-      if (upsilon && (lastGreek == 0x3BF || lastGreek == 0x3CC || lastGreek == 0x39F || lastGreek == 0x38C)) {
-        line += *point == 0x3A5 || *point == 0x38E ? 'U' : 'u';
-      } else {
-        line += latin->letters;
-      }
-      lastGreek = *point;
+      // The whole run of Greek or Cyrillic letters at once: a letter's spelling can
+      // depend on its neighbours ("ου" is "ou").
+      std::u32string run(1, *point);
       Note(replaced,
            latin->script == Script::Greek ? "Greek letters by Latin ones" : "Cyrillic letters by Latin ones");
+      for (size_t next = at; next < utf8.size();) {
+        const std::optional<char32_t> following = NextCodePoint(utf8, next);
+        const std::optional<LatinLetters> more = following ? LatinFor(*following) : std::nullopt;
+        if (!more) break;
+        run += *following;
+        Note(replaced, more->script == Script::Greek ? "Greek letters by Latin ones"
+                                                     : "Cyrillic letters by Latin ones");
+        at = next;
+      }
+      line += LatinWord(run);
       previous = 0;
       continue;
     }

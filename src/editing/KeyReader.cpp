@@ -3,6 +3,8 @@
 // field's first position or right after the space bar.
 #include "editing/KeyReader.h"
 
+#include "base/Cp437.h"
+
 namespace norvella {
 
 CaseMode CaseModeNamed(std::string_view name) {
@@ -26,9 +28,11 @@ KeyCode ReadKey(Console& console, KeyReaderState& state, CaseMode caseMode, int 
 
   if (fieldPos == 0) state.lastKey.clear();
   const bool wordStart = state.lastKey.empty() || state.lastKey == " ";
-  state.capitalised =
-      caseMode != CaseMode::Off && wordStart && key.size() == 1 && key[0] >= 'a' && key[0] <= 'z';
-  if (state.capitalised) key[0] = static_cast<char>(key[0] - 32);
+  // The accented small letters whose capitals the code page holds count as letters too,
+  // so that "ñuñez" comes out as "Ñuñez" and sorts with the other N's.
+  const auto code = key.size() == 1 ? static_cast<uint8_t>(key[0]) : uint8_t{0};
+  state.capitalised = caseMode != CaseMode::Off && wordStart && key.size() == 1 && Cp437Capital(code) != code;
+  if (state.capitalised) key[0] = static_cast<char>(Cp437Capital(code));
   state.lastKey = key;
   return KeyCodeOf(key);
 }

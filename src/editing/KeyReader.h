@@ -40,6 +40,7 @@ enum class KeyCode : uint16_t {
   Del = kScanDel * 256,
   CtrlLeft = kScanCtrlLeft * 256,
   CtrlRight = kScanCtrlRight * 256,
+  TakeBack = kScanTakeBack * 256,  // the key decoder takes back the last letter it gave
 };
 
 // A character key's code page 437 code (32-255), typed into the field.

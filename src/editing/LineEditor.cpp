@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "base/Cp437.h"
+
 namespace norvella {
 
 namespace {
@@ -25,6 +27,9 @@ struct Field {
   // Where the key reader made the first letter of the word being typed a capital; -1
   // when no such letter is being typed (the cursor moved, or the letter went).
   int readerCapital = -1;
+  // The typed characters just before this key that found no room past the field's end;
+  // a take-back removes one of those first, as it never reached the text.
+  int dropped = 0;
 };
 
 void Beep(Console& console) {
@@ -179,14 +184,15 @@ bool LooksLikeAddress(std::string_view word) {
 void TakeBackAddressCapital(Field& f) {
   if (f.caseMode != CaseMode::Smart || f.readerCapital < 0 || f.pos == 0) return;
   const int start = f.readerCapital;
-  if (start >= f.pos || f.text[start] < 'A' || f.text[start] > 'Z') return;
+  const auto capital = static_cast<uint8_t>(f.text[start]);
+  if (start >= f.pos || Cp437Small(capital) == capital) return;
   for (int at = start; at < f.pos; ++at) {
     if (f.text[at] == ' ') return;  // the capital belongs to a word before this one
   }
   int end = f.pos;
   while (end < f.width && f.text[end] != ' ') ++end;
   if (!LooksLikeAddress(std::string_view(f.text).substr(start, end - start))) return;
-  f.text[start] = static_cast<char>(f.text[start] + 32);
+  f.text[start] = static_cast<char>(Cp437Small(capital));
   f.readerCapital = -1;
 }
 
@@ -202,6 +208,7 @@ void Type(Field& f, char typed) {
   if (f.pos < f.width) {
     ++f.pos;
   } else {
+    ++f.dropped;
     Beep(f.console);
   }
   if (f.state.capitalised && at < f.width) f.readerCapital = at;
@@ -220,6 +227,14 @@ std::optional<EditEnd> Act(Field& f, KeyCode key) {
     Type(f, static_cast<char>(key));
     return std::nullopt;
   }
+  if (key == KeyCode::TakeBack) {
+    if (f.dropped > 0) {
+      --f.dropped;
+      return std::nullopt;
+    }
+    key = KeyCode::Backspace;  // the letter is in the text: it goes as Backspace takes it
+  }
+  f.dropped = 0;
   // A capital given at a word's start stays only while that word is being typed on.
   if (key != KeyCode::Backspace || f.pos - 1 <= f.readerCapital) f.readerCapital = -1;
   if (key == KeyCode::Ins) {

@@ -41,6 +41,8 @@ struct Program {
   SortOrder sortOrder;      // the sort setting, for the print runs
   PrintState print;         // the sort arrays, the sort line and the print choice
   Side currentSide = Side::Front;
+  // A search that found no card has told, once in the run, how to search in any case.
+  bool toldSearchInAnyCase = false;
   // The printer's failures of this run, whole: the bar row shows each one for a while,
   // and they are told again on the restored terminal at the end.
   std::vector<std::string> printerFailures;

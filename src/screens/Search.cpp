@@ -27,8 +27,10 @@ namespace {
 constexpr Colour kFoundFore = Colour::Black;
 constexpr Colour kFoundBack = Colour::Cyan;
 
-// How long "Not found" stays on row 25 unless a key comes first.
+// How long "Not found" stays on row 25 unless a key comes first; the longer line that
+// tells how to search in any case stays long enough to be read.
 constexpr int64_t kNotFoundMs = 1500;
+constexpr int64_t kNotFoundToldMs = 4000;
 // How long each line after a delete stays there unless a key comes first.
 constexpr int64_t kDeletedMs = 2000;
 
@@ -118,8 +120,19 @@ char AwaitReview(Program& p, const Hit& hit) {
 }
 
 // "Not found" on row 25 for a moment; a key ends it early and is left for the main menu.
-void TellNotFound(Program& p) {
+// The first exact search of a run that finds no card at all also says how a search
+// finds any case, which the search field's capitals make easy to need: "vanderberg"
+// is typed as "Vanderberg". The line is too long for the version label beside it.
+void TellNotFound(Program& p, bool foundNone) {
   SetFore(p, Colour::Black);
+  if (foundNone && p.searchMatching == Matching::Exact && !p.toldSearchInAnyCase) {
+    p.toldSearchInAnyCase = true;
+    WriteStatusBar(p, {.keys = "Not found (case counts; search = ignore-case in the settings finds any case)",
+                       .versionColumn = 81,
+                       .letters = {{1, "Not found"}}});
+    AwaitKeyFor(p.console, kNotFoundToldMs);
+    return;
+  }
   WriteStatusBar(p, {.keys = "Not found", .letters = {{1, "Not found"}}});
   AwaitKeyFor(p.console, kNotFoundMs);
 }
@@ -152,7 +165,7 @@ void SearchCards(Program& p) {
     const int64_t hit = scan.Find(from, p.currentCard);
     if (hit == 0) {
       p.currentRecord = lastRecord + 1;
-      TellNotFound(p);
+      TellNotFound(p, from == 1);
       return;
     }
     p.currentRecord = hit;

@@ -285,12 +285,12 @@ TEST(KeyDecoder, EscapePendingOnlyWhileATimeoutWouldDecide) {
 
 TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePage437Codes) {
   RunCases({
-      {{"\xc3\xa9"}, "<x82>"},               // é
-      {{"\xc2\xbd"}, "<xAB>"},               // ½
-      {{"\xe2\x96\x91"}, "<xB0>"},           // ░
-      {{"\xc3\x9f\xce\xb2"}, "<xE1><xE1>"},  // ß and β
-      {{"\xe2\x84\xa6"}, "<xEA>"},           // the ohm sign reads as Ω
-      {{"\xc2\xa0"}, "<xFF>"},               // no-break space
+      {{"\xc3\xa9"}, "<x82>"},      // é
+      {{"\xc2\xbd"}, "<xAB>"},      // ½
+      {{"\xe2\x96\x91"}, "<xB0>"},  // ░
+      {{"\xc3\x9f"}, "<xE1>"},      // ß
+      {{"\xe2\x84\xa6"}, "<xEA>"},  // the ohm sign reads as Ω
+      {{"\xc2\xa0"}, "<xFF>"},      // no-break space
       {{"\xc3", "\xa9"}, "<x82>"},
       {{"\xe2", "\x96", "\x91"}, "<xB0>"},
       {{"\xf0\x9f", "\x98\x80x"}, "<none>x"},  // an emoji has no code
@@ -308,6 +308,38 @@ TEST(KeyDecoder, LettersTheCodePageLacksBecomeTheirNearest) {
       {{"\xc5", "\x82"}, "l"},                   // ł arriving in two pieces
       {{"\xe2\x82\xac"}, "EUR"},                 // the euro sign as import writes it
       {{"\xe2\x98\xba"}, ":)"},                  // ☺, whose code 1 is a control key, as import writes it
+  });
+}
+
+// Greek and Cyrillic come in Latin letters, a word spelled as import spells it, even the
+// Greek letters code page 437 holds for mathematics. Where a later letter changes the
+// spelling of the earlier ones, a take-back key removes what changed.
+TEST(KeyDecoder, GreekAndCyrillicWordsComeInLatinLetters) {
+  RunCases({
+      {{"Γιώργος Παπαδόπουλος"}, "Giorgos Papadopoulos"},  // Γ α π δ are in the code page
+      {{"ольга иванова"}, "olga ivanova"},                 // the soft sign has no letter
+      {{"Дмитрий Смирнов"}, "Dmitriy Smirnov"},
+      {{"Жанна"}, "Zhanna"},
+      {{"ЖАННА"}, "Zh<TakeBack>HANNA"},  // a capital word: Zh becomes ZH once A follows
+      {{"ΘΕΟΔΩΡΟΣ"}, "Th<TakeBack>HEODOROS"},
+      {{"ΑΘΗΝΑ"}, "ATHINA"},  // the capital before already tells
+      {{"ΠΑΠΑΔΟΠΟΥΛΟΣ"}, "PAPADOPOULOS"},
+      {{"ου"}, "ou"},  // upsilon after omicron
+      {{"ΟΥ"}, "OU"},
+      {{"υ"}, "y"},
+      {{"ο υ"}, "o y"},                      // a word apart
+      {{"\xce\xb2"}, "v"},                   // β is beta, not the code page's ß
+      {{"\xce\xbf", "\xcf", "\x85"}, "ou"},  // upsilon arriving in pieces
+  });
+}
+
+// Any other key ends the word: a letter after it is spelled anew.
+TEST(KeyDecoder, AnotherKeyEndsTheGreekWord) {
+  RunCases({
+      {{"ο\x1b[Dυ"}, "o<Left>y"},
+      {{"Θ\x7fΕ"}, "Th<BS>E"},
+      {{"Θ\x1b", kTimeout, "Ε"}, "Th<Esc>E"},
+      {{"Θé", "Ε"}, "Th<x82>E"},
   });
 }
 

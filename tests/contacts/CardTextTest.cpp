@@ -38,12 +38,10 @@ std::string CodeName(char32_t point) {
 std::string CardTextOneByOne(std::string_view utf8, std::vector<std::string>& replaced) {
   std::string line;
   char32_t previous = 0;
-  char32_t lastGreek = 0;
   size_t at = 0;
   while (at < utf8.size()) {
     const size_t start = at;
     const std::optional<char32_t> point = NextCodePoint(utf8, at);
-    if (point && (*point < 0x370 || *point > 0x3FF)) lastGreek = 0;
     if (!point) {
       ++at;
       line += '?';
@@ -69,15 +67,21 @@ std::string CardTextOneByOne(std::string_view utf8, std::vector<std::string>& re
       }
     }
     if (const std::optional<LatinLetters> latin = LatinFor(*point)) {
-      const bool upsilon = *point == 0x3C5 || *point == 0x3CD || *point == 0x3A5 || *point == 0x38E;
-      if (upsilon && (lastGreek == 0x3BF || lastGreek == 0x3CC || lastGreek == 0x39F || lastGreek == 0x38C)) {
-        line += *point == 0x3A5 || *point == 0x38E ? 'U' : 'u';
-      } else {
-        line += latin->letters;
-      }
-      lastGreek = *point;
+      // A run of Greek or Cyrillic letters is spelled as a word (its rules are tested
+      // with the transliteration); only where the run ends matters here.
+      std::u32string run(1, *point);
       NoteOnce(replaced, latin->script == Script::Greek ? "Greek letters by Latin ones"
                                                         : "Cyrillic letters by Latin ones");
+      for (size_t next = at; next < utf8.size();) {
+        const std::optional<char32_t> following = NextCodePoint(utf8, next);
+        const std::optional<LatinLetters> more = following ? LatinFor(*following) : std::nullopt;
+        if (!more) break;
+        run += *following;
+        NoteOnce(replaced, more->script == Script::Greek ? "Greek letters by Latin ones"
+                                                         : "Cyrillic letters by Latin ones");
+        at = next;
+      }
+      line += LatinWord(run);
       previous = 0;
       continue;
     }

@@ -198,7 +198,11 @@ TEST(ContactLayout, CharactersOutsideCodePage437) {
       {"Βασίλης", "Vasilis", "replaced Greek letters by Latin ones"},
       {"Жанна Щербакова", "Zhanna Shcherbakova", "replaced Cyrillic letters by Latin ones"},
       {"Олександр Їжак", "Oleksandr Yizhak", "replaced Cyrillic letters by Latin ones"},
-      {"王 Wang", "? Wang", "replaced \"王\" by \"?\""},  // no nearest letter
+      // a word in capitals keeps a letter spelled in two in capitals, as typing does
+      {"ЖАННА ЩЕРБАКОВА", "ZHANNA SHCHERBAKOVA", "replaced Cyrillic letters by Latin ones"},
+      {"ΘΕΟΔΩΡΟΣ Θεοδώρου", "THEODOROS Theodorou", "replaced Greek letters by Latin ones"},
+      {"Ж. Петров", "Zh. Petrov", "replaced Cyrillic letters by Latin ones"},  // an initial alone
+      {"王 Wang", "? Wang", "replaced \"王\" by \"?\""},                       // no nearest letter
       {"Tab\there\x01", "Tab here?", "replaced U+0001 by \"?\""},
       {"Bad \xFF byte", "Bad ? byte", "replaced a byte that is not UTF-8 by \"?\""},
   };

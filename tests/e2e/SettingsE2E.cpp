@@ -2,8 +2,10 @@
 // capitals, the search, the sort and the card folder from the file, then overridden; a bad
 // file stops the program and every subcommand with its line named.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -108,6 +110,49 @@ TEST(SettingsE2E, LocaleSortPutsAngstromWithTheAs) {
   for (const char* name : {"Adam", "\x8Fngstr\x94m", "Berg", "Yvind", "Zoe"})
     at.push_back(printed.find(name));
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos) << printed;
+}
+
+// The settings file as people write it, read by a command: words in any case, comments
+// after values and quoted values taken; a number the run could not use, and a file that
+// is a FIFO, refused at once with the file named.
+TEST(SettingsE2E, TheFileAsPeopleWriteIt) {
+  Folder cards;
+  WriteFile(cards.File("vant.m"), Record({"Pieter Berg"}));
+  WriteFile(cards.File("vant.d"), "");
+  Folder config;
+  std::filesystem::create_directories(config.File("norvella"));
+  const std::string file = config.File("norvella/config");
+  const struct {
+    const char* text;  // nullptr: the file is a FIFO
+    int status;
+    std::string err;
+  } cases[] = {
+      {"capitals = Off\nsearch = Ignore-Case\n", 0, ""},
+      {"capitals = smart   # addresses stay small\n", 0, ""},
+      {"printer = \"|lpr -P #2\"  # the second queue\n", 0, ""},
+      {"label-font-size = 0x10\n", 2,
+       "norvella: " + file + ":1: label-font-size: \"0x10\" is not a size in points from 6 to 72\n"},
+      {nullptr, 2, "norvella: " + file + ": not a regular file (a FIFO)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "a FIFO");
+    std::filesystem::remove(file);
+    if (c.text) {
+      WriteFile(file, c.text);
+    } else {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // A run that waits on the FIFO is ended by timeout (status 124) rather than hang the test.
+    const Outcome found =
+        RunIn(cards.path(), "XDG_CONFIG_HOME=" + Quote(config.path()) + " timeout 20 $NORVELLA find Berg");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(found.status, c.status) << found.err;
+    EXPECT_EQ(found.err, c.err);
+    if (c.status == 0) {
+      EXPECT_NE(found.out.find("Pieter Berg"), std::string::npos) << found.out;
+    }
+  }
 }
 
 TEST(SettingsE2E, BadFileStopsEveryCommandWithItsLine) {

@@ -49,7 +49,7 @@ TEST(KeyReader, CapitalisesTheFirstLetterOfEachWord) {
       {"the key before was the arrow, not the space", " <Left>b", {3, 4, 5}, {' ', 0x4B00, 'b'}},
       {"two spaces, then a letter", "  c", {3, 4, 5}, {' ', ' ', 'C'}},
       {"Shift in mid-word stays", "xA", {0, 1}, {'X', 'A'}},
-      {"code page 437 letters are left alone", "<x82>", {0}, {130}},
+      {"a code page 437 letter without a capital there is left alone", "<xA0>", {0}, {160}},
       {"no lower-casing, no change of digits", "1z", {0, 1}, {'1', 'z'}},
       {"the very first key has no previous key", "q", {7}, {'Q'}},
       {"lastKey holds the capitalised letter", "ab", {0, 1}, {'A', 'b'}},
@@ -62,6 +62,44 @@ TEST(KeyReader, CapitalisesTheFirstLetterOfEachWord) {
     for (int pos : c.positions)
       codes.push_back(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, pos)));
     EXPECT_EQ(codes, c.codes) << c.what;
+  }
+}
+
+// The accented letters the code page holds in both cases get their capitals at a word's
+// start, as a-z do; the capital typed with Shift, and the letters without one, stay.
+TEST(KeyReader, AccentedLettersTakeTheCodePagesCapitals) {
+  const struct {
+    const char* keys;
+    int small, capital;
+  } cases[] = {
+      {"<xA4>", 164, 165},  // ñ Ñ
+      {"<x82>", 130, 144},  // é É
+      {"<x87>", 135, 128},  // ç Ç
+      {"<x94>", 148, 153},  // ö Ö
+      {"<x84>", 132, 142},  // ä Ä
+      {"<x81>", 129, 154},  // ü Ü
+      {"<x86>", 134, 143},  // å Å
+      {"<x91>", 145, 146},  // æ Æ
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig r;
+    r.face.Type(std::string(c.keys) + std::string(c.keys) + " " + c.keys);
+    EXPECT_EQ(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, 0)), c.capital);
+    EXPECT_TRUE(r.state.capitalised);
+    EXPECT_EQ(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, 1)), c.small);  // mid-word
+    ReadKey(r.console, r.state, CaseMode::Words, 2);
+    EXPECT_EQ(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, 3)), c.capital);
+    Rig off;
+    off.face.Type(c.keys);
+    EXPECT_EQ(static_cast<int>(ReadKey(off.console, off.state, CaseMode::Off, 0)), c.small);
+  }
+  for (const char* left : {"<xA0>", "<xE1>", "<xA3>", "<x90>"}) {  // á, ß, ú, and É itself
+    Rig r;
+    r.face.Type(left);
+    EXPECT_EQ(static_cast<int>(ReadKey(r.console, r.state, CaseMode::Words, 0)), ParseKeys(left)[0][0] & 0xFF)
+        << left;
+    EXPECT_FALSE(r.state.capitalised) << left;
   }
 }
 

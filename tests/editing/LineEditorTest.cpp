@@ -243,6 +243,11 @@ TEST(LineEditor, CapitalsOffAndSmart) {
       {CaseMode::Smart, "ann<Left>@", "An@"},                // the cursor moved: a capital typed before stays
       {CaseMode::Smart, "<Ins>hans.mueller@", "hans.mueller@"},  // insert mode alike
       {CaseMode::Smart, "tel 089 x@y", "Tel 089 x@y"},
+      {CaseMode::Words, "<x82>milie <xA4>u<xA4>ez",
+       "\x90milie \xA5u\xA4"
+       "ez"},                                                              // Émilie Ñuñez
+      {CaseMode::Smart, "<x82>milie@example.fr", "\x82milie@example.fr"},  // É taken back to é
+      {CaseMode::Smart, "<x94>lafur@", "\x94lafur@"},                      // Ö to ö
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -253,6 +258,32 @@ TEST(LineEditor, CapitalsOffAndSmart) {
     const std::string expected = Wide(c.text);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(r.Shown(48), expected);  // on the screen at once
+  }
+}
+
+// The key decoder's take-back (a Greek or Cyrillic word spelled anew) removes the last
+// letter typed only where it reached the field: at the field's end a letter that found
+// no room is taken back without touching the one before it, which Backspace would.
+TEST(LineEditor, TakeBackRemovesOnlyWhatReachedTheField) {
+  const struct {
+    const char* before;
+    const char* keys;  // the decoder's keys for "A", then "ΘΕ"
+    const char* after;
+  } cases[] = {
+      {"    ", "ATh<TakeBack>HE", "ATHE"},
+      {"   ", "ATh<TakeBack>HE", "ATH"},
+      {"  ", "ATh<TakeBack>HE", "AT"},  // h, H and E never reached it
+      {"  ", "ATh<BS>", "A "},          // Backspace still takes the letter before
+      {"xyzw", "<Ins>Th<TakeBack>HE", "THEx"},
+      {"xyz", "<Ins><End>Th<TakeBack>HE", "xyT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.keys);
+    Rig r;
+    r.caseMode = CaseMode::Off;
+    std::string text = c.before;
+    EXPECT_EQ(r.Edit(text, c.keys), kStillEditing);
+    EXPECT_EQ(text, c.after);
   }
 }
 

@@ -265,7 +265,8 @@ TEST(Search, NotFoundForAMomentThenTheMainMenu) {
                              {"sEmma<Enter>c", "not found"},
                              {"sEmma<Enter>c<tick>", "not found"},
                              {"sEmma<Enter>c<tick><tick>", "menu"},
-                             {"sNobody<Enter><tick><tick>", "menu"},
+                             {"sNobody<Enter><tick><tick><tick>", "not found"},  // told how, for longer
+                             {"sNobody<Enter><tick><tick><tick><tick>", "menu"},
                              {"sNobody<Enter>s", "prompt"},
                          });
   const auto p = RunOn(kDirectory, "sEmma<Enter>c");
@@ -276,6 +277,38 @@ TEST(Search, NotFoundForAMomentThenTheMainMenu) {
   EXPECT_EQ(p->face.tones(), 0);
   const auto after = RunOn(kDirectory, "sEmma<Enter>c<tick><tick>");
   EXPECT_EQ(after->Row(9, 17, 48), std::string(48, ' '));  // the frame is empty again
+}
+
+// The first search of a run that finds no card says how to find any case; a later
+// miss, a search that ran out after a card, and a search already in any case do not.
+TEST(Search, AMissTellsOfIgnoreCaseOncePerRun) {
+  const std::string told = "Not found (case counts; search = ignore-case in the settings finds any case)";
+  const std::string plain = "Not found" + std::string(59, ' ') + "v1.0" + std::string(8, ' ');
+  const struct {
+    const char* keys;
+    std::string bar;
+  } cases[] = {
+      {"svanderberg<Enter>", told + std::string(4, ' ')},  // typed "Vanderberg"; the card has "vanderberg"
+      {"svanderberg<Enter>snobody<Enter>", plain},         // the second miss of the run
+      {"sEmma<Enter>c", plain},                            // the run ran out after a card
+      {"sEmma<Enter>csnobody<Enter>", told + std::string(4, ' ')},  // then no card at all
+  };
+  const std::vector<std::string> cards = {Record({"Pieter Berg", "pieter@vanderberg.example.nl"}),
+                                          Record({"Emma SMITH"}), Record({"Anna Smith"})};
+  for (const auto& c : cases) {
+    const auto p = RunOn(cards, c.keys);
+    EXPECT_EQ(p->Row(25), c.bar) << c.keys;
+    ExpectColours(*p, 25, 1, 9, Colour::Red, Colour::LightGrey);
+  }
+  auto any = std::make_unique<TestProgram>();
+  std::string bytes;
+  for (const std::string& card : cards) bytes += card;
+  WriteFile(any->File("vant.m"), bytes);
+  WriteFile(any->File("vant.d"), "");
+  any->program.searchMatching = Matching::IgnoringCaseAndAccents;
+  any->face.Type("snobody<Enter>");
+  EXPECT_TRUE(any->Run());
+  EXPECT_EQ(any->Row(25), plain);
 }
 
 TEST(Search, NoCardsAtAll) {

@@ -64,7 +64,8 @@ std::string Wrapped(const std::string& text, size_t indent) {
 std::string SettingsText() {
   std::string text =
       "Settings: each is read from the settings file, " + SettingsFileName() +
-      ", as a line \"key = value\" (lines beginning with # are comments); the variable NORVELLA_KEY "
+      ", as a line \"key = value\" (lines beginning with # are comments, and so is a # after a value; "
+      "a value holding # goes in double quotes; words in any case); the variable NORVELLA_KEY "
       "(NORVELLA_LABEL_START for label-start) set and not empty is taken over the file, and --set "
       "KEY=VALUE over both. A bad line or value stops the program with a message naming it.";
   std::string out = Wrapped(text, 0);

@@ -30,15 +30,13 @@ const char* ShapeName(LabelShape shape) {
 }
 
 int StartLabel(const LabelTemplate& sheet) {
-  const std::string text = Setting("label-start");
-  int start = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+  const std::optional<int64_t> start = SettingWholeNumber(Setting("label-start"));
   const int64_t last = sheet.LabelsPerSheet();
-  if (error != std::errc() || end != text.data() + text.size() || start < 1 || start > last) {
+  if (!start || *start > last) {
     throw Failure(SettingOrigin("label-start") + " is not a label of " + sheet.Name() + " (1 to " +
                   std::to_string(last) + ")");
   }
-  return start;
+  return static_cast<int>(*start);
 }
 
 }  // namespace
@@ -68,14 +66,11 @@ std::optional<LabelSheetChoice> ChosenLabelSheet() {
 LabelTextStyle ChosenLabelTextStyle() {
   LabelTextStyle style;
   style.font = Setting("label-font");
-  const std::string size = Setting("label-font-size");
-  double points = 0;
-  const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), points);
-  if (error != std::errc() || end != size.data() + size.size() || !(points >= kLabelFontFloor) ||
-      points > 72) {
-    throw Failure(SettingOrigin("label-font-size") + " is not a size in points from 6 to 72");
-  }
-  style.maxSize = points;
+  // Read as the settings file's check reads it, so that what the check lets pass is used.
+  const std::optional<double> points = SettingPoints(Setting("label-font-size"));
+  if (!points) throw Failure(SettingOrigin("label-font-size") + " is not a size in points from 6 to 72");
+  static_assert(kSmallestPoints >= kLabelFontFloor);
+  style.maxSize = *points;
   const std::string word = AsciiLower(Setting("label-align"));
   if (word == "left") {
     style.align = LabelAlign::Left;

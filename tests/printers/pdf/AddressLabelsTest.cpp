@@ -213,6 +213,9 @@ TEST(AddressLabels, TextSettings) {
        "NORVELLA_LABEL_FONT_SIZE=\"5\" is not a size in points from 6 to 72"},
       {"NORVELLA_LABEL_FONT_SIZE", "11pt",
        "NORVELLA_LABEL_FONT_SIZE=\"11pt\" is not a size in points from 6 to 72"},
+      // Refused as the settings file's check refuses it, not read as sixteen.
+      {"NORVELLA_LABEL_FONT_SIZE", "0x10",
+       "NORVELLA_LABEL_FONT_SIZE=\"0x10\" is not a size in points from 6 to 72"},
       {"NORVELLA_LABEL_ALIGN", "right", "NORVELLA_LABEL_ALIGN=\"right\" is neither left nor centre"},
       {"NORVELLA_LABEL_FONT", "No Such Font Anywhere",
        "the label font \"No Such Font Anywhere\" is not installed (fc-list lists the fonts; the nearest is "},
