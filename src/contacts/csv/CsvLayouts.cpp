@@ -293,6 +293,488 @@ const std::vector<Column>& ThunderbirdColumns() {
   return columns;
 }
 
+// Thunderbird names its columns in the language it runs in, in this order, the English
+// names being those of the table above.
+constexpr size_t kThunderbirdColumns = 37;
+constexpr const char* kThunderbirdOrder[kThunderbirdColumns] = {
+    "First Name",     "Last Name",    "Display Name", "Nickname",     "Primary Email", "Secondary Email",
+    "Work Phone",     "Home Phone",   "Fax Number",   "Pager Number", "Mobile Number", "Home Address",
+    "Home Address 2", "Home City",    "Home State",   "Home ZipCode", "Home Country",  "Work Address",
+    "Work Address 2", "Work City",    "Work State",   "Work ZipCode", "Work Country",  "Job Title",
+    "Department",     "Organization", "Web Page 1",   "Web Page 2",   "Birth Year",    "Birth Month",
+    "Birth Day",      "Custom 1",     "Custom 2",     "Custom 3",     "Custom 4",      "Notes",
+    "Screen Name"};
+
+struct ThunderbirdLanguage {
+  const char* names[kThunderbirdColumns];
+};
+
+// Each language's names as the mail program's own localisation of its address book
+// fields gives them (its German, French, Spanish, Italian, Dutch, Portuguese of Portugal
+// and of Brazil, Polish and Swedish files), in the order above.
+const ThunderbirdLanguage kThunderbirdLanguages[] = {
+    {{"Vorname",
+      "Nachname",
+      "Anzeigename",
+      "Spitzname",
+      "Primäre E-Mail-Adresse",
+      "Sekundäre E-Mail-Adresse",
+      "Tel. dienstlich",
+      "Tel. privat",
+      "Fax-Nummer",
+      "Pager-Nummer",
+      "Mobil-Tel.-Nr.",
+      "Privat: Adresse",
+      "Privat: Adresse 2",
+      "Privat: Ort",
+      "Privat: Bundesland",
+      "Privat: PLZ",
+      "Privat: Land",
+      "Dienstlich: Adresse",
+      "Dienstlich: Adresse 2",
+      "Dienstlich: Ort",
+      "Dienstlich: Bundesland",
+      "Dienstlich: PLZ",
+      "Dienstlich: Land",
+      "Arbeitstitel",
+      "Abteilung",
+      "Organisation",
+      "Webseite 1",
+      "Webseite 2",
+      "Geburtsjahr",
+      "Geburtsmonat",
+      "Geburtstag",
+      "Benutzerdef. 1",
+      "Benutzerdef. 2",
+      "Benutzerdef. 3",
+      "Benutzerdef. 4",
+      "Notizen",
+      "Messenger-Name"}},
+    {{"Prénom",
+      "Nom de famille",
+      "Nom à afficher",
+      "Surnom",
+      "Adresse e-mail principale",
+      "Adresse e-mail secondaire",
+      "Tél. professionnel",
+      "Tél. personnel",
+      "Fax",
+      "Pager",
+      "Portable",
+      "Adresse privée",
+      "Adresse privée 2",
+      "Ville",
+      "Pays/État",
+      "Code postal",
+      "Pays/Région (domicile)",
+      "Adresse professionnelle",
+      "Adresse professionnelle 2",
+      "Ville",
+      "Pays/État",
+      "Code postal",
+      "Pays/Région (bureau)",
+      "Profession",
+      "Service",
+      "Société",
+      "Site web 1",
+      "Site web 2",
+      "Année de naissance",
+      "Mois",
+      "Jour",
+      "Divers 1",
+      "Divers 2",
+      "Divers 3",
+      "Divers 4",
+      "Notes",
+      "Nom de l’écran"}},
+    {{"Nombre",
+      "Apellidos",
+      "Nombre mostrado",
+      "Apodo",
+      "Dirección de correo electrónico principal",
+      "Dirección de correo electrónico secundaria",
+      "Teléfono (Trabajo)",
+      "Teléfono particular",
+      "Fax",
+      "Buscapersonas",
+      "Teléfono móvil",
+      "Dirección personal",
+      "Dirección personal 2",
+      "Ciudad donde vive",
+      "Provincia",
+      "Código postal",
+      "País de residencia",
+      "Dirección de trabajo",
+      "Dirección de trabajo 2",
+      "Ciudad (Trabajo)",
+      "Provincia (Trabajo)",
+      "Código postal (Trabajo)",
+      "País (Trabajo)",
+      "Puesto",
+      "Departamento",
+      "Organización",
+      "Página web 1",
+      "Página web 2",
+      "Año de nacimiento",
+      "Mes de nacimiento",
+      "Día de nacimiento",
+      "Personalizado 1",
+      "Personalizado 2",
+      "Personalizado 3",
+      "Personalizado 4",
+      "Notas",
+      "Nombre en pantalla"}},
+    {{"Nome",
+      "Cognome",
+      "Nome visualizzato",
+      "Soprannome",
+      "Email primaria",
+      "Email secondaria",
+      "Telefono lavoro",
+      "Telefono casa",
+      "Numero fax",
+      "Numero cercapersone",
+      "Numero cellulare",
+      "Indirizzo di casa",
+      "Indirizzo di casa 2",
+      "Città di residenza",
+      "Provincia di residenza",
+      "CAP di residenza",
+      "Nazione di residenza",
+      "Indirizzo di lavoro",
+      "Indirizzo di lavoro 2",
+      "Città di lavoro",
+      "Provincia di lavoro",
+      "CAP di lavoro",
+      "Nazione di lavoro",
+      "Qualifica",
+      "Reparto",
+      "Organizzazione",
+      "Pagina web 1",
+      "Pagina web 2",
+      "Anno di nascita",
+      "Mese di nascita",
+      "Giorno di nascita",
+      "Personalizzato 1",
+      "Personalizzato 2",
+      "Personalizzato 3",
+      "Personalizzato 4",
+      "Note",
+      "Nome Instant Messenger"}},
+    {{"Voornaam",
+      "Achternaam",
+      "Weergavenaam",
+      "Bijnaam",
+      "Primair e-mailadres",
+      "Secundair e-mailadres",
+      "Telefoon werk",
+      "Telefoon thuis",
+      "Faxnummer",
+      "Piepernummer",
+      "Mobiel nummer",
+      "Adres",
+      "Adres 2",
+      "Woonplaats",
+      "Provincie",
+      "Postcode",
+      "Land",
+      "Werkadres",
+      "Werkadres 2",
+      "Werklocatie",
+      "Werkprovincie",
+      "Werkpostcode",
+      "Werkland",
+      "Werkfunctie",
+      "Afdeling",
+      "Organisatie",
+      "Webpagina 1",
+      "Webpagina 2",
+      "Geboortejaar",
+      "Geboortemaand",
+      "Geboortedag",
+      "Overig 1",
+      "Overig 2",
+      "Overig 3",
+      "Overig 4",
+      "Aantekeningen",
+      "Schermnaam"}},
+    {{"Nome",
+      "Apelido",
+      "Nome exibido",
+      "Nickname",
+      "Email primário",
+      "E-mail secundário",
+      "Telefone profissional",
+      "Telefone de casa",
+      "Número de fax",
+      "Número de pager",
+      "Número de telemóvel",
+      "Endereço pessoal",
+      "Endereço pessoal 2",
+      "Naturalidade",
+      "Distrito",
+      "Código postal",
+      "Nacionalidade",
+      "Endereço profissional",
+      "Endereço profissional 2",
+      "Local de trabalho",
+      "Distrito do local de trabalho",
+      "Código postal do local de trabalho",
+      "País do local de trabalho",
+      "Profissão",
+      "Departamento",
+      "Organização",
+      "Página web 1",
+      "Página web 2",
+      "Ano de nascimento",
+      "Mês de nascimento",
+      "Dia de nascimento",
+      "Personalizado 1",
+      "Personalizado 2",
+      "Personalizado 3",
+      "Personalizado 4",
+      "Notas",
+      "Nome a mostrar"}},
+    {{"Primeiro nome",
+      "Sobrenome",
+      "Nome de exibição",
+      "Apelido",
+      "Email principal",
+      "Email secundário",
+      "Telefone comercial",
+      "Telefone residencial",
+      "Número do fax",
+      "Número do pager",
+      "Número do celular",
+      "Endereço",
+      "Endereço 2",
+      "Cidade",
+      "Estado",
+      "CEP",
+      "País",
+      "Endereço comercial",
+      "Endereço comercial 2",
+      "Cidade de trabalho",
+      "Estado de trabalho",
+      "CEP comercial",
+      "País de trabalho",
+      "Cargo",
+      "Setor",
+      "Organização",
+      "Página web 1",
+      "Página web 2",
+      "Ano de nascimento",
+      "Mês de nascimento",
+      "Data de nascimento",
+      "Personalizado 1",
+      "Personalizado 2",
+      "Personalizado 3",
+      "Personalizado 4",
+      "Notas",
+      "Nome de tela"}},
+    {{"Imię",
+      "Nazwisko",
+      "Wyświetlana nazwa",
+      "Pseudonim",
+      "Podstawowy e-mail",
+      "Dodatkowy e-mail",
+      "Telefonu służbowy",
+      "Telefon domowy",
+      "Numer faksu",
+      "Pager",
+      "Numer telefonu komórkowego",
+      "Adres domowy",
+      "Adres domowy 2",
+      "Miasto (dom)",
+      "Województwo (dom)",
+      "Kod pocztowy (dom)",
+      "Państwo (dom)",
+      "Adres służbowy",
+      "Adres służbowy 2",
+      "Miasto (praca)",
+      "Województwo (praca)",
+      "Kod pocztowy (praca)",
+      "Państwo (praca)",
+      "Stanowisko",
+      "Dział",
+      "Firma/Organizacja",
+      "Strona WWW 1",
+      "Strona WWW 2",
+      "Urodziny – Rok",
+      "Urodziny – Miesiąc",
+      "Urodziny – Dzień",
+      "Informacja 1",
+      "Informacja 2",
+      "Informacja 3",
+      "Informacja 4",
+      "Notatki",
+      "Komunikator AIM"}},
+    {{"Förnamn",
+      "Efternamn",
+      "Visa",
+      "Smeknamn",
+      "E-post",
+      "Ytterligare e-post",
+      "Telefon arbete",
+      "Telefon privat",
+      "Faxnummer",
+      "Personsökare",
+      "Mobiltelefon",
+      "Adress privat (rad 1)",
+      "Adress privat (rad 2)",
+      "Stad privat",
+      "Landsdel (Stat) privat",
+      "Postnummer privat",
+      "Land privat",
+      "Adress arbete (rad 1)",
+      "Adress arbete (rad 2)",
+      "Stad arbete",
+      "Landsdel (Stat) arbete",
+      "Postnummer arbete",
+      "Land arbete",
+      "Titel",
+      "Avdelning",
+      "Organisation",
+      "Webbplats privat",
+      "Webbplats arbete",
+      "Född år",
+      "Född månad",
+      "Född dag",
+      "Annan uppgift 1",
+      "Annan uppgift 1",
+      "Annan uppgift 1",
+      "Annan uppgift 1",
+      "Anteckningar",
+      "Skärmnamn"}},
+};
+
+// A header name of another language and the English name whose meaning it has.
+struct Translation {
+  const char* local;
+  const char* english;
+};
+
+// Outlook in German: the names of the mail server's own table of Outlook's headers by
+// language, and of German exports published as samples.
+const std::vector<Translation>& OutlookGerman() {
+  static const std::vector<Translation> names = {
+      {"Anrede", "Title"},
+      {"Vorname", "First Name"},
+      {"Weitere Vornamen", "Middle Name"},
+      {"Nachname", "Last Name"},
+      {"Suffix", "Suffix"},
+      {"Firma", "Company"},
+      {"Abteilung", "Department"},
+      {"Position", "Job Title"},
+      {"Straße geschäftlich", "Business Street"},
+      {"Straße geschäftlich 2", "Business Street 2"},
+      {"Straße geschäftlich 3", "Business Street 3"},
+      {"Ort geschäftlich", "Business City"},
+      {"Region geschäftlich", "Business State"},
+      {"Postleitzahl geschäftlich", "Business Postal Code"},
+      {"Land/Region geschäftlich", "Business Country/Region"},
+      {"Straße privat", "Home Street"},
+      {"Straße privat 2", "Home Street 2"},
+      {"Straße privat 3", "Home Street 3"},
+      {"Ort privat", "Home City"},
+      {"Bundesland/Kanton privat", "Home State"},
+      {"Postleitzahl privat", "Home Postal Code"},
+      {"Land/Region privat", "Home Country/Region"},
+      {"Weitere Straße", "Other Street"},
+      {"Weitere Straße 2", "Other Street 2"},
+      {"Weitere Straße 3", "Other Street 3"},
+      {"Weiterer Ort", "Other City"},
+      {"Weiteres/r Bundesland/Kanton", "Other State"},
+      {"Weitere Postleitzahl", "Other Postal Code"},
+      {"Weiteres/e Land/Region", "Other Country/Region"},
+      {"Weiteres/r Land/Region", "Other Country/Region"},
+      {"Telefon Assistent", "Assistant's Phone"},
+      {"Fax geschäftlich", "Business Fax"},
+      {"Telefon geschäftlich", "Business Phone"},
+      {"Telefon geschäftlich 2", "Business Phone 2"},
+      {"Rückmeldung", "Callback"},
+      {"Autotelefon", "Car Phone"},
+      {"Telefon Firma", "Company Main Phone"},
+      {"Fax privat", "Home Fax"},
+      {"Telefon privat", "Home Phone"},
+      {"Telefon (privat)", "Home Phone"},
+      {"Telefon privat 2", "Home Phone 2"},
+      {"Telefon (privat 2)", "Home Phone 2"},
+      {"ISDN", "ISDN"},
+      {"Mobiltelefon", "Mobile Phone"},
+      {"Weiteres Fax", "Other Fax"},
+      {"Weiteres Telefon", "Other Phone"},
+      {"Pager", "Pager"},
+      {"Haupttelefon", "Primary Phone"},
+      {"Telefon für Hörbehinderte", "TTY/TDD Phone"},
+      {"Telex", "Telex"},
+      {"Abrechnungsinformation", "Billing Information"},
+      {"Name Assistent", "Assistant's Name"},
+      {"Assistent(in)", "Assistant's Name"},
+      {"Benutzer 1", "User 1"},
+      {"Benutzer 2", "User 2"},
+      {"Benutzer 3", "User 3"},
+      {"Benutzer 4", "User 4"},
+      {"Beruf", "Profession"},
+      {"Büro", "Office Location"},
+      {"E-Mail-Adresse", "E-mail Address"},
+      {"E-Mail-Typ", "E-mail Type"},
+      {"E-Mail: Angezeigter Name", "E-mail Display Name"},
+      {"E-Mail 2: Adresse", "E-mail 2 Address"},
+      {"E-Mail 2: Typ", "E-mail 2 Type"},
+      {"E-Mail 2: Angezeigter Name", "E-mail 2 Display Name"},
+      {"E-Mail 3: Adresse", "E-mail 3 Address"},
+      {"E-Mail 3: Typ", "E-mail 3 Type"},
+      {"E-Mail 3: Angezeigter Name", "E-mail 3 Display Name"},
+      {"Empfohlen von", "Referred By"},
+      {"Geburtstag", "Birthday"},
+      {"Geschlecht", "Gender"},
+      {"Hobby", "Hobby"},
+      {"Initialen", "Initials"},
+      {"Internet Frei/Gebucht", "Internet Free Busy"},
+      {"Internet-Frei/Gebucht", "Internet Free Busy"},
+      {"Jahrestag", "Anniversary"},
+      {"Kategorien", "Categories"},
+      {"Kinder", "Children"},
+      {"Konto", "Account"},
+      {"Name des/der Vorgesetzten", "Manager's Name"},
+      {"Notizen", "Notes"},
+      {"Organisations-Nr.", "Organizational ID Number"},
+      {"Ort", "Location"},
+      {"Partner", "Spouse"},
+      {"Postfach privat", "Home Address PO Box"},
+      {"Weiteres Postfach", "Other Address PO Box"},
+      {"Priorität", "Priority"},
+      {"Privat", "Private"},
+      {"Regierungs-Nr.", "Government ID Number"},
+      {"Reisekilometer", "Mileage"},
+      {"Sprache", "Language"},
+      {"Stichwörter", "Keywords"},
+      {"Vertraulichkeit", "Sensitivity"},
+      {"Verzeichnisserver", "Directory Server"},
+      {"Webseite", "Web Page"},
+      {"Vorname Yomi", "Given Yomi"},
+      {"Nachname Yomi", "Surname Yomi"},
+  };
+  return names;
+}
+
+// The languages of a layout, each as its names and their English ones, in the order
+// they are tried after English.
+std::vector<std::vector<Translation>> Languages(CsvLayout layout) {
+  std::vector<std::vector<Translation>> languages;
+  if (layout == CsvLayout::kThunderbird) {
+    for (const ThunderbirdLanguage& language : kThunderbirdLanguages) {
+      std::vector<Translation>& names = languages.emplace_back();
+      for (size_t k = 0; k < kThunderbirdColumns; ++k)
+        names.push_back({language.names[k], kThunderbirdOrder[k]});
+    }
+  } else if (layout == CsvLayout::kOutlook) {
+    languages.push_back(OutlookGerman());
+  }
+  return languages;
+}
+
 std::optional<ColumnMeaning> FromTable(const std::vector<Column>& columns, const std::string& folded) {
   for (const Column& column : columns) {
     if (Folded(column.name) == folded)
@@ -336,28 +818,95 @@ std::optional<ColumnMeaning> ColumnOf(CsvLayout layout, std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The meanings of a header's columns in one language of a layout; the second name a
+// language gives twice takes its second meaning.
+std::vector<std::optional<ColumnMeaning>> MeaningsIn(CsvLayout layout,
+                                                     const std::vector<Translation>& language,
+                                                     const std::vector<std::string>& names) {
+  std::vector<std::optional<ColumnMeaning>> meanings;
+  std::vector<std::string> seen;
+  for (const std::string& name : names) {
+    const std::string folded = Folded(name);
+    const size_t before = static_cast<size_t>(std::count(seen.begin(), seen.end(), folded));
+    seen.push_back(folded);
+    const char* english = nullptr;
+    size_t matches = 0;
+    for (const Translation& translation : language) {
+      if (Folded(translation.local) != folded) continue;
+      english = translation.english;
+      if (matches++ == before) break;
+    }
+    meanings.push_back(english == nullptr || folded.empty() ? std::nullopt : ColumnOf(layout, english));
+  }
+  return meanings;
+}
+
+size_t KnownCount(const std::vector<std::optional<ColumnMeaning>>& meanings) {
+  return static_cast<size_t>(std::count_if(
+      meanings.begin(), meanings.end(), [](const std::optional<ColumnMeaning>& m) { return m.has_value(); }));
+}
+
+}  // namespace
+
+std::vector<ColumnMeaning> HeaderMeanings(CsvLayout layout, const std::vector<std::string>& names) {
+  std::vector<std::optional<ColumnMeaning>> best;
+  for (const std::string& name : names) best.push_back(ColumnOf(layout, name));
+  size_t bestKnown = KnownCount(best);
+  // A language is looked at only while English leaves columns unknown.
+  for (const std::vector<Translation>& language : Languages(layout)) {
+    if (bestKnown == names.size()) break;
+    std::vector<std::optional<ColumnMeaning>> meanings = MeaningsIn(layout, language, names);
+    const size_t known = KnownCount(meanings);
+    if (known > bestKnown) {
+      best = std::move(meanings);
+      bestKnown = known;
+    }
+  }
+  std::vector<ColumnMeaning> out;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string caption(TrimSpaces(names[k]));
+    if (best[k]) {
+      out.push_back(std::move(*best[k]));
+    } else if (caption.empty()) {
+      out.emplace_back();
+    } else {
+      out.push_back(ColumnMeaning{Part::kNoteLine, "", {}, caption, true});
+    }
+  }
+  return out;
+}
+
 RecognisedHeader RecogniseHeader(const std::vector<std::string>& names) {
   RecognisedHeader best;
   size_t bestKnown = 0;
+  size_t bestUnknown = 0;
   bool any = false;
   for (const CsvLayout layout : kLayouts) {
+    const std::vector<ColumnMeaning> meanings = HeaderMeanings(layout, names);
     size_t known = 0;
+    size_t unknownCount = 0;
     std::optional<size_t> unknown;
     for (size_t k = 0; k < names.size(); ++k) {
       if (Folded(names[k]).empty()) continue;
-      if (ColumnOf(layout, names[k])) {
+      if (!meanings[k].unknown) {
         ++known;
-      } else if (!unknown) {
-        unknown = k;
+      } else {
+        ++unknownCount;
+        if (!unknown) unknown = k;
       }
     }
     if (!unknown && known > 0) return RecognisedHeader{layout, 0};
     if (!any || known > bestKnown) {
       any = true;
       bestKnown = known;
+      bestUnknown = unknownCount;
+      best.layout = layout;
       best.firstUnknown = unknown.value_or(0);
     }
   }
+  if (bestKnown < 2 || bestKnown <= bestUnknown) best.layout.reset();
   return best;
 }
 

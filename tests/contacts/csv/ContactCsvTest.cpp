@@ -124,10 +124,24 @@ TEST(ContactCsv, HeaderRowsTellTheLayouts) {
       {"Thunderbird", kThunderbirdHeader, CsvLayout::kThunderbird, 0},
       {"names in another case and spaced", " FIRST NAME , primary email", CsvLayout::kThunderbird, 0},
       {"names all three share", "First Name,Last Name", CsvLayout::kGoogle, 0},
-      {"a column none knows", "First Name,Last Name,Shoe Size,E-mail Address", std::nullopt, 2},
-      {"Google with a stray column", kGoogleHeader + ",Favourite Colour", std::nullopt, 51},
+      // A column outside the layout's names goes onto the cards under its name, where the
+      // layout knows at least two columns and more than it does not.
+      {"a column none knows", "First Name,Last Name,Shoe Size,E-mail Address", CsvLayout::kOutlook, 0},
+      {"Google with a stray column", kGoogleHeader + ",Favourite Colour", CsvLayout::kGoogle, 0},
+      {"Outlook's header as Google writes it", "First Name,Last Name,Home Address,Mobile Phone",
+       CsvLayout::kOutlook, 0},
+      {"as many unknown as known", "First Name,Last Name,Shoe Size,Hat Size", std::nullopt, 2},
+      {"one known column is not enough", "Shoe Size,First Name", std::nullopt, 0},
       {"not a numbered entry", "First Name,Phone X - Value", std::nullopt, 1},
-      {"no layout's names at all", "Vorname,Nachname", std::nullopt, 0},
+      {"no layout's names at all", "Schuhgröße,Hutgröße,Lieblingsfarbe", std::nullopt, 0},
+      // The programs' headers in the languages they ship.
+      {"Thunderbird in German", "Vorname,Nachname,Anzeigename,Primäre E-Mail-Adresse,Privat: Ort,",
+       CsvLayout::kThunderbird, 0},
+      {"Thunderbird in French", "Prénom,Nom de famille,Nom à afficher,Ville,Ville", CsvLayout::kThunderbird,
+       0},
+      {"Thunderbird in Polish", "Imię,Nazwisko,Urodziny – Rok", CsvLayout::kThunderbird, 0},
+      {"Outlook in German", "Anrede,Vorname,Nachname,Firma,Straße geschäftlich,E-Mail-Adresse",
+       CsvLayout::kOutlook, 0},
   };
   for (const Case& c : cases) {
     const RecognisedHeader recognised = RecogniseHeader(Split(c.header));
@@ -185,14 +199,14 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
        "First Name,Last Name,Organization Name\nAnna,Berg,Acme; Sales\n"},
   };
   for (const Case& c : cases) {
-    const CsvCards csv = CheckCsvFile(c.bytes, false);
+    const CsvCards csv = CheckCsvFile(c.bytes, Strictness::kNone);
     ASSERT_EQ(csv.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(csv.checked);
     EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Anna Berg") << c.what;
     EXPECT_EQ(Lines(csv.checked.cards[0])[1], "Acme; Sales") << c.what;
   }
 
   // Our own layout is read with the separator too, and stays exact.
-  const CsvCards own = CheckCsvFile("front1;back1\r\n\"Smith; John\";x\r\n", false);
+  const CsvCards own = CheckCsvFile("front1;back1\r\n\"Smith; John\";x\r\n", Strictness::kNone);
   ASSERT_EQ(own.checked.cards.size(), 1u) << AllProblems(own.checked);
   EXPECT_EQ(own.layout, std::nullopt);
   EXPECT_EQ(Lines(own.checked.cards[0])[0], "Smith; John");
@@ -212,7 +226,7 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
   // and without the mark, told by the zero bytes of its first characters
   EXPECT_EQ(CsvTextAsUtf8(little.substr(2), problem), utf8);
   EXPECT_EQ(CsvTextAsUtf8(big.substr(2), problem), utf8);
-  const CsvCards csv = CheckCsvFile(little, false);
+  const CsvCards csv = CheckCsvFile(little, Strictness::kNone);
   ASSERT_EQ(csv.checked.cards.size(), 1u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Zo\x89 M?ller");  // ë, and the emoji replaced
 
@@ -232,7 +246,7 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
        "Anna M?ller?"},
   };
   for (const Legacy& c : legacies) {
-    const CsvCards legacy = CheckCsvFile(c.bytes, false);
+    const CsvCards legacy = CheckCsvFile(c.bytes, Strictness::kNone);
     ASSERT_EQ(legacy.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(legacy.checked);
     EXPECT_EQ(legacy.fromWindows1252, c.converted) << c.what;
     EXPECT_EQ(Lines(legacy.checked.cards[0])[0], c.name) << c.what;
@@ -300,7 +314,7 @@ TEST(ContactCsv, ColumnsLandWhereTheRuleSays) {
         "Tel. home +44 20 7946 0000", "bob@example.org", "Birthday 9 March", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
-    const CsvCards csv = CheckCsvFile(c.file, false);
+    const CsvCards csv = CheckCsvFile(c.file, Strictness::kNone);
     ASSERT_EQ(csv.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(csv.checked);
     EXPECT_EQ(Lines(csv.checked.cards[0]), c.lines) << c.what;
   }
@@ -313,7 +327,7 @@ TEST(ContactCsv, LossesAreToldPerCardOrRefusedWhenStrict) {
       "Bo,Ng,short\r\n"
       ",,\r\n"
       "Ewa,\xC5\x81uk,\r\n";
-  const CsvCards lenient = CheckCsvFile(file, false);
+  const CsvCards lenient = CheckCsvFile(file, Strictness::kNone);
   EXPECT_EQ(lenient.layout, CsvLayout::kGoogle);
   ASSERT_EQ(lenient.checked.cards.size(), 3u) << AllProblems(lenient.checked);
   EXPECT_EQ(lenient.losses, (std::vector<std::string>{
@@ -321,10 +335,22 @@ TEST(ContactCsv, LossesAreToldPerCardOrRefusedWhenStrict) {
                                 "row 5 (line 13), Ewa Luk: replaced \"\xC5\x81\" by \"L\"",
                             }));
 
-  const CsvCards strict = CheckCsvFile(file, true);
+  // The cards are counted by kind: Anna's lost text, Ewa's letter was replaced by its nearest.
+  EXPECT_EQ(lenient.tally.lostText, 1);
+  EXPECT_EQ(lenient.tally.lettersReplaced, 1);
+  EXPECT_EQ(lenient.tally.Summary(),
+            "; 1 card lost text (listed above); 1 card had letters replaced by their nearest (\xC5\x81 "
+            "\xE2\x86\x92 L)");
+
+  // --strict refuses the card that lost text alone; --strict=letters both.
+  const CsvCards strict = CheckCsvFile(file, Strictness::kLostText);
   EXPECT_TRUE(strict.checked.cards.empty());
-  EXPECT_EQ(strict.checked.problemCount, 2);
-  EXPECT_EQ(strict.checked.problems, lenient.losses);
+  EXPECT_EQ(strict.checked.problemCount, 1);
+  EXPECT_EQ(strict.checked.problems, std::vector<std::string>{lenient.losses[0]});
+  const CsvCards letters = CheckCsvFile(file, Strictness::kLetters);
+  EXPECT_TRUE(letters.checked.cards.empty());
+  EXPECT_EQ(letters.checked.problemCount, 2);
+  EXPECT_EQ(letters.checked.problems, lenient.losses);
 }
 
 TEST(ContactCsv, RefusedFiles) {
@@ -358,7 +384,7 @@ TEST(ContactCsv, RefusedFiles) {
        "row 3, column 3 (Notes): the field is longer than 1048576 bytes\n"},
   };
   for (const Case& c : cases) {
-    const CsvCards csv = CheckCsvFile(c.file, false);
+    const CsvCards csv = CheckCsvFile(c.file, Strictness::kNone);
     EXPECT_TRUE(csv.checked.cards.empty()) << c.what;
     EXPECT_EQ(AllProblems(csv.checked), c.problem) << c.what;
   }
@@ -370,7 +396,7 @@ TEST(ContactCsv, RowsShorterThanTheHeaderAreNamed) {
   const CsvCards csv = CheckCsvFile(
       "First Name,Last Name,E-mail 1 - Value,Notes\r\nAnna\r\nBo,Lind,bo@example.com,hi\r\n"
       "Cy Dahl,cy@example.com,met at work\r\n",
-      false);
+      Strictness::kNone);
   ASSERT_EQ(csv.checked.cards.size(), 3u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Anna");
   EXPECT_EQ(csv.shortRowCount, 2);
@@ -381,11 +407,11 @@ TEST(ContactCsv, RowsShorterThanTheHeaderAreNamed) {
   // Many are counted, a few named.
   std::string many = "First Name,Last Name\r\n";
   for (int k = 0; k < 30; ++k) many += "Person " + std::to_string(k) + "\r\n";
-  const CsvCards counted = CheckCsvFile(many, false);
+  const CsvCards counted = CheckCsvFile(many, Strictness::kNone);
   EXPECT_EQ(counted.checked.cards.size(), 30u);
   EXPECT_EQ(counted.shortRowCount, 30);
   EXPECT_EQ(counted.shortRows.size(), static_cast<size_t>(kShownProblems));
-  EXPECT_EQ(CheckCsvFile("First Name,Last Name\r\nAnna,Berg\r\n", false).shortRowCount, 0);
+  EXPECT_EQ(CheckCsvFile("First Name,Last Name\r\nAnna,Berg\r\n", Strictness::kNone).shortRowCount, 0);
 }
 
 // Outlook's dates, month first, and its empty placeholder: a birthday and no anniversary.
@@ -393,7 +419,7 @@ TEST(ContactCsv, OutlookDates) {
   const CsvCards csv = CheckCsvFile(
       "First Name,Last "
       "Name,Birthday,Anniversary\r\nAnna,Smith,5/12/1956,0/0/00\r\nBo,Berg,0/0/00,6/30/2001\r\n",
-      false);
+      Strictness::kNone);
   ASSERT_EQ(csv.checked.cards.size(), 2u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[8], "Birthday 1956-05-12");
   EXPECT_EQ(Lines(csv.checked.cards[0])[9], "");
