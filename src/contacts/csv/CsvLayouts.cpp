@@ -145,6 +145,8 @@ std::optional<ColumnMeaning> GoogleNumbered(std::string_view folded) {
 const std::vector<Column>& OutlookColumns() {
   static const std::vector<Column> columns = {
       {"Title", Part::kPrefix},
+      // The Windows address book's export of the same layout gives the name whole.
+      {"Name", Part::kFormattedName},
       {"First Name", Part::kGiven},
       {"Middle Name", Part::kAdditional},
       {"Last Name", Part::kFamily},
@@ -655,7 +657,8 @@ struct Translation {
 };
 
 // Outlook in German: the names of the mail server's own table of Outlook's headers by
-// language, and of German exports published as samples.
+// language, and of German exports published as samples (Outlook's, and the Windows
+// address book's that its mail programs write).
 const std::vector<Translation>& OutlookGerman() {
   static const std::vector<Translation> names = {
       {"Anrede", "Title"},
@@ -755,6 +758,122 @@ const std::vector<Translation>& OutlookGerman() {
       {"Webseite", "Web Page"},
       {"Vorname Yomi", "Given Yomi"},
       {"Nachname Yomi", "Surname Yomi"},
+      // The Windows address book and its mail programs write fewer columns, named so.
+      {"Name", "Name"},
+      {"Straße (privat)", "Home Street"},
+      {"Ort (privat)", "Home City"},
+      {"Postleitzahl (privat)", "Home Postal Code"},
+      {"Bundesland (privat)", "Home State"},
+      {"Land/Region (privat)", "Home Country/Region"},
+      {"Rufnummer (privat)", "Home Phone"},
+      {"Straße (geschäftlich)", "Business Street"},
+      {"Ort (geschäftlich)", "Business City"},
+      {"Postleitzahl (geschäftlich)", "Business Postal Code"},
+      {"Bundesland (geschäftlich)", "Business State"},
+      {"Land/Region (geschäftlich)", "Business Country/Region"},
+      {"Rufnummer (geschäftlich)", "Business Phone"},
+      {"Kommentare", "Notes"},
+  };
+  return names;
+}
+
+// Outlook in French, as a French export published as a sample names its columns:
+// "Titre" is the title before the name first and the job title second.
+const std::vector<Translation>& OutlookFrench() {
+  static const std::vector<Translation> names = {
+      {"Titre", "Title"},
+      {"Prénom", "First Name"},
+      {"Deuxième prénom", "Middle Name"},
+      {"Nom", "Last Name"},
+      {"Suffixe", "Suffix"},
+      {"Surnom", "Nickname"},
+      {"Société", "Company"},
+      {"Service", "Department"},
+      {"Titre", "Job Title"},
+      {"Rue (bureau)", "Business Street"},
+      {"Rue (bureau) 2", "Business Street 2"},
+      {"Rue (bureau) 3", "Business Street 3"},
+      {"Ville (bureau)", "Business City"},
+      {"Dép/Région (bureau)", "Business State"},
+      {"Code postal (bureau)", "Business Postal Code"},
+      {"Pays (bureau)", "Business Country/Region"},
+      {"Rue (domicile)", "Home Street"},
+      {"Rue (domicile) 2", "Home Street 2"},
+      {"Rue (domicile) 3", "Home Street 3"},
+      {"Ville (domicile)", "Home City"},
+      {"Dép/Région (domicile)", "Home State"},
+      {"Code postal (domicile)", "Home Postal Code"},
+      {"Pays (domicile)", "Home Country/Region"},
+      {"Rue (autre)", "Other Street"},
+      {"Rue (autre) 2", "Other Street 2"},
+      {"Rue (autre) 3", "Other Street 3"},
+      {"Ville (autre)", "Other City"},
+      {"Dép/Région (autre)", "Other State"},
+      {"Code postal (autre)", "Other Postal Code"},
+      {"Pays (autre)", "Other Country/Region"},
+      {"Téléphone de l'assistant(e)", "Assistant's Phone"},
+      {"Télécopie (bureau)", "Business Fax"},
+      {"Téléphone (bureau)", "Business Phone"},
+      {"Téléphone 2 (bureau)", "Business Phone 2"},
+      {"Rappel", "Callback"},
+      {"Téléphone (voiture)", "Car Phone"},
+      {"Téléphone société", "Company Main Phone"},
+      {"Télécopie (domicile)", "Home Fax"},
+      {"Téléphone (domicile)", "Home Phone"},
+      {"Téléphone 2 (domicile)", "Home Phone 2"},
+      {"RNIS", "ISDN"},
+      {"Tél. mobile", "Mobile Phone"},
+      {"Télécopie (autre)", "Other Fax"},
+      {"Téléphone (autre)", "Other Phone"},
+      {"Récepteur de radiomessagerie", "Pager"},
+      {"Téléphone principal", "Primary Phone"},
+      {"Radio téléphone", "Radio Phone"},
+      {"Téléphone TDD/TTY", "TTY/TDD Phone"},
+      {"Télex", "Telex"},
+      {"Adresse de messagerie", "E-mail Address"},
+      {"Type de messagerie", "E-mail Type"},
+      {"Nom complet de l'adresse de messagerie", "E-mail Display Name"},
+      {"Adresse de messagerie 2", "E-mail 2 Address"},
+      {"Type de messagerie 2", "E-mail 2 Type"},
+      {"Nom complet de l'adresse de messagerie 2", "E-mail 2 Display Name"},
+      {"Adresse de messagerie 3", "E-mail 3 Address"},
+      {"Type de messagerie 3", "E-mail 3 Type"},
+      {"Nom complet de l'adresse de messagerie 3", "E-mail 3 Display Name"},
+      {"Anniversaire", "Birthday"},
+      {"Anniversaire de mariage ou fête", "Anniversary"},
+      {"Autre boîte postale", "Other Address PO Box"},
+      {"B.P. professionnelle", "Business Address PO Box"},
+      {"Boîte postale du domicile", "Home Address PO Box"},
+      {"Bureau", "Office Location"},
+      {"Catégories", "Categories"},
+      {"Code gouvernement", "Government ID Number"},
+      {"Compte", "Account"},
+      {"Conjoint(e)", "Spouse"},
+      {"Critère de diffusion", "Sensitivity"},
+      {"Disponibilité Internet", "Internet Free Busy"},
+      {"Emplacement", "Location"},
+      {"Enfants", "Children"},
+      {"Informations facturation", "Billing Information"},
+      {"Initiales", "Initials"},
+      {"Kilométrage", "Mileage"},
+      {"Langue", "Language"},
+      {"Mots clés", "Keywords"},
+      {"Nom de l'assistant(e)", "Assistant's Name"},
+      {"Notes", "Notes"},
+      {"Numéro d'identification de l'organisation", "Organizational ID Number"},
+      {"Page Web", "Web Page"},
+      {"Passe-temps", "Hobby"},
+      {"Priorité", "Priority"},
+      {"Privé", "Private"},
+      {"Profession", "Profession"},
+      {"Recommandé par", "Referred By"},
+      {"Responsable", "Manager's Name"},
+      {"Serveur d'annuaire", "Directory Server"},
+      {"Sexe", "Gender"},
+      {"Utilisateur 1", "User 1"},
+      {"Utilisateur 2", "User 2"},
+      {"Utilisateur 3", "User 3"},
+      {"Utilisateur 4", "User 4"},
   };
   return names;
 }
@@ -771,6 +890,7 @@ std::vector<std::vector<Translation>> Languages(CsvLayout layout) {
     }
   } else if (layout == CsvLayout::kOutlook) {
     languages.push_back(OutlookGerman());
+    languages.push_back(OutlookFrench());
   }
   return languages;
 }

@@ -142,12 +142,84 @@ TEST(ContactCsv, HeaderRowsTellTheLayouts) {
       {"Thunderbird in Polish", "Imię,Nazwisko,Urodziny – Rok", CsvLayout::kThunderbird, 0},
       {"Outlook in German", "Anrede,Vorname,Nachname,Firma,Straße geschäftlich,E-Mail-Adresse",
        CsvLayout::kOutlook, 0},
+      {"the Windows address book in English", "Name,E-mail Address,Home Street,Home City,Company,Notes",
+       CsvLayout::kOutlook, 0},
+      {"and in German", "Name,E-Mail-Adresse,Straße (privat),Ort (privat),Firma,Position,Kommentare",
+       CsvLayout::kOutlook, 0},
   };
   for (const Case& c : cases) {
     const RecognisedHeader recognised = RecogniseHeader(Split(c.header));
     EXPECT_EQ(recognised.layout, c.layout) << c.what;
     if (!c.layout) {
       EXPECT_EQ(recognised.firstUnknown, c.firstUnknown) << c.what;
+    }
+  }
+}
+
+// A name a language gives to two columns means the first column's part first, then the
+// second's; a name the layout lacks is a note line under that name.
+TEST(ContactCsv, NamesGivenTwiceAndNamesUnknown) {
+  struct Column {
+    ContactPart part;
+    const char* caption;
+    bool unknown;
+  };
+  struct Case {
+    const char* what;
+    CsvLayout layout;
+    std::string header;
+    std::vector<Column> columns;
+  };
+  const Case cases[] = {
+      {"French Outlook's two Titre",
+       CsvLayout::kOutlook,
+       "Titre,Prénom,Nom,Titre",
+       {{ContactPart::kPrefix, "", false},
+        {ContactPart::kGiven, "", false},
+        {ContactPart::kFamily, "", false},
+        {ContactPart::kNoteLine, "Job title", false}}},
+      {"French Thunderbird's two Ville",
+       CsvLayout::kThunderbird,
+       "Prénom,Ville,Ville",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kLocality, "", false},
+        {ContactPart::kLocality, "", false}}},
+      {"Swedish Thunderbird's four custom fields of one name",
+       CsvLayout::kThunderbird,
+       "Förnamn,Annan uppgift 1,Annan uppgift 1,Annan uppgift 1,Annan uppgift 1,Annan uppgift 1",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kNoteLine, "Custom 1", false},
+        {ContactPart::kNoteLine, "Custom 2", false},
+        {ContactPart::kNoteLine, "Custom 3", false},
+        {ContactPart::kNoteLine, "Custom 4", false},
+        {ContactPart::kNoteLine, "Custom 4", false}}},
+      {"an unknown column and one without a name",
+       CsvLayout::kOutlook,
+       "First Name, Home Address ,",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kNoteLine, "Home Address", true},
+        {ContactPart::kNothing, "", false}}},
+      {"Portuguese of Portugal, where Apelido is the family name",
+       CsvLayout::kThunderbird,
+       "Nome,Apelido,Nome exibido,Email primário",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kFamily, "", false},
+        {ContactPart::kFormattedName, "", false},
+        {ContactPart::kEmail, "", false}}},
+      {"and of Brazil, where it is the nickname",
+       CsvLayout::kThunderbird,
+       "Primeiro nome,Sobrenome,Apelido",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kFamily, "", false},
+        {ContactPart::kNoteLine, "Nickname", false}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ColumnMeaning> meanings = HeaderMeanings(c.layout, Split(c.header));
+    ASSERT_EQ(meanings.size(), c.columns.size()) << c.what;
+    for (size_t k = 0; k < meanings.size(); ++k) {
+      EXPECT_EQ(meanings[k].part, c.columns[k].part) << c.what << ", column " << k + 1;
+      EXPECT_EQ(meanings[k].caption, c.columns[k].caption) << c.what << ", column " << k + 1;
+      EXPECT_EQ(meanings[k].unknown, c.columns[k].unknown) << c.what << ", column " << k + 1;
     }
   }
 }
@@ -351,6 +423,18 @@ TEST(ContactCsv, LossesAreToldPerCardOrRefusedWhenStrict) {
   EXPECT_TRUE(letters.checked.cards.empty());
   EXPECT_EQ(letters.checked.problemCount, 2);
   EXPECT_EQ(letters.checked.problems, lenient.losses);
+
+  // A column the layout lacks is a labelled line of the BACK, lost like any other when
+  // the side is full.
+  const std::string extra =
+      "First Name,Last Name,Notes,Shoe Size\r\nCy,Dahl,\"1\n2\n3\n4\n5\n6\n7\n8\",44\r\nDee,Ek,,38\r\n";
+  const CsvCards shoes = CheckCsvFile(extra, Strictness::kNone);
+  ASSERT_EQ(shoes.checked.cards.size(), 2u) << AllProblems(shoes.checked);
+  EXPECT_EQ(shoes.unknownColumns, std::vector<std::string>{"Shoe Size"});
+  EXPECT_EQ(Lines(shoes.checked.cards[1])[8], "Shoe Size: 38");
+  EXPECT_EQ(shoes.losses, std::vector<std::string>{
+                              "row 2, Cy Dahl: left out of the BACK, which was full: \"Shoe Size: 44\""});
+  EXPECT_EQ(CheckCsvFile(extra, Strictness::kLostText).checked.problems, shoes.losses);
 }
 
 TEST(ContactCsv, RefusedFiles) {
