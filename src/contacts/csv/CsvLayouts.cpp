@@ -878,6 +878,165 @@ const std::vector<Translation>& OutlookFrench() {
   return names;
 }
 
+// Outlook in Spanish, as the mail server's own table of Outlook's headers by language
+// names its columns; the columns it leaves in English are found by their English names.
+const std::vector<Translation>& OutlookSpanish() {
+  static const std::vector<Translation> names = {
+      {"Nombre", "First Name"},
+      {"Segundo nombre", "Middle Name"},
+      {"Apellidos", "Last Name"},
+      {"Organización", "Company"},
+      {"Puesto", "Job Title"},
+      {"Calle del trabajo", "Business Street"},
+      {"Calle del trabajo 2", "Business Street 2"},
+      {"Calle del trabajo 3", "Business Street 3"},
+      {"Ciudad de trabajo", "Business City"},
+      {"Provincia o estado de trabajo", "Business State"},
+      {"Código postal del trabajo", "Business Postal Code"},
+      {"País o región del trabajo", "Business Country/Region"},
+      {"País o región del domicilio", "Home Country/Region"},
+      {"Otra calle", "Other Street"},
+      {"Otra calle 2", "Other Street 2"},
+      {"Otra calle 3", "Other Street 3"},
+      {"Otra ciudad", "Other City"},
+      {"Otra provincia o estado", "Other State"},
+      {"Otro código postal", "Other Postal Code"},
+      {"Otro país o región", "Other Country/Region"},
+      {"Teléfono del trabajo", "Business Phone"},
+      {"Devolución de llamada", "Callback"},
+      {"Número de centralita de la organización", "Company Main Phone"},
+      {"Particular", "Home Phone"},
+      {"Otro fax", "Other Fax"},
+      {"Otro teléfono", "Other Phone"},
+      {"Teléfono principal", "Primary Phone"},
+      {"Radioteléfono", "Radio Phone"},
+      {"Número de teletipo", "TTY/TDD Phone"},
+      {"Télex", "Telex"},
+      {"Nombre de pantalla de correo electrónico", "E-mail Display Name"},
+      {"Dirección de correo electrónico 2", "E-mail 2 Address"},
+      {"Tipo de correo electrónico 2", "E-mail 2 Type"},
+      {"Nombre de pantalla de correo electrónico 2", "E-mail 2 Display Name"},
+      {"Dirección del correo electrónico 3", "E-mail 3 Address"},
+      {"Tipo de correo electrónico 3", "E-mail 3 Type"},
+      {"Nombre de pantalla de correo electrónico 3", "E-mail 3 Display Name"},
+      {"Apartado postal de la dirección del trabajo", "Business Address PO Box"},
+      {"Apartado postal de la dirección personal", "Home Address PO Box"},
+      {"Otro apartado postal", "Other Address PO Box"},
+      {"Categorías", "Categories"},
+      {"Hijos", "Children"},
+      {"Facturación", "Billing Information"},
+      {"Aficiones", "Hobby"},
+      {"Género", "Gender"},
+      {"Kilometraje", "Mileage"},
+      {"Nombre del director", "Manager's Name"},
+      {"Página web", "Web Page"},
+      {"Prioridad", "Priority"},
+      {"Profesión", "Profession"},
+      {"Confidencialidad", "Sensitivity"},
+      {"Usuario 1", "User 1"},
+      {"Usuario 2", "User 2"},
+      {"Usuario 3", "User 3"},
+      {"Usuario 4", "User 4"},
+      {"Yomi especificada", "Given Yomi"},
+      {"Apellido Yomi", "Surname Yomi"},
+  };
+  return names;
+}
+
+// Outlook in Italian, as an Italian export published as a sample names its columns.
+const std::vector<Translation>& OutlookItalian() {
+  static const std::vector<Translation> names = {
+      {"Titolo", "Title"},
+      {"Nome", "First Name"},
+      {"Secondo nome", "Middle Name"},
+      {"Cognome", "Last Name"},
+      {"Titolo straniero", "Suffix"},
+      {"Società", "Company"},
+      {"Reparto", "Department"},
+      {"Posizione", "Job Title"},
+      {"Via (uff.)", "Business Street"},
+      {"Via (uff.) 2", "Business Street 2"},
+      {"Via (uff.) 3", "Business Street 3"},
+      {"Città (uff.)", "Business City"},
+      {"Provincia (uff.)", "Business State"},
+      {"CAP (uff.)", "Business Postal Code"},
+      {"Paese/area geografica (uff.)", "Business Country/Region"},
+      {"Via (ab.)", "Home Street"},
+      {"Via (ab.) 2", "Home Street 2"},
+      {"Via (ab.) 3", "Home Street 3"},
+      {"Città (ab.)", "Home City"},
+      {"Provincia (ab.)", "Home State"},
+      {"CAP (ab.)", "Home Postal Code"},
+      {"Paese/area geografica (ab.)", "Home Country/Region"},
+      {"Altra via", "Other Street"},
+      {"Altra via 2", "Other Street 2"},
+      {"Altra via 3", "Other Street 3"},
+      {"Altra città", "Other City"},
+      {"Altra provincia", "Other State"},
+      {"Altro CAP", "Other Postal Code"},
+      {"Altro paese/area geografica", "Other Country/Region"},
+      {"Telefono assistente", "Assistant's Phone"},
+      {"Fax (uff.)", "Business Fax"},
+      {"Ufficio", "Business Phone"},
+      {"Ufficio 2", "Business Phone 2"},
+      {"Richiamata automatica", "Callback"},
+      {"Telefono auto", "Car Phone"},
+      {"Telefono principale società", "Company Main Phone"},
+      {"Fax (ab.)", "Home Fax"},
+      {"Abitazione", "Home Phone"},
+      {"Abitazione 2", "Home Phone 2"},
+      {"Cellulare", "Mobile Phone"},
+      {"Altro fax", "Other Fax"},
+      {"Altro telefono", "Other Phone"},
+      {"Cercapersone", "Pager"},
+      {"Telefono principale", "Primary Phone"},
+      {"Radiotelefono", "Radio Phone"},
+      {"Telefono TTY/TDD", "TTY/TDD Phone"},
+      {"Altro indirizzo - Casella postale", "Other Address PO Box"},
+      {"Anniversario", "Anniversary"},
+      {"Categorie", "Categories"},
+      {"Cod. Fisc./P. IVA", "Government ID Number"},
+      {"Compleanno", "Birthday"},
+      {"Dati fatturazione", "Billing Information"},
+      {"Disponibilità Internet", "Internet Free Busy"},
+      {"Figli", "Children"},
+      {"Indennità trasferta", "Mileage"},
+      {"Indirizzo (ab.) - Casella postale", "Home Address PO Box"},
+      {"Indirizzo (uff.) - Casella postale", "Business Address PO Box"},
+      {"Iniziali", "Initials"},
+      {"Lingua", "Language"},
+      {"Luogo", "Location"},
+      {"Nome assistente", "Assistant's Name"},
+      {"Nome coniuge/partner", "Spouse"},
+      {"Nome manager", "Manager's Name"},
+      {"Numero ID organizzativo", "Organizational ID Number"},
+      {"Pagina Web", "Web Page"},
+      {"Parole chiave", "Keywords"},
+      {"Indirizzo posta elettronica", "E-mail Address"},
+      {"Tipo posta elettronica", "E-mail Type"},
+      {"Nome visualizzato posta elettronica", "E-mail Display Name"},
+      {"Indirizzo posta elettronica 2", "E-mail 2 Address"},
+      {"Tipo posta elettronica 2", "E-mail 2 Type"},
+      {"Nome visualizzato posta elettronica 2", "E-mail 2 Display Name"},
+      {"Indirizzo posta elettronica 3", "E-mail 3 Address"},
+      {"Tipo posta elettronica 3", "E-mail 3 Type"},
+      {"Nome visualizzato posta elettronica 3", "E-mail 3 Display Name"},
+      {"Presentato da", "Referred By"},
+      {"Priorità", "Priority"},
+      {"Privato", "Private"},
+      {"Professione", "Profession"},
+      {"Riservatezza", "Sensitivity"},
+      {"Server di directory", "Directory Server"},
+      {"Sesso", "Gender"},
+      {"Ubicazione ufficio", "Office Location"},
+      {"Utente 1", "User 1"},
+      {"Utente 2", "User 2"},
+      {"Utente 3", "User 3"},
+      {"Utente 4", "User 4"},
+  };
+  return names;
+}
+
 // The languages of a layout, each as its names and their English ones, in the order
 // they are tried after English.
 std::vector<std::vector<Translation>> Languages(CsvLayout layout) {
@@ -891,6 +1050,8 @@ std::vector<std::vector<Translation>> Languages(CsvLayout layout) {
   } else if (layout == CsvLayout::kOutlook) {
     languages.push_back(OutlookGerman());
     languages.push_back(OutlookFrench());
+    languages.push_back(OutlookSpanish());
+    languages.push_back(OutlookItalian());
   }
   return languages;
 }
@@ -958,7 +1119,12 @@ std::vector<std::optional<ColumnMeaning>> MeaningsIn(CsvLayout layout,
       english = translation.english;
       if (matches++ == before) break;
     }
-    meanings.push_back(english == nullptr || folded.empty() ? std::nullopt : ColumnOf(layout, english));
+    // A program may leave a column's name in English (Outlook in Spanish leaves many).
+    if (folded.empty()) {
+      meanings.emplace_back();
+    } else {
+      meanings.push_back(ColumnOf(layout, english == nullptr ? std::string_view(name) : english));
+    }
   }
   return meanings;
 }
