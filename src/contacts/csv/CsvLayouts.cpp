@@ -1037,6 +1037,102 @@ const std::vector<Translation>& OutlookItalian() {
   return names;
 }
 
+// Outlook in Dutch, as a Dutch export a mail server's tests publish as a sample names
+// its columns (their spellings kept, "Categorien" and "Priv" among them).
+const std::vector<Translation>& OutlookDutch() {
+  static const std::vector<Translation> names = {
+      {"Titel", "Title"},
+      {"Voornaam", "First Name"},
+      {"Middelste naam", "Middle Name"},
+      {"Achternaam", "Last Name"},
+      {"Achtervoegsel", "Suffix"},
+      {"Bedrijf", "Company"},
+      {"Afdeling", "Department"},
+      {"Functie", "Job Title"},
+      {"Werkadres, straat", "Business Street"},
+      {"Werkadres 2, straat", "Business Street 2"},
+      {"Werkadres 3, straat", "Business Street 3"},
+      {"Werkadres, plaats", "Business City"},
+      {"Werkadres, provincie", "Business State"},
+      {"Werkadres, postcode", "Business Postal Code"},
+      {"Land/regio (werk)", "Business Country/Region"},
+      {"Huisadres, straat", "Home Street"},
+      {"Huisadres, straat 2", "Home Street 2"},
+      {"Huisadres, straat 3", "Home Street 3"},
+      {"Huisadres, plaats", "Home City"},
+      {"Huisadres, provincie", "Home State"},
+      {"Huisadres, postcode", "Home Postal Code"},
+      {"Land/regio (thuis)", "Home Country/Region"},
+      {"Ander adres, straat", "Other Street"},
+      {"Ander adres, straat 2", "Other Street 2"},
+      {"Ander adres, straat 3", "Other Street 3"},
+      {"Ander adres, plaats", "Other City"},
+      {"Ander adres, provincie", "Other State"},
+      {"Ander adres, postcode", "Other Postal Code"},
+      {"Land/regio (anders)", "Other Country/Region"},
+      {"Telefoon assistent", "Assistant's Phone"},
+      {"Fax op werk", "Business Fax"},
+      {"Telefoon op werk", "Business Phone"},
+      {"Telefoon op werk 2", "Business Phone 2"},
+      {"Terugbellen", "Callback"},
+      {"Autotelefoon", "Car Phone"},
+      {"Hoofdtelefoon bedrijf", "Company Main Phone"},
+      {"Fax thuis", "Home Fax"},
+      {"Telefoon thuis", "Home Phone"},
+      {"Telefoon thuis 2", "Home Phone 2"},
+      {"Mobiele telefoon", "Mobile Phone"},
+      {"Andere fax", "Other Fax"},
+      {"Andere telefoon", "Other Phone"},
+      {"Hoofdtelefoon", "Primary Phone"},
+      {"Radiotelefoon", "Radio Phone"},
+      {"Teksttelefoon", "TTY/TDD Phone"},
+      {"Adreslijstserver", "Directory Server"},
+      {"Ander adres, postbusnummer", "Other Address PO Box"},
+      {"Beroep", "Profession"},
+      {"Categorien", "Categories"},
+      {"E-mailadres", "E-mail Address"},
+      {"E-mailtype", "E-mail Type"},
+      {"Weergavenaam voor e-mail", "E-mail Display Name"},
+      {"E-mailadres 2", "E-mail 2 Address"},
+      {"E-mailtype 2", "E-mail 2 Type"},
+      {"E-mail, weergegeven naam 2", "E-mail 2 Display Name"},
+      {"E-mailadres 3", "E-mail 3 Address"},
+      {"E-mailtype 3", "E-mail 3 Type"},
+      {"E-mail, weergegeven naam 3", "E-mail 3 Display Name"},
+      {"Factuurinformatie", "Billing Information"},
+      {"Gebruiker 1", "User 1"},
+      {"Gebruiker 2", "User 2"},
+      {"Gebruiker 3", "User 3"},
+      {"Gebruiker 4", "User 4"},
+      {"Geslacht", "Gender"},
+      {"Gevoeligheid", "Sensitivity"},
+      {"Hobby's", "Hobby"},
+      {"Huisadres, postbusnummer", "Home Address PO Box"},
+      {"Initialen", "Initials"},
+      {"Internet Beschikbaarheidsinfo", "Internet Free Busy"},
+      {"Kantoorlocatie", "Office Location"},
+      {"Kinderen", "Children"},
+      {"Locatie", "Location"},
+      {"Naam assistent", "Assistant's Name"},
+      {"Naam manager", "Manager's Name"},
+      {"Notities", "Notes"},
+      {"Organisatie-id", "Organizational ID Number"},
+      {"Partner", "Spouse"},
+      {"Prioriteit", "Priority"},
+      {"Priv", "Private"},
+      {"Referentie van", "Referred By"},
+      {"Reisafstand", "Mileage"},
+      {"Sofinummer", "Government ID Number"},
+      {"Speciale datum", "Anniversary"},
+      {"Taal", "Language"},
+      {"Trefwoorden", "Keywords"},
+      {"Verjaardag", "Birthday"},
+      {"Webpagina", "Web Page"},
+      {"Werkadres, postbusnummer", "Business Address PO Box"},
+  };
+  return names;
+}
+
 // The languages of a layout, each as its names and their English ones, in the order
 // they are tried after English.
 std::vector<std::vector<Translation>> Languages(CsvLayout layout) {
@@ -1052,6 +1148,7 @@ std::vector<std::vector<Translation>> Languages(CsvLayout layout) {
     languages.push_back(OutlookFrench());
     languages.push_back(OutlookSpanish());
     languages.push_back(OutlookItalian());
+    languages.push_back(OutlookDutch());
   }
   return languages;
 }

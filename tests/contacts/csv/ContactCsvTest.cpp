@@ -147,6 +147,7 @@ TEST(ContactCsv, HeaderRowsTellTheLayouts) {
        CsvLayout::kOutlook, 0},
       {"Outlook in Italian", "Titolo,Nome,Cognome,Società,Via (uff.),Città (uff.),Cellulare,Compleanno,Notes",
        CsvLayout::kOutlook, 0},
+      {"Outlook in Dutch", "Voornaam,Achternaam,Bedrijf,Mobiele telefoon,Notities", CsvLayout::kOutlook, 0},
       {"the Windows address book in English", "Name,E-mail Address,Home Street,Home City,Company,Notes",
        CsvLayout::kOutlook, 0},
       {"and in German", "Name,E-Mail-Adresse,Straße (privat),Ort (privat),Firma,Position,Kommentare",
