@@ -150,6 +150,21 @@ TEST(ContactFilesE2E, AnUnindentedPhotoIsKeptWhole) {
   EXPECT_NE(unfolded.find(photo + "\r\n"), std::string::npos) << exported.out;
 }
 
+// In a folder, a file of nested cards keeps no vCards (its texts do not pair with its
+// cards); the file after it still keeps its own, with its UID.
+TEST(ContactFilesE2E, AFileOfNestedCardsLeavesTheNextFilesVCardsKept) {
+  Folder folder;
+  std::filesystem::create_directory(folder.File("book"));
+  std::filesystem::copy_file(Fixture("nested.vcf"), folder.File("book/1.vcf"));
+  WriteFile(folder.File("book/2.vcf"),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:kept-uid-2\r\nFN:Ola Berg\r\nEND:VCARD\r\n");
+  const Outcome imported = RunIn(folder.path(), "\"$NORVELLA\" import book");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out.substr(0, 17), "3 cards imported:");
+  const Outcome exported = RunIn(folder.path(), "\"$NORVELLA\" export --vcard");
+  EXPECT_NE(exported.out.find("UID:kept-uid-2\r\n"), std::string::npos) << exported.out;
+}
+
 // The import-strict setting does what the option does, and the option wins over it.
 TEST(ContactFilesE2E, TheStrictSettingAndTheOption) {
   struct Case {

@@ -1,7 +1,9 @@
-// The column tables, one per layout, as each program writes its header in English.
-// Google numbers its repeated entries ("Phone 2 - Value", "Address 1 - City") and its
-// older export says "Type" where the current one says "Label"; Outlook numbers only its
-// e-mail addresses ("E-mail 2 Address") and names phones and addresses by their kind.
+// The column tables, one per layout, as each program writes its header in English, and
+// for Thunderbird and Outlook each other language as a list of its names beside the
+// English ones they stand for. Google numbers its repeated entries ("Phone 2 - Value",
+// "Address 1 - City") and its older export says "Type" where the current one says
+// "Label"; Outlook numbers only its e-mail addresses ("E-mail 2 Address") and names
+// phones and addresses by their kind.
 #include "contacts/csv/CsvLayouts.h"
 
 #include <algorithm>

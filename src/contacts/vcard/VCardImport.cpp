@@ -128,6 +128,10 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
     for (std::string_view card : texts) {
       out.vcards.emplace_back(card.size() > kLongestVCardProperty ? std::string_view() : card);
     }
+  } else if (out.vcards.size() == first && position == nullptr) {
+    // A file whose texts do not pair with its cards (one nested inside another) keeps no
+    // vCard; the files after it still keep theirs.
+    out.vcards.resize(out.cards.size());
   }
 }
 
