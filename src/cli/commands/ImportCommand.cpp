@@ -457,7 +457,8 @@ CommandSpec ImportSpec() {
           "files, each contact laid onto a card with the address on the FRONT. "
           "It checks the whole input first and adds nothing when a row or a card is wrong. "
           "A contact that loses text (too long for its side, or a character the cards lack) is "
-          "listed by name; --strict then adds nothing and ends with exit status 1. A file whose name "
+          "listed by name; --strict then adds nothing and ends with exit status 1 (--strict=letters also "
+          "when a letter would only be replaced by its nearest). A file whose name "
           "begins with \"-\" "
           "is given as ./-name or after \"--\".",
       .run = [](const ParsedCommand& command) {
