@@ -111,6 +111,12 @@ const SettingSpec kSettings[] = {
      .choices = "bytes locale",
      .help = "bytes: print runs sorted by a line put its characters in code order; locale: in the "
              "order of the user's language (LC_COLLATE, LC_ALL)"},
+    {.key = "import-strict",
+     .defaultValue = "off",
+     .choices = "off text letters",
+     .help = "what makes norvella import refuse a file (as --strict does): text: a card that would lose "
+             "text; letters: that, or a letter replaced by its nearest (\"Ł\" by \"L\"); off: nothing, "
+             "the losses are listed"},
     {.key = "vdir-version",
      .defaultValue = "3.0",
      .choices = "3.0 4.0",

@@ -61,7 +61,8 @@ struct Contact {
   // The properties read that have no place on a contact (PHOTO, CATEGORIES, X-...), each
   // named once, for the losses an import reports.
   std::vector<std::string> passedOver;
-  ContactSources from;  // filled in by ReadVCardWithSources only
+  bool fromWindows1252 = false;  // a property was not UTF-8, named no charset, and was read as Windows-1252
+  ContactSources from;           // filled in by ReadVCardWithSources only
 };
 
 }  // namespace norvella

@@ -565,6 +565,14 @@ LaidOutCard LayOutContact(const Contact& contact, std::vector<CardItem>* items) 
 
   front.Report();
   back.Report();
+  out.lostText = !out.losses.empty();
+  for (const std::string& one : replaced) {
+    if (one.ends_with(" by \"?\"")) {
+      out.lostText = true;
+    } else {
+      out.nearest.push_back(one);
+    }
+  }
   if (!replaced.empty()) out.losses.push_back("replaced " + JoinedNonEmpty(replaced, ", "));
   return out;
 }

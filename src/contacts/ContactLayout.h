@@ -17,6 +17,11 @@ namespace norvella {
 struct LaidOutCard {
   Card card;
   std::vector<std::string> losses;  // what was left out or replaced, in words for the user
+  // Whether text is gone from the card: left out for want of room, moved off the FRONT,
+  // or a character shown as "?"; and the letters only replaced by their nearest
+  // ("\"Ł\" by \"L\""), which the losses name too.
+  bool lostText = false;
+  std::vector<std::string> nearest;
 };
 
 // The contact's fields a card line can show. `index` says which address, phone, e-mail

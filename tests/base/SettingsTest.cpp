@@ -119,8 +119,9 @@ TEST_F(SettingsTest, BadFileRefusedWholeWithItsLineAndKey) {
     std::string message;
   } cases[] = {
       {"capitals = off\ncolour = blue\n",
-       name + ":2: unknown setting \"colour\" (the settings are dir, printer, labels, label-start, "
-              "label-font, label-font-size, label-align, capitals, search, sort, vdir-version)"},
+       name +
+           ":2: unknown setting \"colour\" (the settings are dir, printer, labels, label-start, "
+           "label-font, label-font-size, label-align, capitals, search, sort, import-strict, vdir-version)"},
       {"capitals = off\n# search\nsearch = fuzzy\n",
        name + ":3: search: \"fuzzy\" is not one of exact, ignore-case"},
       {"capitals off\n", name + ":1: \"capitals off\" is no setting (a line reads key = value)"},
@@ -267,7 +268,8 @@ TEST_F(SettingsTest, BadEnvironmentAndCommandLineNamed) {
             "--set capitals: \"loud\" is not one of words, smart, off");
   EXPECT_EQ(LoadSettings({"colour=blue"}).value_or(""),
             "--set colour=blue: unknown setting \"colour\" (the settings are dir, printer, labels, "
-            "label-start, label-font, label-font-size, label-align, capitals, search, sort, vdir-version)");
+            "label-start, label-font, label-font-size, label-align, capitals, search, sort, import-strict, "
+            "vdir-version)");
 }
 
 TEST_F(SettingsTest, HomeFolderInPathsAndTheFileName) {

@@ -220,8 +220,11 @@ open("book/zoe.vcf", "w").write(c.serialize())
 
   const Ran imported = Shell(folder.path(), "\"$NORVELLA\" import book");
   EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_NE(imported.out.find("2 cards imported: 0 into freed records, 2 added at the end; 1 card lost text"),
-            std::string::npos)
+  // Letters replaced by their nearest are no lost text, and are counted apart.
+  EXPECT_NE(
+      imported.out.find("2 cards imported: 0 into freed records, 2 added at the end; 1 card had letters "
+                        "replaced by their nearest (Ł → L, ł → l, ę → e)\n"),
+      std::string::npos)
       << imported.out;
   EXPECT_NE(
       imported.err.find(": card 1, Łukasz Wałęsa: replaced \"Ł\" by \"L\", \"ł\" by \"l\", \"ę\" by \"e\"\n"),
@@ -265,7 +268,8 @@ TEST(ContactsE2E, ImportMessagesStrictAndMalformed) {
        "norvella: broken.txt: card 2 (line 7), property N: the text is not in the charset \"NONE\", or it is "
        "unknown\nnorvella: nothing was imported\n"},
       {"\"$NORVELLA\" import - < lossy.vcf", 0,
-       "1 card imported: 0 into freed records, 1 added at the end; 1 card lost text (listed above)\n",
+       "1 card imported: 0 into freed records, 1 added at the end; 1 card lost text (listed above); 1 card "
+       "had letters replaced by their nearest (ř → r)\n",
        "norvella: standard input: card 1, Jiří \\x1B[31mNovák: left out of the BACK, which was full: \"8\"; "
        "replaced \"ř\" by \"r\", U+001B by \"?\"\n"},
   };

@@ -90,7 +90,7 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
       {"\"$NORVELLA\" export --none", 2, "norvella: unknown argument \"--none\"\n" kTryHelp},
       {"\"$NORVELLA\" export --all more", 2, "norvella: unknown argument \"more\"\n" kTryHelp},
       {"\"$NORVELLA\" import", 2,
-       "norvella: import needs an argument: norvella import [--strict] FILE|DIR|-\n" kTryHelp},
+       "norvella: import needs an argument: norvella import [--strict[=letters]] FILE|DIR|-\n" kTryHelp},
       {"\"$NORVELLA\" import --all", 2, "norvella: unknown argument \"--all\"\n" kTryHelp},
       {"\"$NORVELLA\" import a.csv b.csv", 2, "norvella: unknown argument \"b.csv\"\n" kTryHelp},
       {"\"$NORVELLA\" send", 2, "norvella: unknown argument \"send\"\n" kTryHelp},
@@ -114,7 +114,8 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
   EXPECT_NE(help.out.find("norvella [-C DIR] export [--all | --vcard[=VERSION] | --vdir DIR]"),
             std::string::npos)
       << help.out;
-  EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict] FILE|DIR|-"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict[=letters]] FILE|DIR|-"), std::string::npos)
+      << help.out;
   EXPECT_EQ(RunIn(folder.path(), "\"$NORVELLA\" -h").out, help.out);
   const Outcome version = RunIn(folder.path(), "\"$NORVELLA\" -V");
   EXPECT_EQ(version.status, 0);

@@ -88,9 +88,12 @@ TEST(PublicVCardsE2E, EveryPropertyPlacedOrReportedAndStrictRefusesTheLosses) {
     }
     EXPECT_EQ(cards, fixture.cards);
     EXPECT_GT(placedCount, 0);
-    const bool lost = imported.err.find(": card ") != std::string::npos;
-    // What the script found reported must have been told, and --strict must refuse it.
-    EXPECT_TRUE(reported == 0 || lost);
+    const bool listed = imported.err.find(": card ") != std::string::npos;
+    // What the script found reported must have been told; --strict must refuse the cards
+    // the summary says lost text, and --strict=letters every card listed.
+    EXPECT_TRUE(reported == 0 || listed);
+    const bool lost = imported.out.find(" lost text (listed above)") != std::string::npos;
+    EXPECT_TRUE(listed || !lost);
 
     Folder strict;
     const Outcome refused =
@@ -103,6 +106,11 @@ TEST(PublicVCardsE2E, EveryPropertyPlacedOrReportedAndStrictRefusesTheLosses) {
     } else {
       EXPECT_EQ(ReadFile(strict.File("vant.m")), ReadFile(folder.File("vant.m")));
     }
+    Folder letters;
+    const Outcome lettersRefused =
+        RunIn(letters.path(), "\"$NORVELLA\" import --strict=letters " + Quote(FixturePath(fixture)));
+    EXPECT_EQ(lettersRefused.status, listed ? 1 : 0) << lettersRefused.err;
+    EXPECT_EQ(std::filesystem::exists(letters.File("vant.m")), !listed);
   }
   // Gmail's list of three plain contacts loses nothing; every other file loses something.
   EXPECT_EQ(strictRefused, static_cast<int>(std::size(kFixtures)) - 1);

@@ -19,6 +19,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/Settings.h"
 #include "base/VisibleText.h"
 #include "cli/commands/CommandOutput.h"
 #include "contacts/csv/CardImport.h"
@@ -180,7 +181,7 @@ CsvImported ImportOwnCsv(ImportSource& input, const std::string& head, char sepa
 // row at a time and writes each good card at once, converted as the first pass said; a
 // problem anywhere puts the files back as they were.
 CsvImported ImportStreamedContactCsv(ImportSource& input, const std::string& head, char separator,
-                                     CsvLayout layout, bool strict) {
+                                     CsvLayout layout, Strictness strictness) {
   CsvImported result;
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   Windows1252Watch watch;
@@ -217,16 +218,16 @@ CsvImported ImportStreamedContactCsv(ImportSource& input, const std::string& hea
       },
       separator);
   reader.SkipPrefix(kUtf8Mark);
-  result.csv = CheckContactCsv(reader, layout, strict, [&adder](const Card& card) { adder.Add(card); });
+  result.csv = CheckContactCsv(reader, layout, strictness, [&adder](const Card& card) { adder.Add(card); });
   result.csv.fromWindows1252 = fromWindows1252;
   EndAdding(adder, result);
   return result;
 }
 
 // Another program's contact CSV, read whole, checked, then added all at once.
-CsvImported ImportContactCsv(std::string text, bool strict) {
+CsvImported ImportContactCsv(std::string text, Strictness strictness) {
   CsvImported result;
-  result.csv = CheckCsvFile(std::move(text), strict);
+  result.csv = CheckCsvFile(std::move(text), strictness);
   if (result.csv.checked.problemCount > 0) return result;
   std::string note;
   result.added = AddCards(result.csv.checked.cards, kCardFileName, kFreeSlotFileName, &note);
@@ -244,6 +245,14 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
     const std::string layout = CsvLayoutName(*csv.layout);
     from = (layout.starts_with("O") ? " from an " : " from a ") + layout + " CSV";
     if (csv.fromWindows1252) from += " (read as Windows-1252, as it is not UTF-8)";
+    if (!csv.unknownColumns.empty()) {
+      std::string columns;
+      for (const std::string& column : csv.unknownColumns)
+        columns += (columns.empty() ? "\"" : ", \"") + VisibleExcerpt(column) + "\"";
+      Say(name + ": " + (csv.unknownColumns.size() == 1 ? "a column" : "columns") + " the " + layout +
+          " layout does not have, put on the BACK under " +
+          (csv.unknownColumns.size() == 1 ? "its name: " : "their names: ") + columns);
+    }
     for (const std::string& loss : csv.losses) Say(name + ": " + loss);
     for (const std::string& row : csv.shortRows) Say(name + ": " + row);
     if (csv.shortRowCount > static_cast<int64_t>(csv.shortRows.size())) {
@@ -251,11 +260,7 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
       Say(name + ": and " + Plural(more, "more row", "more rows") + " shorter than the header");
     }
   }
-  std::string notes;
-  if (!csv.losses.empty()) {
-    notes +=
-        "; " + Plural(static_cast<int64_t>(csv.losses.size()), "card", "cards") + " lost text (listed above)";
-  }
+  std::string notes = csv.tally.Summary();
   if (csv.shortRowCount > 0) {
     notes += "; " + Plural(csv.shortRowCount, "row", "rows") + " shorter than the header (listed above)";
   }
@@ -271,7 +276,7 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
 // The cards read from vCard, their losses told; `add` adds them (or finishes the adding
 // of those already written) and gives where they went, unless a problem or --strict
 // refuses them, when `refuse` puts back what was written.
-int AddContactCards(const ContactCards& read, bool strict, const std::function<AddedCards()>& add,
+int AddContactCards(const ContactCards& read, Strictness strictness, const std::function<AddedCards()>& add,
                     const std::function<void()>& refuse) {
   for (const std::string& entry : read.passedOver) Say(entry);
   if (!read.problem.empty()) {
@@ -281,18 +286,32 @@ int AddContactCards(const ContactCards& read, bool strict, const std::function<A
     return 1;
   }
   for (const std::string& line : read.lossLines) Say(line);
-  if (strict && !read.lossLines.empty()) {
+  const int64_t refused = read.tally.Refused(strictness);
+  const int64_t outside = strictness == Strictness::kNone ? 0 : read.linesOutsideCards;
+  if (refused > 0 || outside > 0) {
     refuse();
-    Say("nothing was imported: with --strict, no card may lose text (" +
-        Plural(static_cast<int64_t>(read.lossLines.size()), "card would", "cards would") + ")");
+    std::string why = strictness == Strictness::kLetters
+                          ? "with --strict=letters, no card may lose text or have letters replaced ("
+                          : "with --strict, no card may lose text (";
+    why += Plural(refused, "card would", "cards would");
+    if (outside > 0)
+      why += ", and " + Plural(outside, "line", "lines") + " between the cards were passed over";
+    Say("nothing was imported: " + why + ")");
     return 1;
   }
   const AddedCards added = add();
   const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
-  std::string lost;
-  if (!read.lossLines.empty()) {
-    lost = "; " + Plural(static_cast<int64_t>(read.lossLines.size()), "card", "cards") +
-           " lost text (listed above)";
+  std::string lost = read.tally.Summary();
+  if (read.linesOutsideCards > 0) {
+    lost += "; " + Plural(read.linesOutsideCards, "line", "lines") +
+            " between the cards passed over (listed above)";
+  }
+  for (const std::string& file : read.windows1252)
+    Say(VisibleText(file) + ": text that is not UTF-8 and names no charset was read as Windows-1252");
+  if (!read.windows1252.empty()) {
+    lost += read.windows1252.size() == 1 ? "; text that is not UTF-8 read as Windows-1252"
+                                         : "; text that is not UTF-8 read as Windows-1252 in " +
+                                               std::to_string(read.windows1252.size()) + " files";
   }
   std::printf("%s imported: %s, %lld added at the end%s\n",
               Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(),
@@ -308,9 +327,9 @@ void SayStoreFailure(const Failure& failure) {
 
 // The cards of a vCard file or folder read whole, added all at once, then their vCards
 // kept in the sync store.
-int AddContactCards(const ContactCards& read, bool strict) {
+int AddContactCards(const ContactCards& read, Strictness strictness) {
   return AddContactCards(
-      read, strict,
+      read, strictness,
       [&read] {
         // The store is taken first: one in use by another run stops the import before a card is added.
         ImportedVCards kept(kSyncStoreFileName);
@@ -337,7 +356,7 @@ int AddContactCards(const ContactCards& read, bool strict) {
 // its vCard put into the store's open transaction; a problem, or with --strict a card
 // that lost text, puts the files back as they were and leaves the store as it was. The
 // store commits only after the cards' journal has.
-int ImportVCardPieces(ImportSource& input, std::string head, bool strict) {
+int ImportVCardPieces(ImportSource& input, std::string head, Strictness strictness) {
   std::string note;
   CardAdder adder(kCardFileName, kFreeSlotFileName, &note);
   if (!note.empty()) Say(note);
@@ -349,7 +368,7 @@ int ImportVCardPieces(ImportSource& input, std::string head, bool strict) {
                              kept.Keep(adder.Add(card), card, vcard, uid);
                            });
   return AddContactCards(
-      read, strict,
+      read, strictness,
       [&adder, &kept] {
         AddedCards added = adder.Finish(true);
         try {
@@ -367,7 +386,7 @@ int ImportVCardPieces(ImportSource& input, std::string head, bool strict) {
 
 }  // namespace
 
-int ImportCommand(const std::string& source, bool strict) {
+int ImportCommand(const std::string& source, Strictness strict) {
   try {
     if (IsFolder(source)) return AddContactCards(CardsFromVCardFolder(source), strict);
     ImportSource input(source);
@@ -421,11 +440,15 @@ bool IsVCardSource(const std::string& source, std::string_view text) {
 CommandSpec ImportSpec() {
   return {
       .name = "import",
-      .options = {{.longName = "strict", .help = "refuse the import when a contact does not fit its card"}},
+      .options = {{.longName = "strict",
+                   .value = OptionValue::kOptional,
+                   .valueName = "letters",
+                   .help = "refuse the import when a contact's card would lose text (--strict=letters: or "
+                           "have a letter replaced by its nearest)"}},
       .minOperands = 1,
       .maxOperands = 1,
       .operandsArePaths = true,
-      .synopsis = "import [--strict] FILE|DIR|-",
+      .synopsis = "import [--strict[=letters]] FILE|DIR|-",
       .help =
           "Adds the cards of a CSV file in the form export writes (- for standard input), the "
           "contacts of a CSV file exported by Google Contacts, Outlook or Thunderbird (told by "
@@ -434,11 +457,21 @@ CommandSpec ImportSpec() {
           "files, each contact laid onto a card with the address on the FRONT. "
           "It checks the whole input first and adds nothing when a row or a card is wrong. "
           "A contact that loses text (too long for its side, or a character the cards lack) is "
-          "listed by name; --strict then adds nothing and ends with exit status 1. A file whose name "
+          "listed by name; --strict then adds nothing and ends with exit status 1 (--strict=letters also "
+          "when a letter would only be replaced by its nearest). A file whose name "
           "begins with \"-\" "
           "is given as ./-name or after \"--\".",
       .run = [](const ParsedCommand& command) {
-        return ImportCommand(command.operands[0], command.Has("strict"));
+        // The option over the setting; a bare --strict is "text".
+        const std::string word =
+            command.Has("strict") ? command.Value("strict").value_or("") : Setting("import-strict");
+        Strictness strictness = Strictness::kNone;
+        if (!StrictnessNamed(word, strictness) || (command.Has("strict") && word == "off")) {
+          Say("--strict=" + VisibleText(word) +
+              ": the only value is letters (--strict alone refuses lost text)");
+          return 2;
+        }
+        return ImportCommand(command.operands[0], strictness);
       }};
 }
 

@@ -10,13 +10,15 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "contacts/CardLosses.h"
 
 namespace norvella {
 
 // A folder, a .vcf file or a text beginning with BEGIN:VCARD is read as vCard; any
-// other file as CSV, our own or another program's contact export. `strict` refuses an
-// import in which a contact's card would lose text.
-int ImportCommand(const std::string& source, bool strict = false);
+// other file as CSV, our own or another program's contact export. `strictness` refuses
+// an import in which a contact's card would lose text (or, at kLetters, have letters
+// replaced by their nearest).
+int ImportCommand(const std::string& source, Strictness strictness = Strictness::kNone);
 
 // Whether import should read `source` as vCard: a folder, a name ending in .vcf, or a
 // text whose first line is BEGIN:VCARD (`text` is the text read, empty for a folder).

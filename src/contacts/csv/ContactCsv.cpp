@@ -293,6 +293,8 @@ struct PendingRow {
   Card card;
   bool empty = false;  // the row held nothing a card shows
   std::string lossLine;
+  bool lostText = false;
+  std::vector<std::string> nearest;
 };
 
 struct RowBatch {
@@ -338,6 +340,8 @@ void LayOutRow(const std::vector<ColumnMeaning>& columns, PendingRow& pending) {
   pending.card = laid.card;
   pending.empty = laid.card == Card();
   pending.lossLine.clear();
+  pending.lostText = laid.lostText;
+  pending.nearest = laid.nearest;
   if (pending.empty || laid.losses.empty()) return;
   std::string name(laid.card.Line(1));
   while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -351,13 +355,13 @@ void LayOutRow(const std::vector<ColumnMeaning>& columns, PendingRow& pending) {
 ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
   std::vector<Card> cards;
   CsvReader reader(text, separator);
-  ContactRowCards out =
-      CheckContactRows(reader, layout, false, [&cards](const Card& card) { cards.push_back(card); });
+  ContactRowCards out = CheckContactRows(reader, layout, Strictness::kNone,
+                                         [&cards](const Card& card) { cards.push_back(card); });
   if (out.problemCount == 0) out.cards = std::move(cards);
   return out;
 }
 
-ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopAtLoss,
+ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness strictness,
                                  const std::function<void(const Card&)>& take) {
   ContactRowCards out;
   auto problem = [&](std::string text) {
@@ -368,8 +372,10 @@ ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopA
   std::vector<std::string> names;
   if (reader.Next(row)) {
     names = row.fields;
-    for (const std::string& name : row.fields)
-      columns.push_back(ColumnOf(layout, name).value_or(ColumnMeaning{}));
+    columns = HeaderMeanings(layout, names);
+    for (const ColumnMeaning& column : columns) {
+      if (column.unknown) out.unknownColumns.push_back(column.caption);
+    }
   }
   // Rows are read and checked here in order; their contacts and cards are made by the
   // workers a batch at a time while the next batch is read, and taken in row order.
@@ -384,8 +390,13 @@ ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopA
         ++out.emptyRows;
         continue;
       }
-      if (!pending.lossLine.empty()) out.losses.push_back(std::move(pending.lossLine));
-      if (out.problemCount == 0 && !(stopAtLoss && !out.losses.empty())) take(pending.card);
+      if (!pending.lossLine.empty()) {
+        if (RefusesCard(strictness, pending.lostText, !pending.nearest.empty()))
+          out.refusals.push_back(pending.lossLine);
+        out.losses.push_back(std::move(pending.lossLine));
+        out.tally.Count(pending.lostText, pending.nearest);
+      }
+      if (out.problemCount == 0 && out.refusals.empty()) take(pending.card);
     }
     batch.used = 0;
   };

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/CardLosses.h"
 #include "contacts/Contact.h"
 #include "contacts/csv/Csv.h"
 #include "contacts/csv/CsvLayouts.h"
@@ -21,9 +22,12 @@ namespace norvella {
 Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields);
 
 struct ContactRowCards {
-  std::vector<Card> cards;            // in row order; rows without anything for a card are skipped
-  std::vector<std::string> losses;    // one per card that lost text: "row 3, Anna Berg: left out ..."
-  std::vector<std::string> problems;  // rows that cannot be read, the first kShownProblems of them
+  std::vector<Card> cards;                  // in row order; rows without anything for a card are skipped
+  std::vector<std::string> losses;          // one per card that lost text: "row 3, Anna Berg: left out ..."
+  CardLosses tally;                         // the cards of `losses`, by kind
+  std::vector<std::string> refusals;        // the losses of the cards the strictness refuses
+  std::vector<std::string> unknownColumns;  // header names the layout does not know
+  std::vector<std::string> problems;        // rows that cannot be read, the first kShownProblems of them
   int64_t problemCount = 0;
   // Rows with fewer fields than the header, padded with empty fields (a spreadsheet
   // leaves off empty fields at a row's end, but a lost separator shifts what follows):
@@ -39,10 +43,11 @@ struct ContactRowCards {
 ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
 
 // The same over the rows `reader` gives, the header first: each card goes to `take` as
-// soon as its row is read, in row order, until the first problem (or, with `stopAtLoss`,
-// the first card that lost text); from then on the rest is only checked, so that the
-// message lists what else is wrong. The cards of the result stay empty.
-ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, bool stopAtLoss,
+// soon as its row is read, in row order, until the first problem (or the first card that
+// `strictness` refuses); from then on the rest is only checked, so that the message lists
+// what else is wrong. The cards of the result stay empty. A column the layout does not
+// know puts its values on the card as note lines under its own name.
+ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness strictness,
                                  const std::function<void(const Card&)>& take);
 
 }  // namespace norvella

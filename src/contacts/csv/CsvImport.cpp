@@ -41,7 +41,7 @@ bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator) {
   return IsOwnHeader(header.rows.empty() ? std::vector<std::string>{} : header.rows[0].fields);
 }
 
-CsvCards CheckCsvFile(std::string bytes, bool strict) {
+CsvCards CheckCsvFile(std::string bytes, Strictness strictness) {
   CsvCards out;
   std::string problem;
   const std::optional<std::string> decoded = CsvTextAsUtf8(std::move(bytes), problem);
@@ -72,7 +72,7 @@ CsvCards CheckCsvFile(std::string bytes, bool strict) {
   const std::optional<std::string> converted = Utf8FromWindows1252(text);
   std::vector<Card> cards;
   CsvReader reader(converted ? *converted : text, separator);
-  out = CheckContactCsv(reader, *recognised.layout, strict,
+  out = CheckContactCsv(reader, *recognised.layout, strictness,
                         [&cards](const Card& card) { cards.push_back(card); });
   out.fromWindows1252 = converted.has_value();
   if (out.checked.problemCount == 0) out.checked.cards = std::move(cards);
@@ -92,21 +92,21 @@ std::optional<CsvLayout> ContactLayoutOfHead(std::string_view head, bool whole, 
   return RecogniseHeader(names).layout;
 }
 
-CsvCards CheckContactCsv(CsvReader& reader, CsvLayout layout, bool strict,
+CsvCards CheckContactCsv(CsvReader& reader, CsvLayout layout, Strictness strictness,
                          const std::function<void(const Card&)>& take) {
   CsvCards out;
   out.layout = layout;
-  ContactRowCards contacts = CheckContactRows(reader, layout, strict, take);
+  ContactRowCards contacts = CheckContactRows(reader, layout, strictness, take);
+  out.unknownColumns = std::move(contacts.unknownColumns);
   out.checked.problems = std::move(contacts.problems);
   out.checked.problemCount = contacts.problemCount;
   out.emptyRows = contacts.emptyRows;
   out.shortRows = std::move(contacts.shortRows);
   out.shortRowCount = contacts.shortRowCount;
-  if (strict && !contacts.losses.empty()) {
-    for (const std::string& loss : contacts.losses) AddProblem(out.checked, loss);
-  }
+  for (const std::string& loss : contacts.refusals) AddProblem(out.checked, loss);
   if (out.checked.problemCount > 0) return out;
   out.losses = std::move(contacts.losses);
+  out.tally = contacts.tally;
   return out;
 }
 

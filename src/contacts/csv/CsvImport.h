@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/CardLosses.h"
 #include "contacts/csv/CardImport.h"
 #include "contacts/csv/Csv.h"
 #include "contacts/csv/CsvLayouts.h"
@@ -25,11 +26,15 @@ struct CsvCards {
   std::vector<std::string> shortRows;  // the first rows shorter than the header, "row 4 has 2 fields ..."
   int64_t shortRowCount = 0;
   bool fromWindows1252 = false;  // the contact file was converted from Windows-1252
+  CardLosses tally;              // the cards of `losses`, by kind
+  // Header columns the layout does not know, whose values went onto the cards as note
+  // lines under their names.
+  std::vector<std::string> unknownColumns;
 };
 
-// With `strict`, a card that would lose text is a problem, and nothing is imported.
+// A card that `strictness` refuses is a problem, and nothing is imported.
 // The bytes are taken over, so that a large file is held once.
-CsvCards CheckCsvFile(std::string bytes, bool strict);
+CsvCards CheckCsvFile(std::string bytes, Strictness strictness);
 
 // Whether a CSV text that begins with `head` is our own layout in UTF-8, which import
 // checks and adds as it reads; gives its separator. `whole` says that `head` is the whole
@@ -44,9 +49,9 @@ bool IsOwnCsvInUtf8(std::string_view head, bool whole, char& separator);
 std::optional<CsvLayout> ContactLayoutOfHead(std::string_view head, bool whole, char& separator);
 
 // The rows of a contact CSV in `layout` from `reader` (already in UTF-8, the byte-order
-// mark skipped), each card handed to `take` as its row is read while nothing is wrong and,
-// with `strict`, no card lost text; the result's cards stay empty.
-CsvCards CheckContactCsv(CsvReader& reader, CsvLayout layout, bool strict,
+// mark skipped), each card handed to `take` as its row is read while nothing is wrong and
+// no card was refused by `strictness`; the result's cards stay empty.
+CsvCards CheckContactCsv(CsvReader& reader, CsvLayout layout, Strictness strictness,
                          const std::function<void(const Card&)>& take);
 
 }  // namespace norvella

@@ -61,6 +61,7 @@ class CardReader {
       : cardNumber_(cardNumber), withSources_(withSources) {}
 
   void Take(Property property) { properties_.push_back(std::move(property)); }
+  int64_t number() const { return cardNumber_; }
   void LeaveOut(std::string what) { leftOut_.push_back(std::move(what)); }
   const std::vector<std::string>& leftOut() const { return leftOut_; }
 
@@ -80,6 +81,7 @@ class CardReader {
         contact_.passedOver.push_back(property.name);
     }
     AttachLabels();
+    contact_.fromWindows1252 = windows1252_;
     return std::move(contact_);
   }
 
@@ -104,8 +106,9 @@ class CardReader {
 
   // The raw value with its transfer encoding and charset undone, as UTF-8 still escaped.
   std::string Decoded(const Property& property) const {
-    DecodedVCardValue decoded = DecodeVCardValue(property, version_ == Version::k21);
+    DecodedVCardValue decoded = DecodeVCardValue(property);
     if (!decoded.problem.empty()) Fail(property, decoded.problem);
+    if (decoded.fromWindows1252) windows1252_ = true;
     return std::move(decoded.text);
   }
 
@@ -468,6 +471,7 @@ class CardReader {
   std::vector<std::string> addressGroups_;
   std::map<std::string, std::string> groupLabels_;  // group -> its X-ABLabel
   std::vector<std::string> leftOut_;
+  mutable bool windows1252_ = false;  // a value read as Windows-1252
   Contact contact_;
 };
 
@@ -490,6 +494,24 @@ std::string PropertyNameOf(std::string_view line) {
 
 bool HoldsBinary(const std::string& name) {
   return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
+// Whether the property a line begins has a base64 value: ENCODING=BASE64, or 2.1's bare BASE64.
+// Every line asks, so "64" is looked for first and nothing is copied.
+bool IsBase64Head(std::string_view line) {
+  const std::string_view head = line.substr(0, line.find(':'));
+  for (size_t at = head.find("64"); at != std::string_view::npos; at = head.find("64", at + 1)) {
+    if (at >= 4 && AsciiLower(head.substr(at - 4, 4)) == "base") return true;
+  }
+  return false;
+}
+
+// The length of a base64 value's text without its padding and white space; a length
+// that leaves one character over cannot be whole.
+bool Base64CutShort(std::string_view value) {
+  size_t characters = 0;
+  for (const char c : value) characters += c != '=' && c != ' ' && c != '\t';
+  return characters % 4 == 1;
 }
 
 std::string ReadCards(std::string_view text, const ContactSink& take, std::vector<std::string>* passedOver,
@@ -520,6 +542,13 @@ std::string ReadCards(std::string_view text, const ContactSink& take, std::vecto
   auto peekLine = [&text, &lineEnd]() -> std::string_view { return text.substr(0, lineEnd()); };
   try {
     std::optional<CardReader> card;
+    std::vector<std::pair<CardReader, int64_t>> outer;  // cards a nested one is inside, with their lines
+    struct Ended {
+      int64_t number;
+      Contact contact;
+      std::vector<std::string> leftOut;
+    };
+    std::vector<Ended> waiting;  // cards ended while the card around them goes on
     int64_t cardCount = position ? position->cards : 0;
     int64_t cardLine = 0;
     int nestedDepth = 0;      // inside an AGENT's vCard
@@ -537,9 +566,18 @@ std::string ReadCards(std::string_view text, const ContactSink& take, std::vecto
       line.clear();
       append(*first);
       std::string_view last = *first;
+      // 2.1 lets base64 lines go unindented: the value then runs to its blank line (base64
+      // holds no colon, so a line with one is a property and ends it too).
+      const bool base64 = card && IsBase64Head(line);
       while (!text.empty()) {
         const std::string_view next = peekLine();
-        if (EndsSoftBreak(line, last)) {
+        if (base64 && !next.empty() && next.find(':') == std::string_view::npos) {
+          last = *nextLine();
+          append(TrimWhiteSpace(last));
+        } else if (base64 && TrimWhiteSpace(next).empty()) {
+          nextLine();
+          break;
+        } else if (EndsSoftBreak(line, last)) {
           if (line.size() == length) line.pop_back();
           --length;
           last = *nextLine();
@@ -553,7 +591,7 @@ std::string ReadCards(std::string_view text, const ContactSink& take, std::vecto
       }
       if (line.find_first_not_of(" \t") == std::string::npos) continue;
       auto where = [&]() {
-        return card ? "card " + std::to_string(cardCount) + " (line " + std::to_string(number) + ")"
+        return card ? "card " + std::to_string(card->number()) + " (line " + std::to_string(number) + ")"
                     : "line " + std::to_string(number);
       };
       if (length > kLongestVCardProperty) {
@@ -595,27 +633,46 @@ std::string ReadCards(std::string_view text, const ContactSink& take, std::vecto
         continue;
       }
       if (property->name == "BEGIN" && AsciiUpper(property->value) == "VCARD") {
+        // A vCard inside a vCard that is no AGENT's is a contact of its own; the card
+        // around it goes on after its END.
         if (card) {
-          throw ReadProblem{where() + ": BEGIN:VCARD before the END:VCARD of the card begun at line " +
-                            std::to_string(cardLine)};
+          outer.push_back({std::move(*card), cardLine});
+          card.reset();
         }
         card.emplace(++cardCount, withSources);
         cardLine = number;
       } else if (property->name == "END" && AsciiUpper(property->value) == "VCARD") {
         if (!card) throw ReadProblem{where() + ": END:VCARD without its BEGIN:VCARD"};
-        const std::vector<std::string> leftOut = card->leftOut();
-        take(card->Finish(), leftOut);
+        std::vector<std::string> leftOut = card->leftOut();
+        const int64_t ended = card->number();
+        waiting.push_back({ended, card->Finish(), std::move(leftOut)});
         card.reset();
+        if (!outer.empty()) {
+          card.emplace(std::move(outer.back().first));
+          cardLine = outer.back().second;
+          outer.pop_back();
+        } else {
+          // The cards inside this one are taken after it, in the order they began.
+          std::sort(waiting.begin(), waiting.end(),
+                    [](const Ended& a, const Ended& b) { return a.number < b.number; });
+          for (Ended& one : waiting) take(std::move(one.contact), one.leftOut);
+          waiting.clear();
+        }
       } else if (!card) {
         throw ReadProblem{where() + ": property " + VisibleExcerpt(property->name) +
                           " outside a card (no BEGIN:VCARD)"};
       } else {
+        if (IsBinaryVCardValue(*property) && Base64CutShort(property->value))
+          card->LeaveOut(property->name + " cut short (its base64 text ends inside a byte)");
         card->Take(std::move(*property));
       }
     }
     if (card) {
-      throw ReadProblem{"card " + std::to_string(cardCount) + " (line " + std::to_string(cardLine) +
-                        "): the text ends before its END:VCARD"};
+      // The outermost card not ended is named: an inner one may only be waiting for it.
+      const int64_t begun = outer.empty() ? cardLine : outer.front().second;
+      throw ReadProblem{"card " +
+                        std::to_string(outer.empty() ? card->number() : outer.front().first.number()) +
+                        " (line " + std::to_string(begun) + "): the text ends before its END:VCARD"};
     }
     if (cardCount == 0) throw ReadProblem{"no card in it (no BEGIN:VCARD)"};
     if (position) *position = {lineNumber, cardCount};

@@ -211,7 +211,7 @@ class LineConverter {
 
   std::string Text(const VCardProperty& property, std::string_view head, std::string_view nameAsWritten,
                    bool& quotedPrintable) const {
-    const DecodedVCardValue decoded = DecodeVCardValue(property, from_ == VCardSyntax::k21);
+    const DecodedVCardValue decoded = DecodeVCardValue(property);
     if (!decoded.problem.empty())
       return std::string(head) + ":" + property.value;  // as the reader refuses it
     const bool wasQuotedPrintable = VCardParameterWord(property, "ENCODING") == "QUOTED-PRINTABLE";

@@ -83,6 +83,7 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
   int64_t number = position ? position->cards : 0;
   const size_t first = out.cards.size();
   std::vector<std::string> passedOver;
+  size_t passedOverTold = 0;  // lines of `passedOver` already put to a card or between cards
   problem = ReadVCardsEach(
       text,
       [&](const Contact& contact, const std::vector<std::string>& leftOut) {
@@ -91,6 +92,21 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
         laid.losses.insert(laid.losses.begin(), leftOut.begin(), leftOut.end());
         if (!contact.passedOver.empty())
           laid.losses.push_back("not on the card: " + JoinedNonEmpty(contact.passedOver, ", "));
+        // The lines passed over since the last card are this card's when they name a card.
+        bool linesPassedOver = false;
+        for (; passedOverTold < passedOver.size(); ++passedOverTold) {
+          if (passedOver[passedOverTold].starts_with("card "))
+            linesPassedOver = true;
+          else
+            ++out.linesOutsideCards;
+        }
+        if (contact.fromWindows1252 &&
+            std::find(out.windows1252.begin(), out.windows1252.end(), sourceName) == out.windows1252.end())
+          out.windows1252.push_back(sourceName);
+        if (!laid.losses.empty() || linesPassedOver) {
+          out.tally.Count(laid.lostText || linesPassedOver || !leftOut.empty() || !contact.passedOver.empty(),
+                          laid.nearest);
+        }
         if (!laid.losses.empty()) {
           std::string name =
               contact.formattedName.empty() ? contact.given + " " + contact.family : contact.formattedName;
@@ -101,6 +117,7 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
         out.cards.push_back(laid.card);
       },
       &passedOver, position);
+  out.linesOutsideCards += static_cast<int64_t>(passedOver.size() - passedOverTold);
   for (const std::string& line : passedOver) out.lossLines.push_back(VisibleText(sourceName) + ": " + line);
   if (!problem.empty()) out.problem = VisibleText(sourceName) + ": " + problem;
   // The texts go with the cards only when they pair one to one.
@@ -111,6 +128,10 @@ void AddContacts(std::string_view bytes, const std::string& sourceName, ContactC
     for (std::string_view card : texts) {
       out.vcards.emplace_back(card.size() > kLongestVCardProperty ? std::string_view() : card);
     }
+  } else if (out.vcards.size() == first && position == nullptr) {
+    // A file whose texts do not pair with its cards (one nested inside another) keeps no
+    // vCard; the files after it still keep theirs.
+    out.vcards.resize(out.cards.size());
   }
 }
 
@@ -183,6 +204,12 @@ ContactCards CardsFromVCardPieces(const std::function<size_t(char*, size_t)>& so
       position.cards += piece->moved.cards;
     }
     out.lossLines.insert(out.lossLines.end(), read.lossLines.begin(), read.lossLines.end());
+    out.tally.Add(read.tally);
+    out.linesOutsideCards += read.linesOutsideCards;
+    for (const std::string& name : read.windows1252) {
+      if (std::find(out.windows1252.begin(), out.windows1252.end(), name) == out.windows1252.end())
+        out.windows1252.push_back(name);
+    }
     if (!read.problem.empty()) out.problem = read.problem;
     const bool paired = read.vcards.size() == read.cards.size();
     for (size_t k = 0; k < read.cards.size(); ++k) {

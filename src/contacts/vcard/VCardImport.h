@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/CardLosses.h"
 #include "storage/Card.h"
 
 namespace norvella {
@@ -15,8 +16,12 @@ namespace norvella {
 struct ContactCards {
   std::vector<Card> cards;             // in the order of the files and their cards
   std::vector<std::string> lossLines;  // "card 3, Łukasz Wałęsa: replaced ..."; outside text made visible
-  std::vector<std::string> vcards;     // each card's vCard as written, when as many were found as cards
-  std::string problem;                 // empty when every card was read; else where and what
+  CardLosses tally;                    // the cards of the loss lines, each card once
+  int64_t linesOutsideCards = 0;       // lines passed over between cards, which are lost text too
+  // The files (by the names the loss lines give them) with text read as Windows-1252.
+  std::vector<std::string> windows1252;
+  std::vector<std::string> vcards;  // each card's vCard as written, when as many were found as cards
+  std::string problem;              // empty when every card was read; else where and what
   // Entries of a folder named *.vcf that are no file to read (a FIFO, a device, a
   // folder, a link to nothing), each named with what it is; made visible.
   std::vector<std::string> passedOver;

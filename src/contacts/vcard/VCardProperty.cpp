@@ -144,11 +144,11 @@ bool IsBinaryVCardValue(const VCardProperty& property) {
   return how == "BASE64" || how == "B";
 }
 
-DecodedVCardValue DecodeVCardValue(const VCardProperty& property, bool version21) {
-  DecodedVCardValue out{property.value, ""};
+DecodedVCardValue DecodeVCardValue(const VCardProperty& property) {
+  DecodedVCardValue out{property.value, "", false};
   if (VCardParameterWord(property, "ENCODING") == "QUOTED-PRINTABLE") {
     const std::optional<std::string> decoded = QuotedPrintable(out.text);
-    if (!decoded) return {"", "broken quoted-printable text"};
+    if (!decoded) return {"", "broken quoted-printable text", false};
     out.text = *decoded;
   }
   if (const VCardParameter* charset = FindVCardParameter(property, "CHARSET")) {
@@ -156,14 +156,17 @@ DecodedVCardValue DecodeVCardValue(const VCardProperty& property, bool version21
     if (AsciiUpper(name) != "UTF-8") {
       const std::optional<std::string> converted = FromCharset(out.text, name);
       if (!converted)
-        return {"", "the text is not in the charset \"" + VisibleExcerpt(name) + "\", or it is unknown"};
+        return {"", "the text is not in the charset \"" + VisibleExcerpt(name) + "\", or it is unknown",
+                false};
       out.text = *converted;
     }
   }
   if (!IsUtf8(out.text)) {
-    if (!version21) return {"", "the text is not UTF-8"};
-    out.text = FromCharset(out.text, "WINDOWS-1252").value_or(out.text);
-    if (!IsUtf8(out.text)) return {"", "the text is not UTF-8"};
+    // Five bytes Windows-1252 leaves undefined, which iconv refuses, are no text in any charset.
+    const std::optional<std::string> converted = FromCharset(out.text, "WINDOWS-1252");
+    if (!converted) return {"", "the text is neither UTF-8 nor Windows-1252", false};
+    out.text = *converted;
+    out.fromWindows1252 = true;
   }
   return out;
 }

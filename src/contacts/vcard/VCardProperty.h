@@ -39,14 +39,15 @@ std::string VCardParameterWord(const VCardProperty& property, std::string_view n
 bool IsBinaryVCardValue(const VCardProperty& property);
 
 struct DecodedVCardValue {
-  std::string text;     // UTF-8, its backslash escapes still in it
-  std::string problem;  // "" when decoded; else why not
+  std::string text;              // UTF-8, its backslash escapes still in it
+  std::string problem;           // "" when decoded; else why not
+  bool fromWindows1252 = false;  // it was not UTF-8 and named no charset
 };
 
-// The raw value with QUOTED-PRINTABLE and CHARSET undone. A 2.1 value that names no
-// charset and is not UTF-8 is read as Windows-1252, the 8-bit charset of nearly every
-// phone that writes one.
-DecodedVCardValue DecodeVCardValue(const VCardProperty& property, bool version21);
+// The raw value with QUOTED-PRINTABLE and CHARSET undone. A value that names no charset
+// and is not UTF-8 is read as Windows-1252, the 8-bit charset of nearly every phone that
+// writes one and of the programs that save an "ANSI" file on Windows.
+DecodedVCardValue DecodeVCardValue(const VCardProperty& property);
 
 // A text value as 3.0 and 4.0 write it: backslash, comma and semicolon escaped, a line
 // break as \n (a CR dropped); and a written one read back (\n and \N a line break,

@@ -124,6 +124,17 @@ std::vector<VCardContentLine> VCardContentLines(std::string_view card) {
       const std::string_view next = NextPhysical(card, at);
       soft = soft && WithoutLineEnd(next).ends_with('=');
     }
+    // A 2.1 base64 value may go on in lines that are not indented, to its blank line
+    // (which goes with it); base64 holds no colon, so a line with one ends it too.
+    if (AsciiUpper(first.substr(0, first.find(':'))).find("BASE64") != std::string::npos) {
+      while (at < card.size()) {
+        size_t next = at;
+        const std::string_view line = WithoutLineEnd(NextPhysical(card, next));
+        if (line.find(':') != std::string_view::npos) break;
+        at = next;
+        if (TrimWhiteSpace(line).empty()) break;
+      }
+    }
     if (TrimWhiteSpace(first).empty()) continue;
     std::string name = NameOf(first);
     if (name == "AGENT") {
@@ -158,7 +169,7 @@ std::string UnfoldedVCardLine(std::string_view raw) {
     std::string_view piece = WithoutLineEnd(NextPhysical(raw, at));
     if (!first && quotedPrintable && unfolded.ends_with('=')) {
       unfolded.pop_back();  // a soft break: the next line goes on where this one stopped
-    } else if (!first && !piece.empty()) {
+    } else if (!first && !piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) {
       piece.remove_prefix(1);  // a fold: its space or tab is no part of the value
     }
     unfolded += piece;

@@ -68,7 +68,8 @@ Outcome ImportContacts(const std::string& folder, const std::string& csvPath, co
         ::chdir(folder.c_str()) != 0) {
       throw std::runtime_error("cannot set the child up");
     }
-    const int status = ImportCommand(fromStandardInput ? "-" : csvPath, strict);
+    const int status =
+        ImportCommand(fromStandardInput ? "-" : csvPath, strict ? Strictness::kLostText : Strictness::kNone);
     std::fflush(stderr);
     Report(report, std::to_string(status));
   });
@@ -171,8 +172,7 @@ TEST(StreamingImport, AVCardFileWithALateProblemPutsTheFilesBack) {
     const char* message;
   };
   const Case cases[] = {
-      {vcards("BEGIN:VCARD\r\n"), false, 1,
-       "card 2990 (line 11960): BEGIN:VCARD before the END:VCARD of the card begun at line 11957"},
+      {vcards("BEGIN:VCARD\r\n"), false, 1, "card 2990 (line 11957): the text ends before its END:VCARD"},
       {vcards("NOTE:" + std::string(500, 'x') + "\r\n"), true, 1, "card 2990, Anna Berg 2990: left out"},
       {vcards(""), false, 0, ""},
   };

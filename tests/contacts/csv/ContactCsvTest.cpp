@@ -124,16 +124,116 @@ TEST(ContactCsv, HeaderRowsTellTheLayouts) {
       {"Thunderbird", kThunderbirdHeader, CsvLayout::kThunderbird, 0},
       {"names in another case and spaced", " FIRST NAME , primary email", CsvLayout::kThunderbird, 0},
       {"names all three share", "First Name,Last Name", CsvLayout::kGoogle, 0},
-      {"a column none knows", "First Name,Last Name,Shoe Size,E-mail Address", std::nullopt, 2},
-      {"Google with a stray column", kGoogleHeader + ",Favourite Colour", std::nullopt, 51},
+      // A column outside the layout's names goes onto the cards under its name, where the
+      // layout knows at least two columns and more than it does not.
+      {"a column none knows", "First Name,Last Name,Shoe Size,E-mail Address", CsvLayout::kOutlook, 0},
+      {"Google with a stray column", kGoogleHeader + ",Favourite Colour", CsvLayout::kGoogle, 0},
+      {"Outlook's header as Google writes it", "First Name,Last Name,Home Address,Mobile Phone",
+       CsvLayout::kOutlook, 0},
+      {"as many unknown as known", "First Name,Last Name,Shoe Size,Hat Size", std::nullopt, 2},
+      {"one known column is not enough", "Shoe Size,First Name", std::nullopt, 0},
       {"not a numbered entry", "First Name,Phone X - Value", std::nullopt, 1},
-      {"no layout's names at all", "Vorname,Nachname", std::nullopt, 0},
+      {"no layout's names at all", "Schuhgröße,Hutgröße,Lieblingsfarbe", std::nullopt, 0},
+      // The programs' headers in the languages they ship.
+      {"Thunderbird in German", "Vorname,Nachname,Anzeigename,Primäre E-Mail-Adresse,Privat: Ort,",
+       CsvLayout::kThunderbird, 0},
+      {"Thunderbird in French", "Prénom,Nom de famille,Nom à afficher,Ville,Ville", CsvLayout::kThunderbird,
+       0},
+      {"Thunderbird in Polish", "Imię,Nazwisko,Urodziny – Rok", CsvLayout::kThunderbird, 0},
+      {"Outlook in German", "Anrede,Vorname,Nachname,Firma,Straße geschäftlich,E-Mail-Adresse",
+       CsvLayout::kOutlook, 0},
+      {"Outlook in Spanish, some names left in English",
+       "Nombre,Apellidos,Organización,Calle del trabajo,Ciudad de trabajo,Mobile Phone,E-mail Address,Notes",
+       CsvLayout::kOutlook, 0},
+      {"Outlook in Italian", "Titolo,Nome,Cognome,Società,Via (uff.),Città (uff.),Cellulare,Compleanno,Notes",
+       CsvLayout::kOutlook, 0},
+      {"Outlook in Dutch", "Voornaam,Achternaam,Bedrijf,Mobiele telefoon,Notities", CsvLayout::kOutlook, 0},
+      {"Outlook in the Portuguese of Brazil", "Primeiro nome,Sobrenome,Empresa,Telefone celular,Anotações",
+       CsvLayout::kOutlook, 0},
+      {"and of Portugal", "Primeiro nome,Apelido,Empresa,Telemóvel,Endereço de correio electrónico,Notas",
+       CsvLayout::kOutlook, 0},
+      {"Outlook in Polish", "Imię,Nazwisko,Firma,Telefon komórkowy,Adres e-mail,Notatki", CsvLayout::kOutlook,
+       0},
+      {"Outlook in Swedish", "Förnamn,Efternamn,Företag,Mobiltelefon,E-postadress,Anteckningar",
+       CsvLayout::kOutlook, 0},
+      {"the Windows address book in English", "Name,E-mail Address,Home Street,Home City,Company,Notes",
+       CsvLayout::kOutlook, 0},
+      {"and in German", "Name,E-Mail-Adresse,Straße (privat),Ort (privat),Firma,Position,Kommentare",
+       CsvLayout::kOutlook, 0},
   };
   for (const Case& c : cases) {
     const RecognisedHeader recognised = RecogniseHeader(Split(c.header));
     EXPECT_EQ(recognised.layout, c.layout) << c.what;
     if (!c.layout) {
       EXPECT_EQ(recognised.firstUnknown, c.firstUnknown) << c.what;
+    }
+  }
+}
+
+// A name a language gives to two columns means the first column's part first, then the
+// second's; a name the layout lacks is a note line under that name.
+TEST(ContactCsv, NamesGivenTwiceAndNamesUnknown) {
+  struct Column {
+    ContactPart part;
+    const char* caption;
+    bool unknown;
+  };
+  struct Case {
+    const char* what;
+    CsvLayout layout;
+    std::string header;
+    std::vector<Column> columns;
+  };
+  const Case cases[] = {
+      {"French Outlook's two Titre",
+       CsvLayout::kOutlook,
+       "Titre,Prénom,Nom,Titre",
+       {{ContactPart::kPrefix, "", false},
+        {ContactPart::kGiven, "", false},
+        {ContactPart::kFamily, "", false},
+        {ContactPart::kNoteLine, "Job title", false}}},
+      {"French Thunderbird's two Ville",
+       CsvLayout::kThunderbird,
+       "Prénom,Ville,Ville",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kLocality, "", false},
+        {ContactPart::kLocality, "", false}}},
+      {"Swedish Thunderbird's four custom fields of one name",
+       CsvLayout::kThunderbird,
+       "Förnamn,Annan uppgift 1,Annan uppgift 1,Annan uppgift 1,Annan uppgift 1,Annan uppgift 1",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kNoteLine, "Custom 1", false},
+        {ContactPart::kNoteLine, "Custom 2", false},
+        {ContactPart::kNoteLine, "Custom 3", false},
+        {ContactPart::kNoteLine, "Custom 4", false},
+        {ContactPart::kNoteLine, "Custom 4", false}}},
+      {"an unknown column and one without a name",
+       CsvLayout::kOutlook,
+       "First Name, Home Address ,",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kNoteLine, "Home Address", true},
+        {ContactPart::kNothing, "", false}}},
+      {"Portuguese of Portugal, where Apelido is the family name",
+       CsvLayout::kThunderbird,
+       "Nome,Apelido,Nome exibido,Email primário",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kFamily, "", false},
+        {ContactPart::kFormattedName, "", false},
+        {ContactPart::kEmail, "", false}}},
+      {"and of Brazil, where it is the nickname",
+       CsvLayout::kThunderbird,
+       "Primeiro nome,Sobrenome,Apelido",
+       {{ContactPart::kGiven, "", false},
+        {ContactPart::kFamily, "", false},
+        {ContactPart::kNoteLine, "Nickname", false}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ColumnMeaning> meanings = HeaderMeanings(c.layout, Split(c.header));
+    ASSERT_EQ(meanings.size(), c.columns.size()) << c.what;
+    for (size_t k = 0; k < meanings.size(); ++k) {
+      EXPECT_EQ(meanings[k].part, c.columns[k].part) << c.what << ", column " << k + 1;
+      EXPECT_EQ(meanings[k].caption, c.columns[k].caption) << c.what << ", column " << k + 1;
+      EXPECT_EQ(meanings[k].unknown, c.columns[k].unknown) << c.what << ", column " << k + 1;
     }
   }
 }
@@ -185,14 +285,14 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
        "First Name,Last Name,Organization Name\nAnna,Berg,Acme; Sales\n"},
   };
   for (const Case& c : cases) {
-    const CsvCards csv = CheckCsvFile(c.bytes, false);
+    const CsvCards csv = CheckCsvFile(c.bytes, Strictness::kNone);
     ASSERT_EQ(csv.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(csv.checked);
     EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Anna Berg") << c.what;
     EXPECT_EQ(Lines(csv.checked.cards[0])[1], "Acme; Sales") << c.what;
   }
 
   // Our own layout is read with the separator too, and stays exact.
-  const CsvCards own = CheckCsvFile("front1;back1\r\n\"Smith; John\";x\r\n", false);
+  const CsvCards own = CheckCsvFile("front1;back1\r\n\"Smith; John\";x\r\n", Strictness::kNone);
   ASSERT_EQ(own.checked.cards.size(), 1u) << AllProblems(own.checked);
   EXPECT_EQ(own.layout, std::nullopt);
   EXPECT_EQ(Lines(own.checked.cards[0])[0], "Smith; John");
@@ -212,7 +312,7 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
   // and without the mark, told by the zero bytes of its first characters
   EXPECT_EQ(CsvTextAsUtf8(little.substr(2), problem), utf8);
   EXPECT_EQ(CsvTextAsUtf8(big.substr(2), problem), utf8);
-  const CsvCards csv = CheckCsvFile(little, false);
+  const CsvCards csv = CheckCsvFile(little, Strictness::kNone);
   ASSERT_EQ(csv.checked.cards.size(), 1u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Zo\x89 M?ller");  // ë, and the emoji replaced
 
@@ -232,7 +332,7 @@ TEST(ContactCsv, SeparatorsAndEncodings) {
        "Anna M?ller?"},
   };
   for (const Legacy& c : legacies) {
-    const CsvCards legacy = CheckCsvFile(c.bytes, false);
+    const CsvCards legacy = CheckCsvFile(c.bytes, Strictness::kNone);
     ASSERT_EQ(legacy.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(legacy.checked);
     EXPECT_EQ(legacy.fromWindows1252, c.converted) << c.what;
     EXPECT_EQ(Lines(legacy.checked.cards[0])[0], c.name) << c.what;
@@ -300,7 +400,7 @@ TEST(ContactCsv, ColumnsLandWhereTheRuleSays) {
         "Tel. home +44 20 7946 0000", "bob@example.org", "Birthday 9 March", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
-    const CsvCards csv = CheckCsvFile(c.file, false);
+    const CsvCards csv = CheckCsvFile(c.file, Strictness::kNone);
     ASSERT_EQ(csv.checked.cards.size(), 1u) << c.what << "\n" << AllProblems(csv.checked);
     EXPECT_EQ(Lines(csv.checked.cards[0]), c.lines) << c.what;
   }
@@ -313,7 +413,7 @@ TEST(ContactCsv, LossesAreToldPerCardOrRefusedWhenStrict) {
       "Bo,Ng,short\r\n"
       ",,\r\n"
       "Ewa,\xC5\x81uk,\r\n";
-  const CsvCards lenient = CheckCsvFile(file, false);
+  const CsvCards lenient = CheckCsvFile(file, Strictness::kNone);
   EXPECT_EQ(lenient.layout, CsvLayout::kGoogle);
   ASSERT_EQ(lenient.checked.cards.size(), 3u) << AllProblems(lenient.checked);
   EXPECT_EQ(lenient.losses, (std::vector<std::string>{
@@ -321,10 +421,34 @@ TEST(ContactCsv, LossesAreToldPerCardOrRefusedWhenStrict) {
                                 "row 5 (line 13), Ewa Luk: replaced \"\xC5\x81\" by \"L\"",
                             }));
 
-  const CsvCards strict = CheckCsvFile(file, true);
+  // The cards are counted by kind: Anna's lost text, Ewa's letter was replaced by its nearest.
+  EXPECT_EQ(lenient.tally.lostText, 1);
+  EXPECT_EQ(lenient.tally.lettersReplaced, 1);
+  EXPECT_EQ(lenient.tally.Summary(),
+            "; 1 card lost text (listed above); 1 card had letters replaced by their nearest (\xC5\x81 "
+            "\xE2\x86\x92 L)");
+
+  // --strict refuses the card that lost text alone; --strict=letters both.
+  const CsvCards strict = CheckCsvFile(file, Strictness::kLostText);
   EXPECT_TRUE(strict.checked.cards.empty());
-  EXPECT_EQ(strict.checked.problemCount, 2);
-  EXPECT_EQ(strict.checked.problems, lenient.losses);
+  EXPECT_EQ(strict.checked.problemCount, 1);
+  EXPECT_EQ(strict.checked.problems, std::vector<std::string>{lenient.losses[0]});
+  const CsvCards letters = CheckCsvFile(file, Strictness::kLetters);
+  EXPECT_TRUE(letters.checked.cards.empty());
+  EXPECT_EQ(letters.checked.problemCount, 2);
+  EXPECT_EQ(letters.checked.problems, lenient.losses);
+
+  // A column the layout lacks is a labelled line of the BACK, lost like any other when
+  // the side is full.
+  const std::string extra =
+      "First Name,Last Name,Notes,Shoe Size\r\nCy,Dahl,\"1\n2\n3\n4\n5\n6\n7\n8\",44\r\nDee,Ek,,38\r\n";
+  const CsvCards shoes = CheckCsvFile(extra, Strictness::kNone);
+  ASSERT_EQ(shoes.checked.cards.size(), 2u) << AllProblems(shoes.checked);
+  EXPECT_EQ(shoes.unknownColumns, std::vector<std::string>{"Shoe Size"});
+  EXPECT_EQ(Lines(shoes.checked.cards[1])[8], "Shoe Size: 38");
+  EXPECT_EQ(shoes.losses, std::vector<std::string>{
+                              "row 2, Cy Dahl: left out of the BACK, which was full: \"Shoe Size: 44\""});
+  EXPECT_EQ(CheckCsvFile(extra, Strictness::kLostText).checked.problems, shoes.losses);
 }
 
 TEST(ContactCsv, RefusedFiles) {
@@ -358,7 +482,7 @@ TEST(ContactCsv, RefusedFiles) {
        "row 3, column 3 (Notes): the field is longer than 1048576 bytes\n"},
   };
   for (const Case& c : cases) {
-    const CsvCards csv = CheckCsvFile(c.file, false);
+    const CsvCards csv = CheckCsvFile(c.file, Strictness::kNone);
     EXPECT_TRUE(csv.checked.cards.empty()) << c.what;
     EXPECT_EQ(AllProblems(csv.checked), c.problem) << c.what;
   }
@@ -370,7 +494,7 @@ TEST(ContactCsv, RowsShorterThanTheHeaderAreNamed) {
   const CsvCards csv = CheckCsvFile(
       "First Name,Last Name,E-mail 1 - Value,Notes\r\nAnna\r\nBo,Lind,bo@example.com,hi\r\n"
       "Cy Dahl,cy@example.com,met at work\r\n",
-      false);
+      Strictness::kNone);
   ASSERT_EQ(csv.checked.cards.size(), 3u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[0], "Anna");
   EXPECT_EQ(csv.shortRowCount, 2);
@@ -381,11 +505,11 @@ TEST(ContactCsv, RowsShorterThanTheHeaderAreNamed) {
   // Many are counted, a few named.
   std::string many = "First Name,Last Name\r\n";
   for (int k = 0; k < 30; ++k) many += "Person " + std::to_string(k) + "\r\n";
-  const CsvCards counted = CheckCsvFile(many, false);
+  const CsvCards counted = CheckCsvFile(many, Strictness::kNone);
   EXPECT_EQ(counted.checked.cards.size(), 30u);
   EXPECT_EQ(counted.shortRowCount, 30);
   EXPECT_EQ(counted.shortRows.size(), static_cast<size_t>(kShownProblems));
-  EXPECT_EQ(CheckCsvFile("First Name,Last Name\r\nAnna,Berg\r\n", false).shortRowCount, 0);
+  EXPECT_EQ(CheckCsvFile("First Name,Last Name\r\nAnna,Berg\r\n", Strictness::kNone).shortRowCount, 0);
 }
 
 // Outlook's dates, month first, and its empty placeholder: a birthday and no anniversary.
@@ -393,7 +517,7 @@ TEST(ContactCsv, OutlookDates) {
   const CsvCards csv = CheckCsvFile(
       "First Name,Last "
       "Name,Birthday,Anniversary\r\nAnna,Smith,5/12/1956,0/0/00\r\nBo,Berg,0/0/00,6/30/2001\r\n",
-      false);
+      Strictness::kNone);
   ASSERT_EQ(csv.checked.cards.size(), 2u) << AllProblems(csv.checked);
   EXPECT_EQ(Lines(csv.checked.cards[0])[8], "Birthday 1956-05-12");
   EXPECT_EQ(Lines(csv.checked.cards[0])[9], "");

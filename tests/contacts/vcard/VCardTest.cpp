@@ -137,11 +137,13 @@ TEST(VCardReader, MalformedCardsNamePositionAndProperty) {
        "card 2 (line 7), property FN: broken quoted-printable text"},
       {begin + "VERSION:2.1\nFN;CHARSET=NO-SUCH-SET:x\nEND:VCARD\n",
        "card 2 (line 7), property FN: the text is not in the charset \"NO-SUCH-SET\", or it is unknown"},
-      {begin + "VERSION:3.0\nNOTE:caf\xE9\nEND:VCARD\n",
-       "card 2 (line 7), property NOTE: the text is not UTF-8"},
+      // 0x81 is no character in Windows-1252 either, which text that is not UTF-8 is read as.
+      {begin + "VERSION:3.0\nNOTE:caf\x81\nEND:VCARD\n",
+       "card 2 (line 7), property NOTE: the text is neither UTF-8 nor Windows-1252"},
       {begin + "VERSION:3.0\nFN:B\n", "card 2 (line 5): the text ends before its END:VCARD"},
-      {begin + "FN:B\nBEGIN:VCARD\n",
-       "card 2 (line 7): BEGIN:VCARD before the END:VCARD of the card begun at line 5"},
+      // A card begun inside another is read as its own; the outer one is named as unended.
+      {begin + "FN:B\nBEGIN:VCARD\n", "card 2 (line 5): the text ends before its END:VCARD"},
+      {begin + "FN:B\nBEGIN:VCARD\nFN:C\nEND:VCARD\n", "card 2 (line 5): the text ends before its END:VCARD"},
       {"FN:A\n", "line 1: property FN outside a card (no BEGIN:VCARD)"},
       {"END:VCARD\n", "line 1: END:VCARD without its BEGIN:VCARD"},
       {"\n\n", "no card in it (no BEGIN:VCARD)"},
@@ -176,6 +178,85 @@ TEST(VCardReader, LinesThatAreNoPropertyArePassedOver) {
 
 // Lines end as the programs that wrote them end them: LF, CR LF, a bare CR, and CR CR LF
 // (phones and mail programs write that); folded lines go on across each.
+// What other programs write that the reader once refused or cut: each case's contacts
+// by name in the order taken, what was left out of them, and whether any text was read
+// as Windows-1252.
+TEST(VCardReader, FilesOtherProgramsWrite) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+    std::vector<std::string> leftOut;
+    bool windows1252;
+  };
+  const std::string photo = "PHOTO;ENCODING=BASE64;TYPE=JPEG:AAAA\r\nBBBB\r\nCC==\r\n";
+  const Case cases[] = {
+      {"Latin-1 in 3.0, no CHARSET",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:J\xFCrgen\nEND:VCARD\n",
+       {"Jürgen"},
+       {},
+       true},
+      {"Latin-1 in 4.0, one property of two",
+       "BEGIN:VCARD\nVERSION:4.0\nFN:Ren\xE9\nNOTE:fine\nEND:VCARD\n",
+       {"René"},
+       {},
+       true},
+      {"UTF-8 is not Windows-1252",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:J\xC3\xBCrgen\nEND:VCARD\n",
+       {"Jürgen"},
+       {},
+       false},
+      {"2.1 base64 to its blank line",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\n" + photo + "\r\nEND:VCARD\r\n",
+       {"A"},
+       {},
+       false},
+      {"2.1 base64 ended by the next property",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\n" + photo + "FN:A\r\nEND:VCARD\r\n",
+       {"A"},
+       {},
+       false},
+      {"base64 cut inside a byte",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nPHOTO;ENCODING=BASE64:AAAAB\r\n\r\nEND:VCARD\r\n",
+       {"A"},
+       {"PHOTO cut short (its base64 text ends inside a byte)"},
+       false},
+      {"a nested card after its own",
+       "BEGIN:VCARD\nFN:Outer\nBEGIN:VCARD\nFN:Inner\nEND:VCARD\nNOTE:n\nEND:VCARD\n",
+       {"Outer", "Inner"},
+       {},
+       false},
+      {"nested twice, in the order they begin",
+       "BEGIN:VCARD\nFN:1\nBEGIN:VCARD\nFN:2\nBEGIN:VCARD\nFN:3\nEND:VCARD\nEND:VCARD\nEND:VCARD\n"
+       "BEGIN:VCARD\nFN:4\nEND:VCARD\n",
+       {"1", "2", "3", "4"},
+       {},
+       false},
+      {"an AGENT's card is no contact",
+       "BEGIN:VCARD\nVERSION:2.1\nFN:A\nAGENT:\nBEGIN:VCARD\nFN:B\nEND:VCARD\nEND:VCARD\n",
+       {"A"},
+       {},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names, leftOut, passedOver;
+    bool windows1252 = false;
+    const std::string problem = ReadVCardsEach(
+        c.text,
+        [&](Contact contact, const std::vector<std::string>& left) {
+          names.push_back(contact.formattedName);
+          leftOut.insert(leftOut.end(), left.begin(), left.end());
+          windows1252 = windows1252 || contact.fromWindows1252;
+        },
+        &passedOver);
+    EXPECT_EQ(problem, "") << c.what;
+    EXPECT_EQ(names, c.names) << c.what;
+    EXPECT_EQ(leftOut, c.leftOut) << c.what;
+    EXPECT_EQ(windows1252, c.windows1252) << c.what;
+    EXPECT_EQ(passedOver, std::vector<std::string>{}) << c.what;
+  }
+}
+
 TEST(VCardReader, EveryLineEnd) {
   for (const char* end : {"\n", "\r\n", "\r", "\r\r\n"}) {
     const std::string e = end;
