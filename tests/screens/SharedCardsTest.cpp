@@ -236,6 +236,44 @@ TEST(SharedCards, KeepOnACardDeletedMeanwhileGoesOnToTheNextHit) {
   EXPECT_EQ(p->Row(25, 1, 26), "K)eep   C)ontinue   A)bort");
 }
 
+// D while another run holds the cards past the wait: the card stays, the bar says why
+// for a moment, and the program goes on at the main menu. E on a card deleted meanwhile
+// is told the same way, and no form opens.
+TEST(SharedCards, ADeleteThatCannotHaveTheLockAndAnEditOfAFreedCard) {
+  const auto p = ProgramOn({Record({"Anna"}), Record({"Bert"})});
+  p->program.storage.lockWaitMs = 20;
+  auto holder = std::make_shared<Storage>();
+  std::string told;
+  p->face.Type("sBert<Enter>k");
+  p->face.Do([&] { OpenStorage(*holder, p->folder.path()); });
+  p->face.Type("d");
+  p->face.Do([&] {
+    told = p->Row(25);
+    holder.reset();
+  });
+  p->face.Type("x");
+  EXPECT_TRUE(p->Run());
+  std::string expected =
+      p->File("vant.m") +
+      ": another run of NORVELLA (a sync, an import) is changing the cards; try again; the "
+      "card was not deleted";
+  if (expected.size() > 80) expected = expected.substr(0, 77) + "...";
+  EXPECT_EQ(told, Bar(expected));
+  EXPECT_EQ(ReadFile(p->File("vant.m")), Record({"Anna"}) + Record({"Bert"}));
+  EXPECT_EQ(p->Row(25), MenuBar());
+
+  const auto q = ProgramOn({Record({"Anna"}), Record({"Bert"})});
+  q->face.Type("sBert<Enter>k");
+  q->face.Do([&] { AsAnotherRun(*q, [](Storage& s) { DeleteCard(s, 2, TrashHow::DeletedBySync); }); });
+  q->face.Type("e");
+  q->face.Do([&] { told = q->Row(25); });
+  q->face.Type("x");
+  EXPECT_TRUE(q->Run());
+  EXPECT_EQ(told, Bar("The card was deleted by sync meanwhile"));
+  EXPECT_EQ(q->Row(25), MenuBar());
+  EXPECT_EQ(q->program.editMode, EditMode::NewCard);
+}
+
 // The counter follows the card file while the menu waits: the tick draws it again.
 TEST(SharedCards, TheMenuCounterFollowsTheFile) {
   const auto p = ProgramOn({Record({"Anna"})});
