@@ -101,11 +101,12 @@ void CardFile::Open(const std::string& path, int64_t waitMs) {
   locked_ = true;
 }
 
-void CardFile::Lock(int64_t waitMs) {
-  if (locked_) return;
+bool CardFile::Lock(int64_t waitMs) {
+  if (locked_) return false;
   TakeLock(fd_.get(), path_, waitMs);
+  const bool anew = !NamesOpenFile(path_, fd_.get());
   try {
-    if (!NamesOpenFile(path_, fd_.get())) {
+    if (anew) {
       // Replaced or removed meanwhile: the lock goes with the file the name points at now.
       ::flock(fd_.get(), LOCK_UN);
       bool created = false;
@@ -122,6 +123,7 @@ void CardFile::Lock(int64_t waitMs) {
     throw;
   }
   locked_ = true;
+  return anew;
 }
 
 void CardFile::Unlock() {

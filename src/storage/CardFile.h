@@ -32,8 +32,9 @@ class CardFile {
   // Takes the lock again for one change, waiting up to waitMs while another run holds it
   // (then throws Failure saying the cards are busy). Under the lock the name is followed
   // to the file it points at now, a journal left by a run that was cut off is rolled back
-  // and the length is checked, as at Open.
-  void Lock(int64_t waitMs);
+  // and the length is checked, as at Open. Returns whether the name pointed at another
+  // file, which is open now instead.
+  bool Lock(int64_t waitMs);
   // Lets the lock go, for a program that takes it again for each change.
   void Unlock();
   // Whether Open created the file (it was absent and this copy made it, then locked it).

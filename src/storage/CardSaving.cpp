@@ -106,11 +106,16 @@ std::string AfterFailedCommit(const std::string& cardPath, const std::string& ch
 
 ChangeLock::ChangeLock(Storage& storage) : storage_(storage) {
   if (!storage.cardFile.IsOpen() || storage.cardFile.locked()) return;
-  storage.cardFile.Lock(storage.lockWaitMs);
+  const bool anew = storage.cardFile.Lock(storage.lockWaitMs);
   took_ = true;
   try {
-    // Another run may have freed or taken records since the list was last read.
-    storage.freeSlots.Load(storage.freeSlots.path(), storage.cardFile);
+    // Another run may have freed or taken records since the list was last read. Every
+    // writer changes the list's file together with the records it frees or fills, under
+    // the lock, so a file that holds the same bytes still names the same marked records,
+    // and the check of every entry (a read of each record) is spared; a card file that
+    // was replaced meanwhile is checked against the list whole.
+    if (anew || !storage.freeSlots.FileUnchanged())
+      storage.freeSlots.Load(storage.freeSlots.path(), storage.cardFile);
   } catch (...) {
     storage.cardFile.Unlock();
     throw;

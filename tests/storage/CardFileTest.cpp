@@ -209,6 +209,7 @@ TEST(CardFile, LockSettlesWhatAnotherRunLeft) {
     std::function<void(const TempFolder&)> meanwhile;
     std::string cards;    // the card file after Lock; "" with a failure
     const char* failure;  // the end of Lock's failure, nullptr for none
+    bool anew;            // whether Lock opened the file the name points at now
   };
   const Case cases[] = {
       {"the file replaced",
@@ -216,16 +217,16 @@ TEST(CardFile, LockSettlesWhatAnotherRunLeft) {
          WriteFile(f.File("vant.m.new"), CardFileBytes({"one", "two"}));
          ::rename(f.File("vant.m.new").c_str(), f.File("vant.m").c_str());
        },
-       CardFileBytes({"one", "two"}), nullptr},
+       CardFileBytes({"one", "two"}), nullptr, true},
       {"a save cut off after its record",
        [](const TempFolder& f) {
          ChangeInChild(
              f.path(), [](Storage& s) { SaveNewCard(s, MakeCard({"half"})); }, 3);
        },
-       CardFileBytes({"one"}), nullptr},
+       CardFileBytes({"one"}), nullptr, false},
       {"a torn append",
        [](const TempFolder& f) { WriteFile(f.File("vant.m"), CardFileBytes({"one"}) + "x"); }, "",
-       "769 bytes, is not a whole number of 768-byte cards; the file is left as it is"},
+       "769 bytes, is not a whole number of 768-byte cards; the file is left as it is", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,7 +238,8 @@ TEST(CardFile, LockSettlesWhatAnotherRunLeft) {
     program.Open(path);
     program.Unlock();
     c.meanwhile(folder);
-    const std::string failure = FailureOf([&] { program.Lock(0); });
+    bool anew = false;
+    const std::string failure = FailureOf([&] { anew = program.Lock(0); });
     if (c.failure != nullptr) {
       EXPECT_TRUE(failure.ends_with(c.failure)) << failure;
       EXPECT_FALSE(program.locked());
@@ -246,6 +248,7 @@ TEST(CardFile, LockSettlesWhatAnotherRunLeft) {
       continue;
     }
     EXPECT_EQ(failure, "");
+    EXPECT_EQ(anew, c.anew);
     EXPECT_EQ(ReadFile(path), c.cards);
     EXPECT_EQ(program.Count() * 768, static_cast<int64_t>(c.cards.size()));
     EXPECT_FALSE(FileExists(folder.File("vant.m-journal")));
