@@ -1,6 +1,7 @@
 // The card file: one descriptor, open for reading and writing and locked with flock from
-// Open to Close, or from each Lock to its Unlock. Its length is always a whole number of 768-byte records; a
-// write that would leave it otherwise (a failed append) is cut back before the failure is thrown.
+// Open to Close, or from each Lock to its Unlock. Its length is always a whole number of
+// 768-byte records; a write that would leave it otherwise (a failed append) is cut back
+// before the failure is thrown.
 #include "storage/CardFile.h"
 
 #include <fcntl.h>
@@ -26,10 +27,6 @@ namespace {
 constexpr int kOpenRounds = 100;
 // How often a wait for the lock tries again.
 constexpr int kLockPollMs = 10;
-
-}  // namespace
-
-namespace {
 
 // Takes the lock on the open file, waiting up to waitMs while another holds it. The
 // ending signal is looked at only after a try that failed, so that a run ending by a

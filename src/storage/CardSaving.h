@@ -110,7 +110,8 @@ struct ShownDelete {
 // freed meanwhile is left alone and told. Failures as DeleteCard's.
 ShownDelete DeleteShownCard(Storage& storage, int64_t record, const Card& shown);
 
-// What another writer did to `record` since it held `seen`, read under no lock.
+// What another writer did to `record` since it held `seen`; `now` gets the record as it
+// is. Under the lock for a change; without it (a card on review), only to show it again.
 Meanwhile CheckRecord(const CardFile& cards, int64_t record, const Card& seen, Card& now);
 
 // Puts a card that is not in the card file (abandoned, cut off) into the trash, under the
