@@ -146,6 +146,7 @@ void ShowAsItIsNow(Program& p, const Card& now, const std::string& searchText, H
   const Colour fore = p.foreColor;
   p.currentCard = now;
   found = FindOnCard(p.currentCard, searchText, p.searchMatching);
+  if (found.length > 0) p.currentSide = found.line <= 8 ? Side::Front : Side::Back;
   ShowHitSide(p, found);
   SetFore(p, fore);
 }

@@ -220,6 +220,24 @@ TEST(SharedCards, KeepAndEditReadTheCardAgain) {
   }
 }
 
+// A card changed so that the text found is on its other side now: shown again, the
+// review turns to the side that holds it, with the text marked.
+TEST(SharedCards, ACardShownAgainTurnsToTheSideWithTheText) {
+  const auto p = ProgramOn({Record({"Anna"}), Record({"Bert"})});
+  p->face.Type("sBert<Enter>");
+  p->face.Do([&] {
+    AsAnotherRun(*p, [](Storage& s) {
+      SaveCard(s, MakeCard({"Hall", "", "", "", "", "", "", "", "Ask for Bert"}), Target::Over(2));
+    });
+  });
+  p->face.Type("k");
+  EXPECT_TRUE(p->Run());
+  EXPECT_EQ(p->program.currentSide, Side::Back);
+  EXPECT_EQ(p->Row(9, 17, 12), "Ask for Bert");
+  EXPECT_EQ(p->CellAt(9, 25).back, Colour::Cyan);  // the B of Bert, marked
+  EXPECT_EQ(p->Row(25, 1, 26), "K)eep   C)ontinue   A)bort");
+}
+
 // A card deleted by another run while the review shows it is told, and the search goes
 // on to the next hit.
 TEST(SharedCards, KeepOnACardDeletedMeanwhileGoesOnToTheNextHit) {
