@@ -87,7 +87,9 @@ FileDescriptor OpenRegularFile(const std::string& path, int flags) {
 FileDescriptor OpenOrCreateRegularFile(const std::string& path, int flags, bool& created) {
   created = false;
   for (int round = 0; round < kOpenRounds; ++round) {
-    EndIfSignalled();
+    // Looked at only once a round went by: a run ending by a signal still opens the files
+    // it keeps its card in.
+    if (round > 0) EndIfSignalled();
     FileDescriptor fd = OpenRegularFile(path, flags);
     if (fd) return fd;
     if (errno != ENOENT) throw Failure(SystemMessage(path, errno));

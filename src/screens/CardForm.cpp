@@ -63,7 +63,9 @@ void ShowSaveFailure(Program& p, const std::string& message) {
 // taken for a deleted one by every reader, so it is refused with the tone and the form
 // goes on where it was. A save that fails leaves the form open (see ShowSaveFailure);
 // one that failed after the card reached its record makes the form's card that record's,
-// so that F1 again writes it there and never adds a second copy.
+// so that F1 again writes it there and never adds a second copy. An edited card whose
+// record another run changed or freed meanwhile goes in as a new card, and the main menu
+// says so.
 void SaveFromForm(Program& p, const LiveLine& live) {
   Card card = p.currentCard;
   if (live.line != 0) card.SetLine(live.line, live.lineCopy);
@@ -72,10 +74,17 @@ void SaveFromForm(Program& p, const LiveLine& live) {
     return;
   }
   try {
-    SaveCard(p.storage, card, SaveTarget(p));
+    if (p.editMode == EditMode::FoundCard) {
+      const EditSaved saved = SaveEditedCard(p.storage, card, p.currentRecord, p.editedFrom);
+      if (saved.meanwhile == Meanwhile::Changed) p.menuMoment = kChangedMeanwhile;
+      if (saved.meanwhile == Meanwhile::Freed) p.menuMoment = kFreedMeanwhile;
+    } else {
+      SaveCard(p.storage, card, Target::NewCard());
+    }
   } catch (const SavedWithTrouble& trouble) {
     p.editMode = EditMode::FoundCard;
     p.currentRecord = trouble.record;
+    p.editedFrom = card;
     ShowSaveFailure(p, trouble.what());
     return;
   } catch (const Failure& failure) {
@@ -117,6 +126,7 @@ std::string TrashCutOffCard(Program& p, const Card& card, int64_t record) {
 void CardForm(Program& p) {
   const Card opened = p.currentCard;
   const int64_t record = p.editMode == EditMode::FoundCard ? p.currentRecord : 0;
+  if (p.editMode == EditMode::FoundCard) p.editedFrom = opened;
   auto live = std::make_shared<LiveLine>();
   try {
     WalkTheForm(p, live, opened, record);

@@ -1,8 +1,11 @@
 #include "screens/MainScreen.h"
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 
 #include "base/Cp437Glyphs.h"
+#include "base/Failure.h"
 #include "screens/CardForm.h"
 #include "screens/Clock.h"
 #include "screens/KeyChoice.h"
@@ -42,6 +45,43 @@ std::string Padded(std::string text, size_t width) {
   return text;
 }
 
+// The counter on row 23, ending at column 80 however many digits it has.
+void WriteRecordCounter(Program& p) {
+  Console& c = p.console;
+  c.PositionCursor({.row = 23, .column = 77});
+  const std::string counter = RecordCounter(p.storage.Count());
+  if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
+  c.WriteText(counter, true);
+}
+
+// The tick's part on the main menu: the counter again, in the menu's colours, with the
+// cursor and the colours left as they were.
+void RefreshRecordCounter(Program& p) {
+  if (!p.onMainMenu) return;
+  Console& c = p.console;
+  const Cursor cursor = c.screen().cursor();
+  c.SetColours(Colour::Blue, Colour::LightGrey);
+  WriteRecordCounter(p);
+  ApplyColours(p);
+  c.PositionCursor({.row = cursor.row, .column = cursor.column, .visible = cursor.visible});
+}
+
+// The card folder as its user knows it: absolute, the home folder shown as "~".
+std::string FolderAsKnown(const std::string& cardPath) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(cardPath, error).parent_path();
+  if (error) folder = std::filesystem::path(cardPath).parent_path();
+  std::string text = folder.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  const char* home = std::getenv("HOME");
+  std::string homeText = home == nullptr ? "" : home;
+  while (homeText.size() > 1 && homeText.back() == '/') homeText.pop_back();
+  if (!homeText.empty() && homeText != "/" && (text == homeText || text.starts_with(homeText + "/"))) {
+    text = "~" + text.substr(homeText.size());
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string RecordCounter(int64_t cardCount) {
@@ -64,10 +104,23 @@ void StartUp(Program& p) {
   c.ClearScreen();
   CenterText(p, "LOADING DATA", 12);
   c.Present();
-  p.storage.cardFile.Open(p.cardFileName);
-  p.storage.freeSlots.Load(p.freeSlotFileName, p.storage.cardFile);
+  // The lock is held for the start only: a journal left behind is rolled back and the
+  // free-slot list made under it, then every change takes it again for itself.
+  p.storage.cardFile.Open(p.cardFileName, p.storage.lockWaitMs);
+  try {
+    p.storage.freeSlots.Load(p.freeSlotFileName, p.storage.cardFile);
+  } catch (...) {
+    p.storage.cardFile.Close();
+    throw;
+  }
+  p.storage.cardFile.Unlock();
+  // A mistyped folder would otherwise begin an empty index without a word.
+  if (p.storage.cardFile.created()) p.menuMoment = "New card files in " + FolderAsKnown(p.cardFileName);
   c.ClearScreen();
-  c.ArmTick([&p] { ShowClock(p); });
+  c.ArmTick([&p] {
+    ShowClock(p);
+    RefreshRecordCounter(p);
+  });
   SetColours(p, Colour::LightGrey, Colour::Black);
   const std::string shade(80, kLightShade);
   for (int row = 1; row <= 25; ++row) {
@@ -89,11 +142,7 @@ char MainMenu(Program& p) {
     c.PositionCursor({.row = row, .column = 13});
     c.WriteText(FrameLine(row), true);
   }
-  c.PositionCursor({.row = 23, .column = 77});
-  // A count of five or more digits still ends at column 80.
-  const std::string counter = RecordCounter(p.storage.Count());
-  if (counter.size() > 4) c.PositionCursor({.column = 81 - static_cast<int>(counter.size())});
-  c.WriteText(counter, true);
+  WriteRecordCounter(p);
   SetColours(p, Colour::Black, Colour::LightGrey);
   c.PositionCursor({.row = 1, .column = 1, .visible = false});
   static const std::string titleBar = Padded(Padded("Olmark Data Crafts", 32) + "N O R V E L L A", 80);
@@ -105,6 +154,14 @@ char MainMenu(Program& p) {
   c.PositionCursor({.row = 2, .column = 1});
   c.WriteText(rule, true);
   SetColours(p, Colour::Black, Colour::LightGrey);
+  if (!p.menuMoment.empty()) {
+    std::string moment = std::move(p.menuMoment);
+    p.menuMoment.clear();
+    if (moment.size() > 80) moment = moment.substr(0, 77) + "...";
+    WriteStatusBar(p, {.keys = moment, .versionColumn = 81, .letters = {}});
+    AwaitKeyFor(c, kMenuMomentMs);
+    SetColours(p, Colour::Black, Colour::LightGrey);
+  }
   WriteStatusBar(p, {.keys = "E)nter   S)earch   P)rint   Q)uit",
                      .letters = {{1, "E"}, {10, "S"}, {20, "P"}, {29, "Q"}}});
   // Between the keys and the version label; the next bar written covers it.
@@ -115,7 +172,9 @@ char MainMenu(Program& p) {
     p.menuNote.clear();
   }
   p.currentCard.Blank();
+  p.onMainMenu = true;
   const char choice = AwaitChoice(c, "ESPQ");
+  p.onMainMenu = false;
   SetColours(p, Colour::Black, Colour::LightGrey);
   return choice;
 }
@@ -124,7 +183,19 @@ void Shutdown(Program& p) {
   SetColours(p, Colour::LightGrey, Colour::Black);
   p.console.ClearScreen();
   p.console.StopTick();
-  p.storage.freeSlots.WriteBack();
+  p.onMainMenu = false;
+  // The list is written back only as the file has it now, under the lock; while another
+  // run holds the cards it is left as it is, and the next change brings it in step.
+  bool held = true;
+  try {
+    p.storage.cardFile.Lock(0);
+  } catch (const Failure&) {
+    held = false;
+  }
+  if (held) {
+    p.storage.freeSlots.Load(p.storage.freeSlots.path(), p.storage.cardFile);
+    p.storage.freeSlots.WriteBack();
+  }
   p.storage.cardFile.Close();
   p.console.ClearScreen();
   p.console.Present();

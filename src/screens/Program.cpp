@@ -20,8 +20,4 @@ void ApplyColours(Program& p) {
   p.console.SetColours(p.foreColor, p.backColor);
 }
 
-Target SaveTarget(const Program& p) {
-  return p.editMode == EditMode::FoundCard ? Target::Over(p.currentRecord) : Target::NewCard();
-}
-
 }  // namespace norvella

@@ -35,6 +35,9 @@ struct Program {
   Card currentCard;  // the card the form edits, the search found or a run prints
   int64_t currentRecord = 0;
   EditMode editMode = EditMode::NewCard;
+  // For a FoundCard in the form: the bytes record currentRecord held when the edit began.
+  // A save goes over the record only while it still holds them.
+  Card editedFrom;
   EditorState editor;       // what the key reader and the line editor remember between edits
   CaseMode caseMode;        // the capitals setting, for every field
   Matching searchMatching;  // the search setting
@@ -53,10 +56,24 @@ struct Program {
   // How the last action ended, when it has something to tell ("Print run cancelled"):
   // the main menu shows it once on its bar, at most kMenuNoteWidth characters.
   std::string menuNote;
+  // A line the main menu's bar shows whole for a moment before its keys (a new card
+  // folder, an edit saved as a new card); a key ends the moment early.
+  std::string menuMoment;
+  // Whether the main menu waits for its key: the tick then redraws the record counter,
+  // which follows what other runs (a sync, an import) do to the card file.
+  bool onMainMenu = false;
 };
+
+// What the bar says when an edited card could not go back over its record.
+constexpr const char* kChangedMeanwhile =
+    "the card was changed by sync meanwhile; yours is saved as a new card";
+constexpr const char* kFreedMeanwhile =
+    "the card was deleted by sync meanwhile; yours is saved as a new card";
 
 constexpr int kMenuNoteColumn = 38;
 constexpr int kMenuNoteWidth = 30;
+// How long the menu's moment stays unless a key comes first.
+constexpr int64_t kMenuMomentMs = 2500;
 
 // Thrown to continue at the main menu's entry point from anywhere in an action; the
 // main loop catches it, so the stack never grows as the menu comes back.
@@ -66,7 +83,5 @@ struct ContinueAtMainMenu {};
 void SetColours(Program& p, Colour fore, Colour back);
 // Applies foreColor/backColor.
 void ApplyColours(Program& p);
-// The target SaveCard writes the card in memory to: its own record for a found card.
-Target SaveTarget(const Program& p);
 
 }  // namespace norvella

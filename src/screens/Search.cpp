@@ -1,5 +1,7 @@
 // The search and its review. The search text is edited on row 25 from column 13, then
-// trimmed; the scan covers records 1 to the cardCount of that moment. A hit's side, the
+// trimmed; the scan covers records 1 to the cardCount of that moment, read as the file
+// holds them then. Another run may change the cards while one is shown: the card is read
+// again before K, E or D acts on it, and shown as it is now when it changed. A hit's side, the
 // one holding the text, goes into the card frame (rows 9-16 from column 17) with the
 // text found standing out, and row 25 offers K)eep, C)ontinue, A)bort, then E)dit,
 // D)elete, A)bort. Red marks the prompt and the key letters, black everything else;
@@ -8,8 +10,10 @@
 
 #include <string>
 
+#include "base/Failure.h"
 #include "base/Text.h"
 #include "base/TextFold.h"
+#include "base/VisibleText.h"
 #include "console/Keys.h"
 #include "screens/CardDisplay.h"
 #include "screens/CardForm.h"
@@ -150,6 +154,39 @@ void TellDeleted(Program& p, int64_t entry) {
   AwaitKeyFor(p.console, kDeletedMs);
 }
 
+// Puts the card as the record holds it now on display, the text marked where it still is.
+void ShowAsItIsNow(Program& p, const Card& now, const std::string& searchText, Hit& found) {
+  const Colour fore = p.foreColor;
+  p.currentCard = now;
+  found = FindOnCard(p.currentCard, searchText, p.searchMatching);
+  if (found.length > 0) p.currentSide = found.line <= 8 ? Side::Front : Side::Back;
+  ShowHitSide(p, found);
+  SetFore(p, fore);
+}
+
+// A line on row 25 for a moment, cut to the row; a key ends it early.
+void TellForAMoment(Program& p, const std::string& text) {
+  SetFore(p, Colour::Black);
+  std::string shown = VisibleText(text);
+  if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+  WriteStatusBar(p, {.keys = shown, .versionColumn = 81, .letters = {}});
+  AwaitKeyFor(p.console, kDeletedMs);
+}
+
+// A card deleted by another run while it was on display.
+void TellFreedMeanwhile(Program& p) {
+  TellForAMoment(p, "The card was deleted by sync meanwhile");
+}
+
+// The card on display read again: another run (a sync, another copy) may have changed or
+// deleted it while it was shown. A changed card is shown as it is now.
+Meanwhile ReadAgain(Program& p, const std::string& searchText, Hit& found) {
+  Card now;
+  const Meanwhile meanwhile = CheckRecord(p.storage.cardFile, p.currentRecord, p.currentCard, now);
+  if (meanwhile == Meanwhile::Changed) ShowAsItIsNow(p, now, searchText, found);
+  return meanwhile;
+}
+
 }  // namespace
 
 void SearchCards(Program& p) {
@@ -170,33 +207,74 @@ void SearchCards(Program& p) {
     }
     p.currentRecord = hit;
 
-    const Hit found = FindOnCard(p.currentCard, searchText, p.searchMatching);
+    Hit found = FindOnCard(p.currentCard, searchText, p.searchMatching);
     p.currentSide = found.line <= 8 ? Side::Front : Side::Back;
     ShowHitSide(p, found);
-    // 80 columns, ending at the row's end.
-    WriteStatusBar(p, {.keys = "K)eep   C)ontinue   A)bort", .letters = {{1, "K"}, {9, "C"}, {21, "A"}}});
-    const char review = AwaitReview(p, found);
+    char review = 'K';
+    for (;;) {
+      // 80 columns, ending at the row's end.
+      WriteStatusBar(p, {.keys = "K)eep   C)ontinue   A)bort", .letters = {{1, "K"}, {9, "C"}, {21, "A"}}});
+      review = AwaitReview(p, found);
+      if (review != 'K') break;
+      const Meanwhile meanwhile = ReadAgain(p, searchText, found);
+      if (meanwhile == Meanwhile::Nothing) break;
+      if (meanwhile == Meanwhile::Freed) {
+        TellFreedMeanwhile(p);
+        review = 'C';
+        break;
+      }
+      // Changed: the review goes on with the card as it is now.
+    }
     if (review == 'A') return;
     if (review == 'C') {
       SetFore(p, Colour::Black);
       continue;
     }
 
-    SetFore(p, Colour::Black);
-    // 79 columns: column 80 keeps what the review bar left there.
-    WriteStatusBar(p, {.keys = "E)dit   D)elete   A)bort",
-                       .versionColumn = 68,
-                       .width = 79,
-                       .letters = {{1, "E"}, {9, "D"}, {19, "A"}}});
-    const char action = AwaitChoice(c, "EDA");
-    if (action == 'D') {
-      TellDeleted(p, DeleteCard(p.storage, p.currentRecord));
-    } else if (action == 'E') {
-      // currentCard holds the card found; F1 in the form rewrites record currentRecord.
+    for (;;) {
+      SetFore(p, Colour::Black);
+      // 79 columns: column 80 keeps what the review bar left there.
+      WriteStatusBar(p, {.keys = "E)dit   D)elete   A)bort",
+                         .versionColumn = 68,
+                         .width = 79,
+                         .letters = {{1, "E"}, {9, "D"}, {19, "A"}}});
+      const char action = AwaitChoice(c, "EDA");
+      if (action == 'A') return;
+      if (action == 'D') {
+        // The check and the delete run under one lock: a card changed meanwhile is shown
+        // as it is now and the delete is asked for again.
+        ShownDelete deleted;
+        try {
+          deleted = DeleteShownCard(p.storage, p.currentRecord, p.currentCard);
+        } catch (const Failure& failure) {
+          // Another run holding the cards too long, a full disk: the card stays, and the
+          // bar says why for a moment.
+          TellForAMoment(p, failure.what());
+          return;
+        }
+        if (deleted.meanwhile == Meanwhile::Changed) {
+          ShowAsItIsNow(p, deleted.now, searchText, found);
+          continue;
+        }
+        if (deleted.meanwhile == Meanwhile::Freed) {
+          TellFreedMeanwhile(p);
+          return;
+        }
+        TellDeleted(p, deleted.entry);
+        return;
+      }
+      const Meanwhile meanwhile = ReadAgain(p, searchText, found);
+      if (meanwhile == Meanwhile::Changed) continue;
+      if (meanwhile == Meanwhile::Freed) {
+        TellFreedMeanwhile(p);
+        return;
+      }
+      // currentCard holds the card as the record holds it; F1 in the form rewrites record
+      // currentRecord while it still does.
       p.editMode = EditMode::FoundCard;
       CardForm(p);
+      return;
     }
-    return;
   }
 }
 

@@ -1,7 +1,8 @@
 // The card file "vant.m": records of 768 bytes, record n at byte 768 * (n - 1), no
-// header. The file stays open and locked (flock, exclusive) from start-up to shutdown,
-// so that a second copy of the program in the same folder stops before changing
-// anything. Every write is one pwrite of a whole record followed by fsync.
+// header. A command holds the file locked (flock, exclusive) from its open to its end;
+// the interactive program keeps it open all day but holds the lock only while it changes
+// the cards, so that sync, import and the rest run beside it. Nothing is written
+// without the lock. Every write is one pwrite of a whole record followed by fsync.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,20 @@ class CardFile {
   // lock and rolls back a journal left beside it (see recoveryNote). Throws Failure naming the file: when it
   // cannot be opened, when another copy holds the lock, when its length is not a whole number of records
   // (nothing is changed then), when it is not a regular file or a link to one.
-  void Open(const std::string& path);
+  // The open waits up to waitMs for a lock another run holds (0: it refuses at once).
+  // The lock is held on return, until Close or Unlock.
+  void Open(const std::string& path, int64_t waitMs = 0);
   bool IsOpen() const { return fd_.valid(); }
+  bool locked() const { return locked_; }
+
+  // Takes the lock again for one change, waiting up to waitMs while another run holds it
+  // (then throws Failure saying the cards are busy). Under the lock the name is followed
+  // to the file it points at now, a journal left by a run that was cut off is rolled back
+  // and the length is checked, as at Open. Returns whether the name pointed at another
+  // file, which is open now instead.
+  bool Lock(int64_t waitMs);
+  // Lets the lock go, for a program that takes it again for each change.
+  void Unlock();
   // Whether Open created the file (it was absent and this copy made it, then locked it).
   bool created() const { return created_; }
   // The line that reports a journal rolled back at Open, "" when there was none.
@@ -52,6 +65,7 @@ class CardFile {
   std::string path_;
   FileDescriptor fd_;
   bool created_ = false;
+  bool locked_ = false;
   std::string note_;
 };
 

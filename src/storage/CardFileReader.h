@@ -1,5 +1,5 @@
 // The card file opened only for reading and never locked, for the commands that read
-// the cards beside a running program (export, find, query): the program holds the lock
+// the cards beside another run (export, find, query): a sync or an import holds the lock
 // for its whole run, and a reader must not wait for it. The record count is taken once.
 #pragma once
 

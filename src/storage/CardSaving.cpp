@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <optional>
 
 #include "base/Failure.h"
 #include "storage/Journal.h"
@@ -103,8 +104,70 @@ std::string AfterFailedCommit(const std::string& cardPath, const std::string& ch
 
 }  // namespace
 
+ChangeLock::ChangeLock(Storage& storage) : storage_(storage) {
+  if (!storage.cardFile.IsOpen() || storage.cardFile.locked()) return;
+  const bool anew = storage.cardFile.Lock(storage.lockWaitMs);
+  took_ = true;
+  try {
+    // Another run may have freed or taken records since the list was last read. Every
+    // writer changes the list's file together with the records it frees or fills, under
+    // the lock, so a file that holds the same bytes still names the same marked records,
+    // and the check of every entry (a read of each record) is spared; a card file that
+    // was replaced meanwhile is checked against the list whole.
+    if (anew || !storage.freeSlots.FileUnchanged())
+      storage.freeSlots.Load(storage.freeSlots.path(), storage.cardFile);
+  } catch (...) {
+    storage.cardFile.Unlock();
+    throw;
+  }
+}
+
+ChangeLock::~ChangeLock() {
+  if (took_) storage_.cardFile.Unlock();
+}
+
+Meanwhile CheckRecord(const CardFile& cards, int64_t record, const Card& seen, Card& now) {
+  if (record < 1 || record > cards.Count()) return Meanwhile::Freed;
+  cards.Read(record, now);
+  if (now.IsDeleted()) return Meanwhile::Freed;
+  return now == seen ? Meanwhile::Nothing : Meanwhile::Changed;
+}
+
+EditSaved SaveEditedCard(Storage& storage, const Card& card, int64_t record, const Card& startedFrom) {
+  std::optional<ChangeLock> held;
+  Card now;
+  Meanwhile meanwhile = Meanwhile::Nothing;
+  try {
+    held.emplace(storage);
+    meanwhile = CheckRecord(storage.cardFile, record, startedFrom, now);
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + "; the card was not saved");
+  }
+  if (meanwhile != Meanwhile::Nothing) return {SaveCard(storage, card, Target::NewCard()), meanwhile};
+  return {SaveCard(storage, card, Target::Over(record)), meanwhile};
+}
+
+ShownDelete DeleteShownCard(Storage& storage, int64_t record, const Card& shown) {
+  std::optional<ChangeLock> held;
+  ShownDelete result;
+  try {
+    held.emplace(storage);
+    result.meanwhile = CheckRecord(storage.cardFile, record, shown, result.now);
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + "; the card was not deleted");
+  }
+  if (result.meanwhile == Meanwhile::Nothing) result.entry = DeleteCard(storage, record);
+  return result;
+}
+
 int64_t SaveCard(Storage& storage, const Card& card, Target target) {
   CardFile& cards = storage.cardFile;
+  std::optional<ChangeLock> held;
+  try {
+    held.emplace(storage);
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + "; the card was not saved");
+  }
   int64_t record = cards.Count() + 1;
   const bool intoFreed = target.ownRecord == 0 && !storage.freeSlots.Empty();
   if (target.ownRecord != 0) {
@@ -169,7 +232,9 @@ int64_t DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   const std::string notDeleted = "; the card was not deleted";
   Card marked;
   Undo undo;
+  std::optional<ChangeLock> held;
   try {
+    held.emplace(storage);
     cards.Read(record, marked);
     undo = UndoOf(storage, record, ListChange::Push);
     AddTrashToUndo(undo, storage, 0);
@@ -215,7 +280,9 @@ int64_t TrashCard(Storage& storage, const Card& card, int64_t record, TrashHow h
   CardFile& cards = storage.cardFile;
   const std::string notKept = "; the card was not kept in the trash";
   Undo undo;
+  std::optional<ChangeLock> held;
   try {
+    held.emplace(storage);
     undo.cardLength = cards.Count() * kRecordSize;
     undo.listKept = static_cast<int64_t>(storage.freeSlots.fileBytes().size());
     AddTrashToUndo(undo, storage, 0);

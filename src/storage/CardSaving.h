@@ -15,11 +15,15 @@
 
 namespace norvella {
 
-// The card folder's two data files as a run holds them: the card file, open and locked,
-// and the free-slot list loaded from "vant.d". The card count is the card file's.
+// The card folder's two data files as a run holds them: the card file, open and locked
+// (for the whole run, or for each change), and the free-slot list loaded from "vant.d",
+// loaded again under the lock before each change when the lock is taken per change. The
+// card count is the card file's.
 struct Storage {
   CardFile cardFile;
   FreeSlots freeSlots;
+  // How long a change waits for the lock that another run (a sync, an import) holds.
+  int64_t lockWaitMs = 5000;
   // The seconds since 1970 a trash entry is stamped with; the system clock when empty.
   std::function<int64_t()> trashClock;
   // What the last change into the trash did with a damaged end of it, "" for nothing.
@@ -48,6 +52,21 @@ class SavedWithTrouble : public Failure {
   int64_t record;
 };
 
+// The card file's lock for one change, with the free-slot list loaded again under it,
+// for a run that does not hold the lock throughout; nothing for one that does. Every
+// change below takes one, so a change inside another (a save under a check) keeps it.
+class ChangeLock {
+ public:
+  explicit ChangeLock(Storage& storage);
+  ~ChangeLock();
+  ChangeLock(const ChangeLock&) = delete;
+  ChangeLock& operator=(const ChangeLock&) = delete;
+
+ private:
+  Storage& storage_;
+  bool took_ = false;
+};
+
 // Stores the card where the target says and returns its record. A failure's message
 // says whether the card was saved, and as which record; one thrown after the card
 // reached its record is a SavedWithTrouble.
@@ -60,6 +79,40 @@ int64_t SaveCard(Storage& storage, const Card& card, Target target);
 // Returns the card's entry in the trash. A failure's message says that the card was not
 // deleted.
 int64_t DeleteCard(Storage& storage, int64_t record, TrashHow how = TrashHow::Deleted);
+
+// What another writer did to a record between the moment it was read and a change of it.
+enum class Meanwhile {
+  Nothing,  // the record holds the bytes it was read with
+  Changed,  // it holds another live card now
+  Freed,    // its card was deleted
+};
+
+// What became of an edited card: the record it is in now, and what had happened to the
+// record it was read from (anything but Nothing: the card went in as a new card).
+struct EditSaved {
+  int64_t record = 0;
+  Meanwhile meanwhile = Meanwhile::Nothing;
+};
+
+// Saves an edited card over `record` only when the record still holds `startedFrom`, the
+// bytes the edit began with; otherwise as a new card, so that neither writer's card is
+// lost. The check and the save run under one lock. Failures as SaveCard's.
+EditSaved SaveEditedCard(Storage& storage, const Card& card, int64_t record, const Card& startedFrom);
+
+// What became of a delete asked for on a card as it was shown.
+struct ShownDelete {
+  int64_t entry = 0;  // the card's entry in the trash; 0 when nothing was deleted
+  Meanwhile meanwhile = Meanwhile::Nothing;
+  Card now;  // the record as it is, for Changed
+};
+
+// Deletes `record` only when it still holds `shown`, under one lock; a card changed or
+// freed meanwhile is left alone and told. Failures as DeleteCard's.
+ShownDelete DeleteShownCard(Storage& storage, int64_t record, const Card& shown);
+
+// What another writer did to `record` since it held `seen`; `now` gets the record as it
+// is. Under the lock for a change; without it (a card on review), only to show it again.
+Meanwhile CheckRecord(const CardFile& cards, int64_t record, const Card& seen, Card& now);
 
 // Puts a card that is not in the card file (abandoned, cut off) into the trash, under the
 // journal; `record` is the one it was opened from, 0 for a new card. Returns the entry's

@@ -225,6 +225,15 @@ void FreeSlots::Forget(int64_t record) {
   }
 }
 
+bool FreeSlots::FileUnchanged() const {
+  if (path_.empty()) return false;
+  try {
+    return ReadWholeFile(path_, onDisk_.size() + 1) == onDisk_;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 void FreeSlots::WriteBack() {
   if (path_.empty()) return;
   // Nothing is written when the file already holds the list (a read-only folder then

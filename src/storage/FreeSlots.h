@@ -43,6 +43,10 @@ class FreeSlots {
   // drops an entry whose record holds no mark.
   void Forget(int64_t record);
 
+  // Whether the file still holds exactly the bytes it held when loaded or last written
+  // (false when it cannot be read), for a holder that let the lock go meanwhile.
+  bool FileUnchanged() const;
+
   // Writes the list back (at shutdown), only when the file does not hold it already.
   void WriteBack();
 

@@ -147,8 +147,8 @@ TEST(ExchangeE2E, AFileSizeLimitIsToldNotAKill) {
   }
 }
 
-// The program holds the folder: import stops with a message and changes nothing, export
-// reads the card just saved. Once the program has quit, the same import goes through.
+// The program holds the cards only while it changes them: import beside it adds its card
+// at once, export reads the card just saved, and the program's counter follows the file.
 TEST(ExchangeE2E, BesideTheRunningProgram) {
   TmuxSession tmux;
   ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
@@ -156,25 +156,21 @@ TEST(ExchangeE2E, BesideTheRunningProgram) {
   WriteFile(tmux.File("new.csv"), "front1\r\nJones\r\n");
   const std::string cards = ReadFile(tmux.File("vant.m"));
 
-  const Outcome refused = RunIn(tmux.folder(), "\"$NORVELLA\" import new.csv");
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "norvella: vant.m: the cards in this folder are in use by another copy of NORVELLA\n"
-            "norvella: nothing was imported\n");
-  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards);
+  const Outcome imported = RunIn(tmux.folder(), "\"$NORVELLA\" import new.csv");
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards + Record({"Jones"}));
+  EXPECT_TRUE(tmux.WaitFor("***2")) << tmux.Screen();
 
   const Outcome exported = RunIn(tmux.folder(), "\"$NORVELLA\" export");
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_NE(exported.out.find("\r\n1,Smith,,"), std::string::npos) << exported.out;
-  EXPECT_TRUE(tmux.WaitFor("***1")) << tmux.Screen();  // the program goes on undisturbed
+  EXPECT_NE(exported.out.find("\r\n2,Jones,,"), std::string::npos) << exported.out;
 
+  // The program's next card goes after the imported one, never over it.
+  ASSERT_TRUE(EnterCard(tmux, "brown", 3)) << tmux.Screen();
   tmux.Text("q");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
-  const Outcome imported = RunIn(tmux.folder(), "\"$NORVELLA\" import new.csv");
-  EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards + Record({"Jones"}));
-  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
-  EXPECT_TRUE(tmux.WaitFor("***2")) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), cards + Record({"Jones"}) + Record({"Brown"}));
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST(LookupE2E, ControlBytesOnACardNeverReachTheTerminal) {
   EXPECT_EQ(query.out, "NORVELLA: 1 address found\neve@example.org\tEve←]0;owned•\tx○z\n");
 }
 
-// The running program holds the lock on the card file for its whole run; both commands
+// A sync or an import holds the lock on the card file for its whole run; both commands
 // read past it.
 TEST(LookupE2E, BesideAHolderOfTheLock) {
   const Cards cards;

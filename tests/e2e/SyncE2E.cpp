@@ -541,6 +541,80 @@ TEST_P(SyncE2E, AFileOfTwoContactsReachesTheServerAsTwo) {
   EXPECT_EQ(p.Round().err, "");
 }
 
+// The program open on a terminal while the timer's rounds run beside it: a contact new
+// on the phone reaches the cards and the menu's counter; a phone edit of the very card
+// open in the form leaves the phone's version in its record, and F1 saves the typed card
+// as a new card with the bar saying so; the next round sends both to the server.
+TEST_P(SyncE2E, RoundsBesideTheOpenProgram) {
+  PhoneAndCards p(GetParam());
+  ASSERT_TRUE(p.Ready()) << "the server did not start, or vdirsyncer did not find its address book";
+  WriteFile(p.CardFile(), Record({"Anna Smith", "", "", "", "", "", "", "", "anna@example.com"}));
+  p.Put("hans.vcf", Hans("+49 170 1234567"));
+  // The first round makes the store, and says so.
+  EXPECT_NE(p.Round().err.find("norvella-sync.db: not there yet"), std::string::npos);
+  ASSERT_EQ(p.Cards().size(), 2u);
+  const int hans = p.RecordOf("Hans M\x81ller");
+  ASSERT_NE(hans, 0);
+
+  TmuxSession tmux;
+  tmux.Line("cd " + Quote(p.CardFolder()));
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("***2")) << tmux.Screen();
+  p.Put("zoe.vcf", Crlf("BEGIN:VCARD\nVERSION:3.0\nUID:zoe\nFN:Zoe Berg\nEMAIL:zoe@example.se\nEND:VCARD\n"));
+  EXPECT_EQ(p.Round().err, "");
+  EXPECT_NE(p.RecordOf("Zoe Berg"), 0);
+  EXPECT_TRUE(tmux.WaitFor("***3")) << tmux.Screen();
+
+  tmux.Text("s");
+  ASSERT_TRUE(tmux.WaitFor("Search For:")) << tmux.Screen();
+  tmux.Text("Hans");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("K)eep   C)ontinue   A)bort")) << tmux.Screen();
+  tmux.Text("k");
+  ASSERT_TRUE(tmux.WaitFor("E)dit   D)elete   A)bort")) << tmux.Screen();
+  tmux.Text("e");
+  ASSERT_TRUE(tmux.WaitFor("F1-Save")) << tmux.Screen();
+  tmux.Keys({"Down"});
+  tmux.Text("Room 12");
+  ASSERT_TRUE(tmux.WaitFor("Room 12")) << tmux.Screen();
+  p.Put("hans.vcf", Hans("+49 170 7654321"));
+  EXPECT_EQ(p.Round().err, "");
+  EXPECT_EQ(p.Cards().at(hans)[8], "Mobile +49 170 7654321");
+  tmux.Keys({"F1"});
+  EXPECT_TRUE(tmux.WaitFor("the card was changed by sync meanwhile; yours is saved as a new card"))
+      << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("***4")) << tmux.Screen();
+
+  // Both versions are cards: the phone's in Hans's record, the typed one new.
+  EXPECT_EQ(p.Cards().at(hans)[8], "Mobile +49 170 7654321");
+  EXPECT_EQ(p.Cards().at(hans)[1], "");
+  int typed = 0;
+  for (const auto& [record, lines] : p.Cards()) {
+    if (record != hans && lines[0] == "Hans M\x81ller") {
+      typed = record;
+      EXPECT_EQ(lines[1], "Room 12");
+      EXPECT_EQ(lines[8], "Mobile +49 170 1234567");
+    }
+  }
+  ASSERT_NE(typed, 0) << "the typed card was not saved";
+
+  // The next round, with the program still open, sends both.
+  EXPECT_EQ(p.Round().err, "");
+  int onServer = 0;
+  bool typedThere = false;
+  for (const auto& [name, content] : p.ServerItems()) {
+    if (content.find("FN:Hans M") == std::string::npos) continue;
+    ++onServer;
+    typedThere = typedThere || content.find("Room 12") != std::string::npos;
+  }
+  EXPECT_EQ(onServer, 2);
+  EXPECT_TRUE(typedThere);
+  EXPECT_NE(p.Get("hans.vcf").find("+49 170 7654321"), std::string::npos);
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncE2E, ::testing::Values(CardDavKind::kRadicale, CardDavKind::kXandikos),
                          [](const ::testing::TestParamInfo<CardDavKind>& info) {
                            return info.param == CardDavKind::kRadicale ? "Radicale" : "Xandikos";

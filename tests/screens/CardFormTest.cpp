@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -419,9 +420,12 @@ TEST(CardForm, AFailedSaveKeepsTheFormOpenAndF1TriesAgain) {
     bool stored = false;  // whether the card is in its record at the failure
   };
   const Case cases[] = {
-      {"a planted journal", [](TestProgram& p) { WriteFile(p.File("vant.m-journal"), "planted"); },
-       [](TestProgram& p) { std::remove(p.File("vant.m-journal").c_str()); },
-       "/vant.m-journal: File exists; the card was not saved"},
+      // A journal cut off before its change began is cleared by the next change; a folder
+      // in its place is no journal, and stays in the way.
+      {"a folder in the journal's place",
+       [](TestProgram& p) { ::mkdir(p.File("vant.m-journal").c_str(), 0700); },
+       [](TestProgram& p) { ::rmdir(p.File("vant.m-journal").c_str()); },
+       "/vant.m-journal: not a regular file (a folder); the card was not saved"},
       {"a file size limit",
        [](TestProgram&) {
          const rlimit limit{768, RLIM_INFINITY};

@@ -16,7 +16,12 @@ using testing::WriteFile;
 TEST(MainScreen, FirstStartCreatesBothFilesAndShowsTheMainScreen) {
   TestProgram p;
   p.face.KeepFrames();
+  // The bar tells of the new files for a moment, which a key ends (the menu passes over x).
+  std::string moment;
+  p.face.Do([&] { moment = p.Row(25); });
+  p.face.Type("x");
   EXPECT_TRUE(p.Run());
+  EXPECT_TRUE(moment.starts_with("New card files in ")) << moment;
   EXPECT_EQ(ReadFile(p.File("vant.m")), "");
   EXPECT_EQ(ReadFile(p.File("vant.d")), "");
 

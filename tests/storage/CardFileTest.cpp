@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "base/Failure.h"
 #include "storage/CardFile.h"
@@ -167,6 +169,91 @@ TEST(CardFile, LockOfAKilledCopyVanishes) {
   ::waitpid(child, nullptr, 0);
   second.Open(path);
   EXPECT_EQ(second.Count(), 2);
+}
+
+// A holder that lets the lock go between changes: another open goes through, and Lock
+// waits for a holder up to its wait, then says the cards are busy.
+TEST(CardFile, UnlockLetsAnotherOpenAndLockWaitsForIt) {
+  TempFolder folder;
+  const std::string path = folder.File("vant.m");
+  WriteFile(path, CardFileBytes({"one"}));
+  CardFile program, command;
+  program.Open(path);
+  EXPECT_TRUE(program.locked());
+  program.Unlock();
+  EXPECT_FALSE(program.locked());
+  command.Open(path);
+  EXPECT_EQ(FailureOf([&] { program.Lock(0); }),
+            path + ": the cards in this folder are in use by another copy of NORVELLA");
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(FailureOf([&] { program.Lock(60); }),
+            path + ": another run of NORVELLA (a sync, an import) is changing the cards; try again");
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(60));
+  EXPECT_FALSE(program.locked());
+  command.Close();
+  program.Lock(60);
+  EXPECT_TRUE(program.locked());
+  // Taken again while held, it stays held; a command is refused until Unlock.
+  program.Lock(0);
+  EXPECT_NE(FailureOf([&] { command.Open(path); }), "");
+  program.Unlock();
+  command.Open(path);
+}
+
+// What Lock finds when it takes the lock again after another run: the file the name
+// points at now, a journal left by a run that was cut off rolled back, and a length that
+// is not whole refused with the lock let go.
+TEST(CardFile, LockSettlesWhatAnotherRunLeft) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> meanwhile;
+    std::string cards;    // the card file after Lock; "" with a failure
+    const char* failure;  // the end of Lock's failure, nullptr for none
+    bool anew;            // whether Lock opened the file the name points at now
+  };
+  const Case cases[] = {
+      {"the file replaced",
+       [](const TempFolder& f) {
+         WriteFile(f.File("vant.m.new"), CardFileBytes({"one", "two"}));
+         ::rename(f.File("vant.m.new").c_str(), f.File("vant.m").c_str());
+       },
+       CardFileBytes({"one", "two"}), nullptr, true},
+      {"a save cut off after its record",
+       [](const TempFolder& f) {
+         ChangeInChild(
+             f.path(), [](Storage& s) { SaveNewCard(s, MakeCard({"half"})); }, 3);
+       },
+       CardFileBytes({"one"}), nullptr, false},
+      {"a torn append",
+       [](const TempFolder& f) { WriteFile(f.File("vant.m"), CardFileBytes({"one"}) + "x"); }, "",
+       "769 bytes, is not a whole number of 768-byte cards; the file is left as it is", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.File("vant.m");
+    WriteFile(path, CardFileBytes({"one"}));
+    WriteFile(folder.File("vant.d"), "");
+    CardFile program;
+    program.Open(path);
+    program.Unlock();
+    c.meanwhile(folder);
+    bool anew = false;
+    const std::string failure = FailureOf([&] { anew = program.Lock(0); });
+    if (c.failure != nullptr) {
+      EXPECT_TRUE(failure.ends_with(c.failure)) << failure;
+      EXPECT_FALSE(program.locked());
+      CardFile command;
+      EXPECT_EQ(FailureOf([&] { command.Open(path); }).find("in use"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(anew, c.anew);
+    EXPECT_EQ(ReadFile(path), c.cards);
+    EXPECT_EQ(program.Count() * 768, static_cast<int64_t>(c.cards.size()));
+    EXPECT_FALSE(FileExists(folder.File("vant.m-journal")));
+    program.Unlock();
+  }
 }
 
 }  // namespace

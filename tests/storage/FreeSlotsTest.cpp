@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "storage/CardFile.h"
 #include "storage/FreeSlots.h"
@@ -174,6 +175,43 @@ TEST(FreeSlots, WriteBackWritesOnlyAChangedList) {
     EXPECT_EQ(ReadFile(folder.File("vant.d")), c.listAfter);
   }
   ::chmod(folder.path().c_str(), 0700);
+}
+
+// Whether the file still holds what this list last read or wrote: a change of its own
+// keeps it so, one of another holder's, a rewrite by hand or a removal does not.
+TEST(FreeSlots, FileUnchangedTellsAnotherWritersChange) {
+  struct Case {
+    const char* what;
+    std::function<void(Storage& own, const TempFolder& folder)> change;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {"nothing", [](Storage&, const TempFolder&) {}, true},
+      {"a push of its own", [](Storage& own, const TempFolder&) { own.freeSlots.Push(3); }, true},
+      {"a pop of its own", [](Storage& own, const TempFolder&) { own.freeSlots.Pop(); }, true},
+      {"another list's push",
+       [](Storage&, const TempFolder& folder) {
+         Storage other;
+         OpenStorage(other, folder.path());
+         other.freeSlots.Push(3);
+       },
+       false},
+      {"the same entries with other spacing",
+       [](Storage&, const TempFolder& folder) { WriteFile(folder.File("vant.d"), " 2\r\n"); }, false},
+      {"the file removed",
+       [](Storage&, const TempFolder& folder) { ::unlink(folder.File("vant.d").c_str()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteFile(folder.File("vant.m"), CardFileBytes({"one", "Deleted", "Deleted"}));
+    WriteFile(folder.File("vant.d"), " 2 \r\n");
+    Storage own;
+    OpenStorage(own, folder.path());
+    own.cardFile.Unlock();
+    c.change(own, folder);
+    EXPECT_EQ(own.freeSlots.FileUnchanged(), c.unchanged);
+  }
 }
 
 }  // namespace

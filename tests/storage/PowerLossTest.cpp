@@ -267,6 +267,30 @@ TEST_F(PowerLoss, EditOverItsOwnRecord) {
   });
 }
 
+// The program's edit with the lock taken for the change alone: the record checked under
+// it, and the card over its record while it holds what the form began with.
+void EditAsTheProgram(const std::string& folder, const Card& startedFrom) {
+  Storage storage;
+  OpenStorage(storage, folder);
+  storage.cardFile.Unlock();
+  SaveEditedCard(storage, MakeCard({"Dunne"}), 4, startedFrom);
+}
+
+TEST_F(PowerLoss, EditWithTheLockTakenForTheChange) {
+  Simulate("an edit with the lock for the change",
+           [](const std::string& folder) { EditAsTheProgram(folder, MakeCard({"Dunn"})); });
+  EXPECT_EQ(after_.cards, CardFileBytes({"Abbott", "Deleted", "Deleted", "Dunne", "Deleted", "Fry"}));
+}
+
+// Record 4 no longer holds what the form began with: the card goes into the freed record
+// 3 as a new card, and record 4 stays as the other run left it.
+TEST_F(PowerLoss, EditOfARecordChangedMeanwhile) {
+  Simulate("an edit of a record changed meanwhile",
+           [](const std::string& folder) { EditAsTheProgram(folder, MakeCard({"Dunn before the sync"})); });
+  EXPECT_EQ(after_.cards, CardFileBytes({"Abbott", "Deleted", "Dunne", "Dunn", "Deleted", "Fry"}));
+  EXPECT_EQ(after_.list, " 2 \r\n 5 \r\n");
+}
+
 // Two freed records taken, one left on the rewritten list.
 TEST_F(PowerLoss, ImportIntoFreedRecords) {
   Simulate("an import into freed records", [](const std::string& folder) {

@@ -88,7 +88,9 @@ CommandSpec InteractiveSpec() {
   return {.name = "",
           .help =
               "The card index on the terminal: E)nter, S)earch, P)rint and Q)uit from the main menu. "
-              "It creates vant.m and vant.d when they are absent. F1 saves the card being "
+              "It creates vant.m and vant.d when they are absent, and says so on the bar. It holds the "
+              "cards' lock only while it saves or deletes a card, so sync, import, print and "
+              "restore run beside it. F1 saves the card being "
               "entered or edited, the line under edit as it stands; Ctrl+S does the same, for "
               "terminals that take F1. ESC leaves the card unsaved; Ctrl+Z suspends the program "
               "until the shell's fg. It needs a terminal of at least 80 x 24.",

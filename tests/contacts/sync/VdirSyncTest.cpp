@@ -969,6 +969,111 @@ TEST(VdirSync, TheCardsStayHeldFromPairingToTheEnd) {
   EXPECT_EQ(f.LiveCards(), f.FileCards());
 }
 
+// The cards as the program beside a sync holds them: open, the lock let go until a change.
+void OpenAsTheProgram(Storage& storage, const std::string& folder) {
+  OpenStorage(storage, folder);
+  storage.cardFile.Unlock();
+}
+
+// What the two writers may leave: Anna as she was or as the program typed her, once, and
+// Hans as the phone changed him; the free-slot list naming deleted records only; the
+// cards and the folder in step after one more sync.
+void ExpectBothWritersKept(SyncFolders& f, const Card& annaBefore, const Card& annaTyped, bool saved) {
+  int annas = 0;
+  for (const std::string& card : f.LiveCards()) {
+    if (!card.starts_with("Anna Smith")) continue;
+    ++annas;
+    const bool asTyped = card == std::string(annaTyped.bytes.data(), kRecordSize);
+    const bool asBefore = card == std::string(annaBefore.bytes.data(), kRecordSize);
+    EXPECT_TRUE(asTyped || (asBefore && !saved)) << card;
+  }
+  EXPECT_EQ(annas, 1);
+  EXPECT_EQ(f.LiveCards().size(), 3u);
+  EXPECT_EQ(f.Line(2, 9), "Mobile +49 170 7654321");
+  Storage after;
+  OpenStorage(after, f.path());
+  for (int64_t record : after.freeSlots.entries()) {
+    Card card;
+    after.cardFile.Read(record, card);
+    EXPECT_TRUE(card.IsDeleted()) << "record " << record << " is listed free and live";
+  }
+  after.cardFile.Close();
+  f.Sync();
+  EXPECT_EQ(f.LiveCards(), f.FileCards());
+}
+
+// The program's save killed at every write step while a sync runs beside it: the sync
+// takes the lock, rolls back what the save left half done (or finds it whole), takes the
+// phone's change in, and every card is as one of the two writers left it.
+TEST(VdirSync, AProgramKilledMidSaveBesideASyncLosesNothing) {
+  for (int64_t steps = 0;; ++steps) {
+    SCOPED_TRACE("step " + std::to_string(steps));
+    SyncFolders f;
+    StartInStep(f);
+    ASSERT_EQ(f.Line(1, 1), "Anna Smith");
+    f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));
+    Card annaBefore;
+    std::copy_n(ReadFile(f.cards()).data(), kRecordSize, annaBefore.bytes.data());
+    Card annaTyped = annaBefore;
+    annaTyped.SetLine(2, "Room 12");
+    // The program in a process of its own: a lock taken on a descriptor the test shares
+    // with it would outlive the kill.
+    const ChildOutcome run = RunInChild([&](int) {
+      Storage program;
+      OpenAsTheProgram(program, f.path());
+      CrashAfterWriteSteps(steps);
+      SaveEditedCard(program, annaTyped, 1, annaBefore);
+    });
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == -1) << run.report;
+    const std::string said = f.Sync();
+    EXPECT_TRUE(said.empty() || said.find("rolled back") != std::string::npos ||
+                said.find("was removed") != std::string::npos)
+        << said;
+    ExpectBothWritersKept(f, annaBefore, annaTyped, run.exitCode == 0);
+    if (run.exitCode == 0) {
+      EXPECT_GT(steps, 3);
+      break;
+    }
+  }
+}
+
+// A sync killed at every write step, and the program's save after it: the save takes the
+// lock, rolls back what the sync left half done, checks the record and saves; the next
+// sync finishes the rest.
+TEST(VdirSync, ASaveAfterASyncKilledMidRunLosesNothing) {
+  for (int64_t steps = 0;; ++steps) {
+    SCOPED_TRACE("step " + std::to_string(steps));
+    SyncFolders f;
+    StartInStep(f);
+    f.Put("hans.vcf", VCard("hans", "Hans Müller", "TEL;TYPE=CELL:+49 170 7654321\r\n"));
+    Storage program;
+    OpenAsTheProgram(program, f.path());
+    Card annaBefore;
+    program.cardFile.Read(1, annaBefore);
+    Card annaTyped = annaBefore;
+    annaTyped.SetLine(2, "Room 12");
+    const ChildOutcome run = RunInChild([&](int) {
+      CrashAfterWriteSteps(steps);
+      f.Sync();
+    });
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == -1) << run.report;
+    const EditSaved saved = SaveEditedCard(program, annaTyped, 1, annaBefore);
+    EXPECT_EQ(saved.record, 1);
+    EXPECT_EQ(saved.meanwhile, Meanwhile::Nothing);
+    const std::string& note = program.cardFile.recoveryNote();
+    EXPECT_TRUE(note.empty() || note.find("rolled back") != std::string::npos ||
+                note.find("was removed") != std::string::npos)
+        << note;
+    program.cardFile.Close();
+    f.Sync();
+    ExpectBothWritersKept(f, annaBefore, annaTyped, true);
+    if (run.exitCode == 0) {
+      EXPECT_GT(steps, 3);
+      break;
+    }
+  }
+}
+
 // A card deleted since the last sync is its contact's deletion, whatever card took its
 // record since: the trash says so, by the card's bytes or by the time it went. A card
 // whose record was never freed is the same contact however much it changed. Only a
