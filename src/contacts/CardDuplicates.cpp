@@ -1,0 +1,283 @@
+// The keys live in one text buffer, found again through an open hash table of their
+// indexes (a million cards give a few million keys, far too many for a node each); a
+// key met again joins its card to the key's first card in a union-find forest, and
+// remembers the pair so that the group can say why.
+#include "contacts/CardDuplicates.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "base/Cp437.h"
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "base/TextFold.h"
+#include "contacts/CardContact.h"
+#include "contacts/EmailAddresses.h"
+#include "storage/CardFileReader.h"
+
+namespace norvella {
+
+namespace {
+
+// Fewer digits than this is a short number of a switchboard or an extension alone.
+constexpr size_t kLeastPhoneDigits = 6;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Code page 437's letters: ASCII ones after folding, the accented Latin letters, ß and
+// the Greek ones; the box lines and signs between them part words.
+bool IsWordCode(uint8_t code) {
+  return (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9') || (code >= 128 && code <= 165) ||
+         (code >= 224 && code <= 238);
+}
+
+// The length of the country code that begins `digits`, as the numbering plan assigns
+// them: 1 and 7 alone, a known set of two digits, three digits for every other.
+size_t CountryCodeLength(std::string_view digits) {
+  if (digits.empty()) return 0;
+  if (digits[0] == '1' || digits[0] == '7') return 1;
+  static constexpr std::string_view kTwoDigits[] = {
+      "20", "27", "30", "31", "32", "33", "34", "36", "39", "40", "41", "43", "44", "45", "46",
+      "47", "48", "49", "51", "52", "53", "54", "55", "56", "57", "58", "60", "61", "62", "63",
+      "64", "65", "66", "81", "82", "84", "86", "90", "91", "92", "93", "94", "95", "98"};
+  const std::string_view two = digits.substr(0, 2);
+  for (std::string_view known : kTwoDigits) {
+    if (known == two) return 2;
+  }
+  return 3;
+}
+
+uint64_t HashOf(char kind, std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ULL ^ static_cast<unsigned char>(kind);
+  hash *= 0x100000001b3ULL;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash ^ (hash >> 29);
+}
+
+bool SharesKey(const CardKeys& a, const CardKeys& b) {
+  if (!a.name.empty() && a.name == b.name) return true;
+  for (const std::string& email : a.emails) {
+    if (std::find(b.emails.begin(), b.emails.end(), email) != b.emails.end()) return true;
+  }
+  for (const std::string& phone : a.phones) {
+    if (std::find(b.phones.begin(), b.phones.end(), phone) != b.phones.end()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string NameKey(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    const uint8_t code = FoldedCode(static_cast<uint8_t>(c));
+    if (IsWordCode(code)) {
+      word += static_cast<char>(code);
+    } else if (code != '\'' && !word.empty()) {
+      // "O'Brien" is one word, "Müller-Lüdenscheidt" two.
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  std::sort(words.begin(), words.end());
+  std::string key;
+  for (const std::string& w : words) key += (key.empty() ? "" : " ") + w;
+  return key;
+}
+
+std::string PhoneKey(std::string_view number) {
+  std::string digits;
+  bool international = false;
+  for (char c : number) {
+    if (IsDigit(c)) {
+      digits += c;
+    } else if (c == '+' && digits.empty()) {
+      international = true;
+    } else if (c == ';' || c == '#' || c == ',' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      break;  // an extension or a word after the number
+    }
+  }
+  if (!international && digits.starts_with("00")) {
+    international = true;
+    digits.erase(0, 2);
+  }
+  if (international) digits.erase(0, CountryCodeLength(digits));
+  // The trunk zero of a national number, also written after the country code as "(0)".
+  const size_t first = digits.find_first_not_of('0');
+  digits.erase(0, first == std::string::npos ? digits.size() : first);
+  if (digits.size() < kLeastPhoneDigits) return "";
+  return digits;
+}
+
+CardKeys KeysOfCard(const Card& card) {
+  CardKeys keys;
+  keys.name = NameKey(card.Line(1));
+  keys.emails = EmailAddressesOf(card);
+  for (std::string& email : keys.emails) email = AsciiLower(email);
+  for (std::string& number : PhoneNumbersOf(card)) {
+    std::string key = PhoneKey(number);
+    if (key.empty() || std::find(keys.phones.begin(), keys.phones.end(), key) != keys.phones.end()) continue;
+    keys.phones.push_back(std::move(key));
+    keys.phoneTexts.push_back(std::move(number));
+  }
+  return keys;
+}
+
+DuplicateFinder::DuplicateFinder() : slots_(1 << 12, 0) {}
+
+uint32_t DuplicateFinder::Root(uint32_t card) {
+  while (parent_[card] != card) {
+    parent_[card] = parent_[parent_[card]];  // halving keeps the trees flat
+    card = parent_[card];
+  }
+  return card;
+}
+
+void DuplicateFinder::Grow() {
+  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  const size_t mask = slots.size() - 1;
+  for (uint32_t k = 0; k < keys_.size(); ++k) {
+    size_t at = keys_[k].hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = k + 1;
+  }
+  slots_ = std::move(slots);
+}
+
+void DuplicateFinder::AddKey(char kind, std::string_view text, std::string_view shown, uint32_t card) {
+  if (text.empty()) return;
+  const uint64_t hash = HashOf(kind, text);
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  for (; slots_[at] != 0; at = (at + 1) & mask) {
+    Key& key = keys_[slots_[at] - 1];
+    if (key.hash != hash || key.kind != kind ||
+        std::string_view(text_).substr(key.textAt, key.textSize) != text)
+      continue;
+    const uint32_t a = Root(key.firstCard), b = Root(card);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    ++key.sharers;
+    shared_.emplace_back(slots_[at] - 1, card);
+    return;
+  }
+  Key key{.hash = hash,
+          .textAt = static_cast<uint32_t>(text_.size()),
+          .textSize = static_cast<uint32_t>(text.size()),
+          .shownAt = 0,
+          .shownSize = 0,
+          .firstCard = card,
+          .kind = kind};
+  text_ += text;
+  key.shownAt = static_cast<uint32_t>(text_.size());
+  key.shownSize = static_cast<uint32_t>(shown.size());
+  text_ += shown;
+  keys_.push_back(key);
+  slots_[at] = static_cast<uint32_t>(keys_.size());
+  if (keys_.size() * 2 > slots_.size()) Grow();
+}
+
+void DuplicateFinder::Add(int64_t record, const Card& card) {
+  const uint32_t index = static_cast<uint32_t>(records_.size());
+  records_.push_back(record);
+  parent_.push_back(index);
+  names_.insert(names_.end(), card.bytes.begin(), card.bytes.begin() + kLineLength);
+  const CardKeys keys = KeysOfCard(card);
+  AddKey('n', keys.name, "", index);
+  for (const std::string& email : keys.emails) AddKey('e', email, email, index);
+  for (size_t k = 0; k < keys.phones.size(); ++k) AddKey('p', keys.phones[k], keys.phoneTexts[k], index);
+}
+
+std::vector<DuplicateGroup> DuplicateFinder::Groups() {
+  std::vector<DuplicateGroup> groups;
+  if (shared_.empty()) return groups;
+  // Every root is its tree's smallest card, so groups come out by their first record.
+  std::map<uint32_t, size_t> groupOf;
+  std::vector<uint32_t> members;
+  for (const auto& [key, card] : shared_) members.push_back(Root(card));
+  std::sort(members.begin(), members.end());
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  for (uint32_t root : members) {
+    groupOf[root] = groups.size();
+    groups.emplace_back();
+  }
+  for (uint32_t card = 0; card < records_.size(); ++card) {
+    auto group = groupOf.find(Root(card));
+    if (group == groupOf.end()) continue;
+    DuplicateGroup& g = groups[group->second];
+    g.records.push_back(records_[card]);
+    const std::string_view line(names_.data() + size_t{card} * kLineLength, kLineLength);
+    g.names.push_back(Cp437TextToUtf8(TrimRightSpaces(line)));
+  }
+  std::stable_sort(shared_.begin(), shared_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t k = 0; k < shared_.size();) {
+    const Key& key = keys_[shared_[k].first];
+    DuplicateGroup::Reason reason;
+    reason.records.push_back(records_[key.firstCard]);
+    for (; k < shared_.size() && &keys_[shared_[k].first] == &key; ++k)
+      reason.records.push_back(records_[shared_[k].second]);
+    const std::string shown = text_.substr(key.shownAt, key.shownSize);
+    reason.words = key.kind == 'n'   ? "same name"
+                   : key.kind == 'e' ? "same e-mail " + shown
+                                     : "same phone " + shown;
+    groups[groupOf[Root(key.firstCard)]].reasons.push_back(std::move(reason));
+  }
+  for (DuplicateGroup& g : groups) {
+    std::sort(g.reasons.begin(), g.reasons.end(),
+              [](const auto& a, const auto& b) { return a.records < b.records; });
+  }
+  return groups;
+}
+
+int64_t CountLookingLike(const RecordReader& read, int64_t lastRecord, int64_t record, const Card& card) {
+  const CardKeys keys = KeysOfCard(card);
+  if (keys.name.empty() && keys.emails.empty() && keys.phones.empty()) return 0;
+  constexpr int64_t kBlock = 1024;
+  std::vector<char> block(static_cast<size_t>(kBlock * kRecordSize));
+  Card other;
+  int64_t count = 0;
+  for (int64_t first = 1; first <= lastRecord; first += kBlock) {
+    const int64_t wanted = std::min(kBlock, lastRecord - first + 1);
+    const int64_t got = read(first, wanted, block.data());
+    for (int64_t k = 0; k < got; ++k) {
+      const char* bytes = block.data() + k * kRecordSize;
+      if (first + k == record || IsDeletedRecord(bytes)) continue;
+      std::memcpy(other.bytes.data(), bytes, kRecordSize);
+      count += SharesKey(keys, KeysOfCard(other)) ? 1 : 0;
+    }
+    if (got < wanted) break;
+  }
+  return count;
+}
+
+std::vector<DuplicateGroup> FindDuplicates(const std::string& cardPath, std::string* recoveryNote) {
+  const CardFileReader file(cardPath);
+  if (recoveryNote) *recoveryNote = file.recoveryNote();
+  const int64_t count = file.Count();
+  constexpr int64_t kBlock = 5456;  // about 4 MiB
+  std::vector<char> block(static_cast<size_t>(std::min(count, kBlock) * kRecordSize));
+  DuplicateFinder finder;
+  Card card;
+  for (int64_t first = 1; first <= count; first += kBlock) {
+    const int64_t wanted = std::min(kBlock, count - first + 1);
+    const int64_t got = file.ReadBlock(first, wanted, block.data());
+    for (int64_t k = 0; k < got; ++k) {
+      const char* bytes = block.data() + k * kRecordSize;
+      if (IsDeletedRecord(bytes)) continue;
+      std::memcpy(card.bytes.data(), bytes, kRecordSize);
+      finder.Add(first + k, card);
+    }
+    if (got < wanted) break;
+  }
+  return finder.Groups();
+}
+
+}  // namespace norvella
