@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "base/TextFold.h"
 #include "console/Keys.h"
+#include "contacts/CardDuplicates.h"
 #include "screens/CardDisplay.h"
 #include "screens/CardForm.h"
 #include "screens/KeyChoice.h"
@@ -137,6 +138,28 @@ void TellDeleted(Program& p, int64_t entry) {
   AwaitKeyFor(p.console, kDeletedMs);
 }
 
+// How many other cards look like the one on review (a name, an e-mail address or a
+// telephone number in common), on the bar row after its keys, out to column 79 (the
+// longest words leave one blank after the keys; ten or more cards say it shorter); the
+// bar's column 80 stays as the bar left it.
+void TellLookAlikes(Program& p) {
+  const CardFile& cards = p.storage.cardFile;
+  const int64_t others = CountLookingLike(
+      [&cards](int64_t first, int64_t count, char* buffer) { return cards.ReadBlock(first, count, buffer); },
+      p.storage.Count(), p.currentRecord, p.currentCard);
+  if (others == 0) return;
+  const std::string n = std::to_string(others);
+  std::string told = others == 1 ? "1 more card looks like this one: norvella duplicates"
+                                 : n + " more cards look like this one: norvella duplicates";
+  if (told.size() > 52) told = n + " more look like this one: norvella duplicates";
+  const Colour fore = p.foreColor;
+  SetFore(p, Colour::Black);
+  p.console.PositionCursor({.row = 25, .column = 80 - static_cast<int>(told.size())});
+  p.console.WriteText(told, false);
+  SetFore(p, fore);
+  p.console.PositionCursor({.row = 1, .column = 1, .visible = false});
+}
+
 }  // namespace
 
 void SearchCards(Program& p) {
@@ -162,6 +185,7 @@ void SearchCards(Program& p) {
     ShowHitSide(p, found);
     // 80 columns, ending at the row's end.
     WriteStatusBar(p, {.keys = "K)eep   C)ontinue   A)bort", .letters = {{1, "K"}, {9, "C"}, {21, "A"}}});
+    TellLookAlikes(p);
     const char review = AwaitReview(p, found);
     if (review == 'A') return;
     if (review == 'C') {
