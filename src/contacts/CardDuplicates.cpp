@@ -10,6 +10,7 @@
 
 #include "base/Cp437.h"
 #include "base/Failure.h"
+#include "base/TaskThreads.h"
 #include "base/Text.h"
 #include "base/TextFold.h"
 #include "contacts/CardContact.h"
@@ -69,6 +70,12 @@ bool SharesKey(const CardKeys& a, const CardKeys& b) {
     if (std::find(b.phones.begin(), b.phones.end(), phone) != b.phones.end()) return true;
   }
   return false;
+}
+
+// A slot holds the key's index + 1 in its low half and the high half of the key's hash
+// in its high half, so that a probe passes over other keys without reading them.
+uint64_t SlotOf(uint64_t hash, uint32_t key) {
+  return (hash & 0xFFFFFFFF00000000ULL) | (uint64_t{key} + 1);
 }
 
 }  // namespace
@@ -131,7 +138,12 @@ CardKeys KeysOfCard(const Card& card) {
   return keys;
 }
 
-DuplicateFinder::DuplicateFinder() : slots_(1 << 12, 0) {}
+DuplicateFinder::DuplicateFinder(int64_t cards) {
+  // Room for about three keys a card at half load, so that a known count never grows it.
+  size_t slots = size_t{1} << 12;
+  while (slots < static_cast<size_t>(std::max<int64_t>(cards, 0)) * 6) slots *= 2;
+  slots_.assign(slots, 0);
+}
 
 uint32_t DuplicateFinder::Root(uint32_t card) {
   while (parent_[card] != card) {
@@ -142,12 +154,12 @@ uint32_t DuplicateFinder::Root(uint32_t card) {
 }
 
 void DuplicateFinder::Grow() {
-  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  std::vector<uint64_t> slots(slots_.size() * 2, 0);
   const size_t mask = slots.size() - 1;
   for (uint32_t k = 0; k < keys_.size(); ++k) {
     size_t at = keys_[k].hash & mask;
     while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = k + 1;
+    slots[at] = SlotOf(keys_[k].hash, k);
   }
   slots_ = std::move(slots);
 }
@@ -158,14 +170,16 @@ void DuplicateFinder::AddKey(char kind, std::string_view text, std::string_view 
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   for (; slots_[at] != 0; at = (at + 1) & mask) {
-    Key& key = keys_[slots_[at] - 1];
+    if ((slots_[at] ^ hash) >> 32 != 0) continue;
+    const uint32_t index = static_cast<uint32_t>(slots_[at] & 0xFFFFFFFF) - 1;
+    Key& key = keys_[index];
     if (key.hash != hash || key.kind != kind ||
         std::string_view(text_).substr(key.textAt, key.textSize) != text)
       continue;
     const uint32_t a = Root(key.firstCard), b = Root(card);
     if (a != b) parent_[std::max(a, b)] = std::min(a, b);
     ++key.sharers;
-    shared_.emplace_back(slots_[at] - 1, card);
+    shared_.emplace_back(index, card);
     return;
   }
   Key key{.hash = hash,
@@ -180,16 +194,19 @@ void DuplicateFinder::AddKey(char kind, std::string_view text, std::string_view 
   key.shownSize = static_cast<uint32_t>(shown.size());
   text_ += shown;
   keys_.push_back(key);
-  slots_[at] = static_cast<uint32_t>(keys_.size());
+  slots_[at] = SlotOf(hash, static_cast<uint32_t>(keys_.size() - 1));
   if (keys_.size() * 2 > slots_.size()) Grow();
 }
 
 void DuplicateFinder::Add(int64_t record, const Card& card) {
+  Add(record, card.Line(1), KeysOfCard(card));
+}
+
+void DuplicateFinder::Add(int64_t record, std::string_view line1, const CardKeys& keys) {
   const uint32_t index = static_cast<uint32_t>(records_.size());
   records_.push_back(record);
   parent_.push_back(index);
-  names_.insert(names_.end(), card.bytes.begin(), card.bytes.begin() + kLineLength);
-  const CardKeys keys = KeysOfCard(card);
+  names_.insert(names_.end(), line1.begin(), line1.end());
   AddKey('n', keys.name, "", index);
   for (const std::string& email : keys.emails) AddKey('e', email, email, index);
   for (size_t k = 0; k < keys.phones.size(); ++k) AddKey('p', keys.phones[k], keys.phoneTexts[k], index);
@@ -263,19 +280,58 @@ std::vector<DuplicateGroup> FindDuplicates(const std::string& cardPath, std::str
   if (recoveryNote) *recoveryNote = file.recoveryNote();
   const int64_t count = file.Count();
   constexpr int64_t kBlock = 5456;  // about 4 MiB
-  std::vector<char> block(static_cast<size_t>(std::min(count, kBlock) * kRecordSize));
-  DuplicateFinder finder;
-  Card card;
-  for (int64_t first = 1; first <= count; first += kBlock) {
+  // A card's keys cost more than the table they go into: a few threads make the keys of
+  // the next block while this one puts the keys of the last into the table, in record
+  // order.
+  constexpr int64_t kSlices = 4;
+  struct Block {
+    int64_t first = 0, got = 0;
+    std::vector<char> bytes;
+    std::vector<CardKeys> keys;
+  };
+  Block blocks[2];
+  for (Block& block : blocks) {
+    block.bytes.resize(static_cast<size_t>(std::min(count, kBlock) * kRecordSize));
+    block.keys.resize(static_cast<size_t>(std::min(count, kBlock)));
+  }
+  TaskThreads workers(kSlices, kSlices);
+  // Reads the block at `first` and hands its keys to the workers; false past the end.
+  auto start = [&](Block& block, int64_t first) {
+    block.first = first;
+    block.got = 0;
+    if (first > count) return false;
     const int64_t wanted = std::min(kBlock, count - first + 1);
-    const int64_t got = file.ReadBlock(first, wanted, block.data());
-    for (int64_t k = 0; k < got; ++k) {
-      const char* bytes = block.data() + k * kRecordSize;
-      if (IsDeletedRecord(bytes)) continue;
-      std::memcpy(card.bytes.data(), bytes, kRecordSize);
-      finder.Add(first + k, card);
+    block.got = file.ReadBlock(first, wanted, block.bytes.data());
+    const int64_t slice = (block.got + kSlices - 1) / kSlices;
+    for (int64_t from = 0; from < block.got; from += slice) {
+      workers.Hand([&block, from, to = std::min(block.got, from + slice)] {
+        Card card;
+        for (int64_t k = from; k < to; ++k) {
+          const char* bytes = block.bytes.data() + k * kRecordSize;
+          if (IsDeletedRecord(bytes)) continue;
+          std::memcpy(card.bytes.data(), bytes, kRecordSize);
+          block.keys[static_cast<size_t>(k)] = KeysOfCard(card);
+        }
+      });
     }
-    if (got < wanted) break;
+    return block.got == wanted;
+  };
+  DuplicateFinder finder(count);
+  bool more = start(blocks[0], 1);
+  for (int n = 0;; n ^= 1) {
+    workers.Finish();
+    Block& done = blocks[n];
+    if (done.got == 0) break;
+    // Only a file cut short while it is read ends early; its whole records still count.
+    if (more)
+      more = start(blocks[n ^ 1], done.first + done.got);
+    else
+      blocks[n ^ 1].got = 0;
+    for (int64_t k = 0; k < done.got; ++k) {
+      const char* bytes = done.bytes.data() + k * kRecordSize;
+      if (!IsDeletedRecord(bytes))
+        finder.Add(done.first + k, std::string_view(bytes, kLineLength), done.keys[k]);
+    }
   }
   return finder.Groups();
 }

@@ -46,8 +46,11 @@ struct DuplicateGroup {
 // Collects the cards' keys one card at a time and joins the cards that share one.
 class DuplicateFinder {
  public:
-  DuplicateFinder();
+  // `cards`: how many cards are to come, where known, for the table's first size.
+  explicit DuplicateFinder(int64_t cards = 0);
   void Add(int64_t record, const Card& card);
+  // The same with the card's keys made already (on another thread) and its line 1.
+  void Add(int64_t record, std::string_view line1, const CardKeys& keys);
   // The groups of two cards or more, by their first record.
   std::vector<DuplicateGroup> Groups();
 
@@ -69,7 +72,7 @@ class DuplicateFinder {
   std::vector<uint32_t> parent_;                       // the union-find forest over cards
   std::vector<std::pair<uint32_t, uint32_t>> shared_;  // (key, card) for every card after a key's first
   std::vector<Key> keys_;
-  std::vector<uint32_t> slots_;  // key index + 1, 0 for an empty slot
+  std::vector<uint64_t> slots_;  // a key's index and part of its hash; 0 for an empty slot
   std::string text_;
 };
 

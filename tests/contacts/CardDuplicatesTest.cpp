@@ -143,6 +143,28 @@ TEST(CardDuplicates, AThousandDifferentPeopleMakeNoGroup) {
   EXPECT_EQ(groups[0].records, (std::vector<int64_t>{1, 1001}));
 }
 
+// The file is read in blocks of a few thousand records whose keys are made on other
+// threads: pairs across a block's edge and far apart are found, a deleted record is no
+// card, and the record numbers are the file's.
+TEST(CardDuplicates, PairsAcrossTheBlocksOfALargeFile) {
+  TempFolder folder;
+  std::string bytes;
+  for (int k = 1; k <= 12'000; ++k) {
+    const std::string n = std::to_string(k);
+    Card card = Person(("Person " + n).c_str(), ("+49 40 " + std::to_string(7000000 + k)).c_str());
+    if (k == 5457) card = Person("Person 5456");
+    if (k == 11'999) card = Person("Somebody", "040 7000001");
+    if (k == 12'000) card.SetLine(1, kDeletedLine), card.SetLine(9, "040 7000002");
+    bytes.append(card.bytes.data(), card.bytes.size());
+  }
+  WriteFile(folder.File("vant.m"), bytes);
+  const std::vector<DuplicateGroup> groups = FindDuplicates(folder.File("vant.m"));
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].records, (std::vector<int64_t>{1, 11'999}));
+  EXPECT_EQ(groups[0].reasons[0].words, "same phone +49 40 7000001");
+  EXPECT_EQ(groups[1].records, (std::vector<int64_t>{5456, 5457}));
+}
+
 // The count the review shows: other live cards sharing any key, the card itself and a
 // deleted card left out.
 TEST(CardDuplicates, CountLookingLikeOneCard) {
