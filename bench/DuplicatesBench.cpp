@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "contacts/CardDuplicates.h"
 #include "storage/Card.h"
+#include "storage/CardFile.h"
 
 namespace {
 
@@ -117,5 +118,23 @@ int main() {
   std::printf("groups: %lld (keys met twice: %lld); duplicates' peak memory %.0f MB\n",
               static_cast<long long>(blocks), static_cast<long long>(keysTwice), megabytes);
   std::printf("goal (duplicates <= 3 x sort|uniq -d): %s\n", ours <= 3 * sort ? "met" : "NOT met");
+
+  // The review's count of look-alikes, one scan of the file for the card on review.
+  norvella::CardFile file;
+  file.Open(cardPath);
+  Card first;
+  file.Read(100, first);
+  double review = 1e9;
+  int64_t alike = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    alike = norvella::CountLookingLike(
+        [&file](int64_t from, int64_t count, char* buffer) { return file.ReadBlock(from, count, buffer); },
+        file.Count(), 100, first);
+    review = std::min(review, bench::SecondsSince(start));
+  }
+  file.Close();
+  std::printf("the review's count for record 100 (%lld alike): %.3f s\n", static_cast<long long>(alike),
+              review);
   return 0;
 }

@@ -78,6 +78,65 @@ uint64_t SlotOf(uint64_t hash, uint32_t key) {
   return (hash & 0xFFFFFFFF00000000ULL) | (uint64_t{key} + 1);
 }
 
+// The letters of a name as a multiset, the same whatever their order: a sum of one
+// odd 64-bit number per letter.
+uint64_t LetterSum(std::string_view text) {
+  char folded[kLineLength];
+  const size_t size = std::min(text.size(), sizeof folded);
+  std::memcpy(folded, text.data(), size);
+  FoldText(folded, size);
+  uint64_t sum = 0;
+  for (size_t k = 0; k < size; ++k) {
+    const uint8_t code = static_cast<uint8_t>(folded[k]);
+    if (IsWordCode(code)) sum += ((uint64_t{code} * 0x9E3779B97F4A7C15ULL) ^ (uint64_t{code} << 40)) | 1;
+  }
+  return sum;
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// Whether the address (small letters) stands in the record around one of its "@".
+bool HoldsAddress(const char* record, std::string_view email) {
+  const size_t at = email.find('@');
+  for (const char* c = record; (c = static_cast<const char*>(std::memchr(c, '@', record + kRecordSize - c)));
+       ++c) {
+    const size_t before = static_cast<size_t>(c - record);
+    if (before < at || kRecordSize - before < email.size() - at) continue;
+    const char* from = c - at;
+    size_t k = 0;
+    while (k < email.size() && Lower(from[k]) == email[k]) ++k;
+    if (k == email.size()) return true;
+  }
+  return false;
+}
+
+// Whether `other` can share a key with the card of `keys` at all, looked at without
+// making its keys: its line 1 has the letters of the name, one of the addresses stands
+// in it (case aside), or one of the numbers' digits stand in the digits of one of its
+// BACK lines. Most cards fail all three and are never read as a contact.
+bool MayShareKey(const CardKeys& keys, uint64_t nameLetters, const char* other) {
+  if (!keys.name.empty() && LetterSum(std::string_view(other, kLineLength)) == nameLetters) return true;
+  for (const std::string& email : keys.emails) {
+    if (HoldsAddress(other, email)) return true;
+  }
+  if (keys.phones.empty()) return false;
+  for (int n = 9; n <= kCardLines; ++n) {
+    char digits[kLineLength];
+    size_t count = 0;
+    for (const char* c = other + (n - 1) * kLineLength; c < other + n * kLineLength; ++c) {
+      if (IsDigit(*c)) digits[count++] = *c;
+    }
+    if (count < kLeastPhoneDigits) continue;
+    const std::string_view line(digits, count);
+    for (const std::string& phone : keys.phones) {
+      if (line.find(phone) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string NameKey(std::string_view line) {
@@ -257,16 +316,17 @@ std::vector<DuplicateGroup> DuplicateFinder::Groups() {
 int64_t CountLookingLike(const RecordReader& read, int64_t lastRecord, int64_t record, const Card& card) {
   const CardKeys keys = KeysOfCard(card);
   if (keys.name.empty() && keys.emails.empty() && keys.phones.empty()) return 0;
-  constexpr int64_t kBlock = 1024;
-  std::vector<char> block(static_cast<size_t>(kBlock * kRecordSize));
+  const uint64_t nameLetters = LetterSum(keys.name);
+  const int64_t blockRecords = std::clamp<int64_t>(lastRecord, 1, 5456);
+  std::vector<char> block(static_cast<size_t>(blockRecords * kRecordSize));
   Card other;
   int64_t count = 0;
-  for (int64_t first = 1; first <= lastRecord; first += kBlock) {
-    const int64_t wanted = std::min(kBlock, lastRecord - first + 1);
+  for (int64_t first = 1; first <= lastRecord; first += blockRecords) {
+    const int64_t wanted = std::min(blockRecords, lastRecord - first + 1);
     const int64_t got = read(first, wanted, block.data());
     for (int64_t k = 0; k < got; ++k) {
       const char* bytes = block.data() + k * kRecordSize;
-      if (first + k == record || IsDeletedRecord(bytes)) continue;
+      if (first + k == record || IsDeletedRecord(bytes) || !MayShareKey(keys, nameLetters, bytes)) continue;
       std::memcpy(other.bytes.data(), bytes, kRecordSize);
       count += SharesKey(keys, KeysOfCard(other)) ? 1 : 0;
     }

@@ -168,8 +168,13 @@ TEST(CardDuplicates, PairsAcrossTheBlocksOfALargeFile) {
 // The count the review shows: other live cards sharing any key, the card itself and a
 // deleted card left out.
 TEST(CardDuplicates, CountLookingLikeOneCard) {
-  std::vector<Card> cards = {Person("Anna Berg", "anna@example.org"), Person("Berg, Anna"),
-                             Person("Annie", "anna@example.org"), Person("Carl"), Person("Anna Berg")};
+  std::vector<Card> cards = {Person("Anna Berg", "anna@example.org", "Tel. 030 1234567"),
+                             Person("Berg, Anna"),
+                             Person("Annie", "Write to ANNA@Example.ORG"),
+                             Person("Carl"),
+                             Person("Anna Berg"),
+                             Person("Dora", "+49 (0)30 123 45 67"),
+                             Person("Anna Bergs", "anna@example.org.uk", "030 12345678")};
   cards[4].SetLine(1, kDeletedLine);
   std::string bytes;
   for (const Card& card : cards) bytes.append(card.bytes.data(), card.bytes.size());
@@ -179,9 +184,12 @@ TEST(CardDuplicates, CountLookingLikeOneCard) {
     std::memcpy(buffer, bytes.data() + (first - 1) * kRecordSize, static_cast<size_t>(have * kRecordSize));
     return have;
   };
-  EXPECT_EQ(CountLookingLike(read, 5, 1, cards[0]), 2);
-  EXPECT_EQ(CountLookingLike(read, 5, 2, cards[1]), 1);
-  EXPECT_EQ(CountLookingLike(read, 5, 4, cards[3]), 0);
+  // Another spelling of the name, the address in capitals, the number in another form;
+  // a longer name, address and number that hold these are someone else's.
+  EXPECT_EQ(CountLookingLike(read, 7, 1, cards[0]), 3);
+  EXPECT_EQ(CountLookingLike(read, 7, 2, cards[1]), 1);
+  EXPECT_EQ(CountLookingLike(read, 7, 4, cards[3]), 0);
+  EXPECT_EQ(CountLookingLike(read, 7, 6, cards[5]), 1);
   EXPECT_EQ(CountLookingLike(read, 2, 1, cards[0]), 1);  // records after the last one are not read
 }
 
