@@ -2,6 +2,7 @@
 // merged away, which tells whether that card has left its record since.
 #include "contacts/sync/StoredMerge.h"
 
+#include <map>
 #include <set>
 
 #include "base/Text.h"
@@ -37,6 +38,13 @@ bool IsSingular(const std::string& name) {
   return kSingular.count(name) != 0;
 }
 
+// What only the first vCard says, whether it says it or not: the UID is its card's for
+// life, and the version and revision are the writer's.
+bool IsOwn(const std::string& name) {
+  return name == "BEGIN" || name == "END" || name == "VERSION" || name == "UID" || name == "REV" ||
+         name == "PRODID";
+}
+
 // What two properties are compared by: the name and the value, small letters without
 // spaces; a telephone number by its digits.
 std::string PropertyKey(const VCardContentLine& line) {
@@ -51,6 +59,13 @@ std::string PropertyKey(const VCardContentLine& line) {
     if (!digits.empty()) value = digits;
   }
   return line.name + ":" + value;
+}
+
+// "item1" of "item1.TEL;TYPE=CELL:..." (as written), "" for a line without a group.
+std::string_view GroupOf(std::string_view raw) {
+  const size_t end = raw.find_first_of(":;");
+  const size_t dot = raw.substr(0, end).find('.');
+  return dot == std::string_view::npos ? std::string_view() : raw.substr(0, dot);
 }
 
 void ClearNote(SyncStore& store) {
@@ -90,17 +105,31 @@ std::string UnionOfVCards(std::string_view base, std::string_view other) {
                                  ? std::string(other)
                                  : ConvertVCard(other, version);
   const std::vector<VCardContentLine> lines = VCardContentLines(ours);
-  std::set<std::string> names, keys;
+  std::set<std::string> names, keys, groups;
   for (const VCardContentLine& line : lines) {
     names.insert(line.name);
     keys.insert(PropertyKey(line));
+    groups.insert(AsciiUpper(GroupOf(line.raw)));
   }
+  // A group of theirs that ours has too ("item1": a number and its label) gets a name of
+  // its own, so that their label never goes with our number.
+  std::map<std::string, std::string> renamed;
   std::string added;
   for (const VCardContentLine& line : VCardContentLines(theirs)) {
-    if (IsSingular(line.name) && names.count(line.name) != 0) continue;
+    if (IsOwn(line.name) || (IsSingular(line.name) && names.count(line.name) != 0)) continue;
     if (!keys.insert(PropertyKey(line)).second) continue;
     names.insert(line.name);
-    added += line.raw;
+    const std::string group(GroupOf(line.raw));
+    if (!group.empty() && groups.count(AsciiUpper(group)) != 0) {
+      std::string& name = renamed[AsciiUpper(group)];
+      for (int n = 2; name.empty(); ++n) {
+        name = group + "m" + std::to_string(n);
+        if (!groups.insert(AsciiUpper(name)).second) name.clear();
+      }
+      added += name + std::string(line.raw.substr(group.size()));
+    } else {
+      added += line.raw;
+    }
     if (!added.ends_with('\n')) added += "\r\n";
   }
   std::string out;
