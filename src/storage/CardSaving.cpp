@@ -229,16 +229,25 @@ int64_t MergeCard(Storage& storage, int64_t into, const Card& merged, int64_t fr
   Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
   BeginOrGoWithout(journal, undo, cards.path(), notMerged);
   int64_t entry = 0;
-  // Without a journal the order alone keeps every line: the merged card first, then the
-  // other into the trash, then its record freed, so a cut-off run leaves a line twice at
-  // worst, never nowhere.
+  // Without a journal the order alone keeps every line: the other card into the trash,
+  // then the merged card, then the other's record freed, so that a cut-off run leaves a
+  // line twice at worst, never nowhere.
+  bool intoWritten = false;
+  const auto failed = [&](const Failure& failure) {
+    const bool undone = journal.active();
+    PutBack(storage, journal);
+    if (intoWritten && !undone)
+      return Failure(What(failure) + "; record " + std::to_string(into) + " holds the merged card, record " +
+                     std::to_string(from) + " is still there");
+    return Failure(What(failure) + notMerged);
+  };
   try {
-    cards.Write(into, merged);
     entry = AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, gone, from, how));
+    cards.Write(into, merged);
+    intoWritten = true;
     storage.freeSlots.Push(from);
   } catch (const Failure& failure) {
-    PutBack(storage, journal);
-    throw Failure(What(failure) + notMerged);
+    throw failed(failure);
   }
   Card marked = gone;
   marked.SetLine(1, kDeletedLine);
@@ -246,8 +255,7 @@ int64_t MergeCard(Storage& storage, int64_t into, const Card& merged, int64_t fr
     cards.Write(from, marked);
   } catch (const Failure& failure) {
     storage.freeSlots.Forget(from);
-    PutBack(storage, journal);
-    throw Failure(What(failure) + notMerged);
+    throw failed(failure);
   }
   try {
     journal.Commit();
