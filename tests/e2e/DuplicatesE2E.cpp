@@ -60,6 +60,27 @@ TEST(DuplicatesE2E, TheReviewSaysHowManyMoreCardsLookLikeTheOneFound) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 }
 
+// Beside the running program `duplicates` reads the cards as they are, and `merge`,
+// which changes them, is refused with nothing changed.
+TEST(DuplicatesE2E, BesideARunningProgramDuplicatesReadsAndMergeIsRefused) {
+  TmuxSession tmux;
+  WriteFile(tmux.File("vant.m"), FourCards());
+  WriteFile(tmux.File("vant.d"), "");
+  ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  const Outcome listed = RunIn(tmux.folder(), "$NORVELLA duplicates");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("1 2\tsame name\n"), std::string::npos) << listed.out;
+  const Outcome merged = RunIn(tmux.folder(), "$NORVELLA merge 1 2");
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(
+      merged.err,
+      "norvella: merge: vant.m: the cards in this folder are in use by another copy of NORVELLA; nothing "
+      "was merged\n");
+  EXPECT_EQ(ReadFile(tmux.File("vant.m")), FourCards());
+  tmux.Text("q");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
+}
+
 TEST(DuplicatesE2E, DuplicatesListsBlocksWithGrepsExitStatuses) {
   Folder folder;
   WriteFile(folder.File("vant.m"), FourCards());
