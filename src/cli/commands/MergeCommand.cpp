@@ -50,6 +50,14 @@ int MergeCommand(int64_t into, int64_t from, bool force) {
     if (!storage.cardFile.recoveryNote().empty()) Say("merge: " + storage.cardFile.recoveryNote());
     storage.freeSlots.Load(kFreeSlotFileName, storage.cardFile);
     const int64_t count = storage.Count();
+    // A merge cut off between its cards and the store is finished first, whatever this one does.
+    auto cardAt = [&storage, count](int64_t record) -> std::optional<Card> {
+      if (record < 1 || record > count) return std::nullopt;
+      Card card;
+      storage.cardFile.Read(record, card);
+      return card;
+    };
+    if (store) FinishLeftMerge(*store, cardAt);
     Card cardA, cardB;
     for (const auto& [record, card] : {std::pair{into, &cardA}, std::pair{from, &cardB}}) {
       if (record > count) {
@@ -64,13 +72,6 @@ int MergeCommand(int64_t into, int64_t from, bool force) {
         return 1;
       }
     }
-    auto cardAt = [&storage, count](int64_t record) -> std::optional<Card> {
-      if (record < 1 || record > count) return std::nullopt;
-      Card card;
-      storage.cardFile.Read(record, card);
-      return card;
-    };
-    if (store) FinishLeftMerge(*store, cardAt);
     const MergedLines merged = MergeCardLines(cardA, cardB);
     if (!merged.leftOver.empty() && !force) {
       Say("merge: record " + a + " has no blank line left for " +

@@ -13,6 +13,7 @@
 #include "base/Text.h"
 #include "base/WriteSteps.h"
 #include "cli/commands/MergeCommand.h"
+#include "contacts/sync/SyncStore.h"
 #include "contacts/sync/VdirSync.h"
 #include "contacts/vcard/VCardText.h"
 #include "storage/StorageTestSupport.h"
@@ -86,6 +87,12 @@ void StartInStep(MergeFolders& f, std::string& uidA, std::string& fileA) {
   ASSERT_EQ(f.Files().size(), 2u);
 }
 
+// Whether a merge left its note in the store.
+bool NoteLeft(const MergeFolders& f) {
+  SyncStore store(f.folder().File("norvella-sync.db"));
+  return store.Number("merge_into") != 0;
+}
+
 void ExpectMerged(MergeFolders& f, const std::string& uidA, const std::string& fileA) {
   const std::map<std::string, std::string> files = f.Files();
   ASSERT_EQ(files.size(), 1u) << "the other card's file is not removed";
@@ -124,7 +131,7 @@ TEST(MergeSync, TheNextSyncKeepsTheFirstUidWithEveryPropertyAndRemovesTheOtherFi
 // the note, and the sync finishes the store's part before it pairs anything.
 TEST(MergeSync, AMergeKilledAtEveryWriteStepIsUndoneOrWholeAtTheNextSync) {
   int64_t steps = 0;
-  int undone = 0, whole = 0;
+  int undone = 0, whole = 0, finishedByMerge = 0;
   for (;; ++steps) {
     SCOPED_TRACE("killed after " + std::to_string(steps) + " write steps");
     MergeFolders f;
@@ -133,6 +140,18 @@ TEST(MergeSync, AMergeKilledAtEveryWriteStepIsUndoneOrWholeAtTheNextSync) {
     const int status = f.Merge(1, 2, steps);
     if (status == 0) break;
     ASSERT_EQ(status, -1);
+    // Only the cards' change done (no journal left to roll it back) leaves a note to finish.
+    if (NoteLeft(f) && !FileExists(f.folder().File("vant.m-journal")) &&
+        IsDeletedRecord(ReadFile(f.folder().File("vant.m")).data() + kRecordSize)) {
+      // The next merge finishes the store's part first, even one it refuses.
+      ++finishedByMerge;
+      EXPECT_EQ(f.Merge(1, 2), 1);
+      EXPECT_FALSE(NoteLeft(f));
+      SyncStore store(f.folder().File("norvella-sync.db"));
+      StoredCard a = store.Cards().at(uidA);
+      store.Load(a);
+      EXPECT_NE(a.vcard.find("CATEGORIES:Friends"), std::string::npos) << a.vcard;
+    }
     f.Sync();
     if (f.Files().size() == 2) {
       ++undone;
@@ -147,6 +166,7 @@ TEST(MergeSync, AMergeKilledAtEveryWriteStepIsUndoneOrWholeAtTheNextSync) {
   }
   EXPECT_GT(undone, 0);
   EXPECT_GT(whole, 0);
+  EXPECT_GT(finishedByMerge, 0);
   std::cout << "[ kill test ] " << steps << " merges cut off, " << undone << " undone, " << whole
             << " whole\n";
 }
