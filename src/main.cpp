@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "cli/Dispatch.h"
+#include "cli/commands/DuplicatesCommand.h"
 #include "cli/commands/ExportCommand.h"
 #include "cli/commands/FindCommand.h"
 #include "cli/commands/ImportCommand.h"
 #include "cli/commands/InteractiveCommand.h"
 #include "cli/commands/LabelsCommand.h"
+#include "cli/commands/MergeCommand.h"
 #include "cli/commands/PrintCommand.h"
 #include "cli/commands/ProgramUsage.h"
 #include "cli/commands/QueryCommand.h"
@@ -20,8 +22,9 @@
 
 int main(int argc, char** argv) {
   using namespace norvella;
-  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(), ImportSpec(), SyncSpec(),  FindSpec(),
-                                  QuerySpec(),       LabelsSpec(), PrintSpec(),  TrashSpec(), RestoreSpec()};
+  const CommandSpec commands[] = {InteractiveSpec(), ExportSpec(),  ImportSpec(),     SyncSpec(),
+                                  FindSpec(),        QuerySpec(),   LabelsSpec(),     PrintSpec(),
+                                  TrashSpec(),       RestoreSpec(), DuplicatesSpec(), MergeSpec()};
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return RunCommandLine(commands, arguments, ProgramUsage());
 }

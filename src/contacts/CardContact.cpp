@@ -604,6 +604,19 @@ Contact ContactFromCard(const Card& card) {
   return contact;
 }
 
+std::vector<std::string> PhoneNumbersOf(const Card& card) {
+  std::vector<std::string> numbers;
+  for (int n = 9; n <= kCardLines; ++n) {
+    const std::string_view line = card.Line(n);
+    // Most lines hold no number at all; only a line with three digits can be one.
+    if (std::count_if(line.begin(), line.end(), IsDigit) < 3) continue;
+    if (auto phone = PhoneOf(Cp437TextToUtf8(std::string(TrimRightSpaces(line))))) {
+      numbers.push_back(std::move(phone->number));
+    }
+  }
+  return numbers;
+}
+
 std::string CardUid(int64_t record, const Card& card) {
   uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a over the 48 bytes of line 1
   for (char c : card.Line(1)) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contacts/Contact.h"
 #include "storage/Card.h"
@@ -17,6 +18,10 @@
 namespace norvella {
 
 Contact ContactFromCard(const Card& card);
+
+// The numbers of the BACK lines that ContactFromCard reads as telephone numbers, in line
+// order, as written (an extension included).
+std::vector<std::string> PhoneNumbersOf(const Card& card);
 
 // A locality line ("Springfield, IL 62704", "10435 Berlin", "London SW1A 2AA") read into
 // its parts as a card's FRONT is read, or nothing when it has none of those forms.

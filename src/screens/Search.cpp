@@ -15,6 +15,7 @@
 #include "base/TextFold.h"
 #include "base/VisibleText.h"
 #include "console/Keys.h"
+#include "contacts/CardDuplicates.h"
 #include "screens/CardDisplay.h"
 #include "screens/CardForm.h"
 #include "screens/KeyChoice.h"
@@ -187,6 +188,28 @@ Meanwhile ReadAgain(Program& p, const std::string& searchText, Hit& found) {
   return meanwhile;
 }
 
+// How many other cards look like the one on review (a name, an e-mail address or a
+// telephone number in common), on the bar row after its keys, out to column 79 (the
+// longest words leave one blank after the keys; ten or more cards say it shorter); the
+// bar's column 80 stays as the bar left it.
+void TellLookAlikes(Program& p) {
+  const CardFile& cards = p.storage.cardFile;
+  const int64_t others = CountLookingLike(
+      [&cards](int64_t first, int64_t count, char* buffer) { return cards.ReadBlock(first, count, buffer); },
+      p.storage.Count(), p.currentRecord, p.currentCard);
+  if (others == 0) return;
+  const std::string n = std::to_string(others);
+  std::string told = others == 1 ? "1 more card looks like this one: norvella duplicates"
+                                 : n + " more cards look like this one: norvella duplicates";
+  if (told.size() > 52) told = n + " more look like this one: norvella duplicates";
+  const Colour fore = p.foreColor;
+  SetFore(p, Colour::Black);
+  p.console.PositionCursor({.row = 25, .column = 80 - static_cast<int>(told.size())});
+  p.console.WriteText(told, false);
+  SetFore(p, fore);
+  p.console.PositionCursor({.row = 1, .column = 1, .visible = false});
+}
+
 }  // namespace
 
 void SearchCards(Program& p) {
@@ -214,6 +237,7 @@ void SearchCards(Program& p) {
     for (;;) {
       // 80 columns, ending at the row's end.
       WriteStatusBar(p, {.keys = "K)eep   C)ontinue   A)bort", .letters = {{1, "K"}, {9, "C"}, {21, "A"}}});
+      TellLookAlikes(p);
       review = AwaitReview(p, found);
       if (review != 'K') break;
       const Meanwhile meanwhile = ReadAgain(p, searchText, found);

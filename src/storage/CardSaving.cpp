@@ -276,6 +276,62 @@ int64_t DeleteCard(Storage& storage, int64_t record, TrashHow how) {
   return entry;
 }
 
+int64_t MergeCard(Storage& storage, int64_t into, const Card& merged, int64_t from, TrashHow how) {
+  CardFile& cards = storage.cardFile;
+  const std::string notMerged = "; the cards were not merged";
+  Card gone;
+  Undo undo;
+  std::optional<ChangeLock> held;
+  try {
+    held.emplace(storage);
+    cards.Read(from, gone);
+    undo = UndoOf(storage, from, ListChange::Push);
+    Card old;
+    cards.Read(into, old);
+    undo.records.emplace_back(into, old);
+    AddTrashToUndo(undo, storage, 0);
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + notMerged);
+  }
+  Journal journal(cards.fd(), cards.path(), storage.freeSlots.path());
+  BeginOrGoWithout(journal, undo, cards.path(), notMerged);
+  int64_t entry = 0;
+  // Without a journal the order alone keeps every line: the other card into the trash,
+  // then the merged card, then the other's record freed, so that a cut-off run leaves a
+  // line twice at worst, never nowhere.
+  bool intoWritten = false;
+  const auto failed = [&](const Failure& failure) {
+    const bool undone = journal.active();
+    PutBack(storage, journal);
+    if (intoWritten && !undone)
+      return Failure(What(failure) + "; record " + std::to_string(into) + " holds the merged card, record " +
+                     std::to_string(from) + " is still there");
+    return Failure(What(failure) + notMerged);
+  };
+  try {
+    entry = AppendTrashEntry(TrashPathFor(cards.path()), undo.trashLength, EntryOf(storage, gone, from, how));
+    cards.Write(into, merged);
+    intoWritten = true;
+    storage.freeSlots.Push(from);
+  } catch (const Failure& failure) {
+    throw failed(failure);
+  }
+  Card marked = gone;
+  marked.SetLine(1, kDeletedLine);
+  try {
+    cards.Write(from, marked);
+  } catch (const Failure& failure) {
+    storage.freeSlots.Forget(from);
+    throw failed(failure);
+  }
+  try {
+    journal.Commit();
+  } catch (const Failure& failure) {
+    throw Failure(What(failure) + "; the cards were merged" + AfterFailedCommit(cards.path(), "merge"));
+  }
+  return entry;
+}
+
 int64_t TrashCard(Storage& storage, const Card& card, int64_t record, TrashHow how) {
   CardFile& cards = storage.cardFile;
   const std::string notKept = "; the card was not kept in the trash";

@@ -114,6 +114,13 @@ ShownDelete DeleteShownCard(Storage& storage, int64_t record, const Card& shown)
 // is. Under the lock for a change; without it (a card on review), only to show it again.
 Meanwhile CheckRecord(const CardFile& cards, int64_t record, const Card& seen, Card& now);
 
+// Writes `merged` over record `into` and deletes record `from` as DeleteCard does (whole
+// into the trash as `how` says, the mark, its number on the free-slot list), all under
+// one journal: cut off at any step, both records are as they were or the merge is whole.
+// Returns the trash entry of `from`'s card. A failure's message says nothing was merged.
+int64_t MergeCard(Storage& storage, int64_t into, const Card& merged, int64_t from,
+                  TrashHow how = TrashHow::Deleted);
+
 // Puts a card that is not in the card file (abandoned, cut off) into the trash, under the
 // journal; `record` is the one it was opened from, 0 for a new card. Returns the entry's
 // number; a failure's message says that the card was not kept.

@@ -615,6 +615,58 @@ TEST_P(SyncE2E, RoundsBesideTheOpenProgram) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 }
 
+// Anna typed here and Anna from the phone, merged with `norvella merge`: the next round
+// leaves the phone one Anna, under the typed card's UID and item, with the phone's
+// number, photo and categories, and the phone's own item gone.
+TEST_P(SyncE2E, AMergedCardReachesThePhoneAsOneContactWithEveryProperty) {
+  PhoneAndCards p(GetParam());
+  ASSERT_TRUE(p.Ready()) << "the server did not start, or vdirsyncer did not find its address book";
+  std::string typed = "Berg, Anna";
+  typed.resize(8 * 48, ' ');
+  typed += "anna@example.org";
+  typed.resize(768, ' ');
+  WriteFile(p.CardFile(), typed);
+  p.Put("anna-phone.vcf",
+        Crlf("BEGIN:VCARD\nVERSION:3.0\nUID:anna-phone\nFN:Anna Berg\nN:Berg;Anna;;;\n"
+             "TEL;TYPE=CELL:+49 170 1234567\nCATEGORIES:Friends\n"
+             "PHOTO;ENCODING=b;TYPE=JPEG:R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\n"
+             "END:VCARD\n"));
+  p.Round();  // the first, which makes the store and says so
+  std::map<std::string, std::string> items = p.ServerItems();
+  ASSERT_EQ(items.size(), 2u);
+  std::string name, uid;
+  for (const auto& [item, vcard] : items) {
+    if (vcard.find("anna@example.org") == std::string::npos) continue;
+    name = item;
+    const size_t at = vcard.find("UID:") + 4;
+    uid = vcard.substr(at, vcard.find('\r', at) - at);
+  }
+  ASSERT_FALSE(name.empty());
+  const Outcome listed = p.Norvella("duplicates");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "1\tBerg, Anna\n2\tAnna Berg\n1 2\tsame name\n\n");
+
+  const Outcome merged = p.Norvella("merge 1 2");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(p.Round().err, "");
+  items = p.ServerItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items.begin()->first, name);
+  const std::string& anna = items.begin()->second;
+  for (const std::string& kept :
+       {"UID:" + uid, std::string("anna@example.org"), std::string("+49 170 1234567"),
+        std::string("CATEGORIES:Friends"), std::string("PHOTO")})
+    EXPECT_NE(anna.find(kept), std::string::npos) << kept << "\n" << anna;
+  EXPECT_EQ(anna.find("anna-phone"), std::string::npos) << anna;
+  EXPECT_EQ(p.Norvella("duplicates").status, 1);
+  const Outcome quiet = p.Round();
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(
+      quiet.out,
+      "sync ../vdir/contacts: cards 0 updated, 0 added, 0 deleted; files 0 written, 0 added, 0 removed; 0 "
+      "conflicts\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncE2E, ::testing::Values(CardDavKind::kRadicale, CardDavKind::kXandikos),
                          [](const ::testing::TestParamInfo<CardDavKind>& info) {
                            return info.param == CardDavKind::kRadicale ? "Radicale" : "Xandikos";

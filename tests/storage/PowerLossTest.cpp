@@ -212,6 +212,15 @@ TEST_F(PowerLoss, Delete) {
   });
 }
 
+// A merge: one record rewritten and another deleted into the trash under one journal.
+TEST_F(PowerLoss, MergeOfTwoCards) {
+  Simulate("a merge", [](const std::string& folder) {
+    InStorage(folder, [](Storage& storage) {
+      MergeCard(storage, 4, MakeCard({"Dunn", "Abbott's line"}), 1);
+    });
+  });
+}
+
 // The first card into a trash not there yet: the new file's name made durable too.
 TEST_F(PowerLoss, DeleteIntoANewTrash) {
   startFiles_.erase("vant.t");

@@ -65,6 +65,8 @@ TEST(StorageFaults, FullDisk) {
   reused9.replace(8 * 768, 768, Record({"into 9"}));
   std::string reused4 = reused9;
   reused4.replace(3 * 768, 768, Record({"into 4"}));
+  std::string mergedInto1 = reused4;
+  mergedInto1.replace(0, 768, Record({"c1", "c2's line"}));
   // Each failure says what was kept. With no room for the journal the changes go ahead
   // without it, in their safe order.
   const Step steps[] = {
@@ -80,6 +82,15 @@ TEST(StorageFaults, FullDisk) {
       // record unmarked, and a later delete can still free it.
       {"delete 1", [&] { DeleteCard(state, 1); },
        listPath + ": No space left on device; the card was not deleted", reused4, ""},
+      // A merge without room for the journal: the other card into the trash, then the
+      // merged card; the list that cannot take the other's record leaves it live, and
+      // the message says which card holds what.
+      {"merge 2 into 1",
+       [&] {
+         MergeCard(state, 1, MakeCard({"c1", "c2's line"}), 2);
+       },
+       listPath + ": No space left on device; record 1 holds the merged card, record 2 is still there",
+       mergedInto1, ""},
   };
   int fills = 0;
   for (const Step& s : steps) {

@@ -1,8 +1,9 @@
-// A delete into the trash and a restore from it, cut off by a kill at every write step:
-// the next start finds the card live or in the trash, never neither and never both, and
-// the three files (card file, free-slot list, trash) exactly as before or as after. A
-// delete into a trash with a damaged end may also stop once the end is moved aside: the
-// damaged bytes are then in vant.t.damaged, never in neither file.
+// A delete into the trash, a merge (which deletes one card) and a restore from it, cut
+// off by a kill at every write step: the next start finds the card live or in the trash,
+// never neither and never both, and the three files (card file, free-slot list, trash)
+// exactly as before or as after. A delete into a trash with a damaged end may also stop
+// once the end is moved aside: the damaged bytes are then in vant.t.damaged, never in
+// neither file.
 #include <gtest/gtest.h>
 
 #include "storage/Journal.h"
@@ -56,6 +57,10 @@ TEST(TrashKill, ADeleteAndARestoreCutOffAtEveryStepLoseNoCard) {
   const Case cases[] = {
       {"a delete of record 2", [](Storage& s) { DeleteCard(s, 2); }},
       {"a delete by sync", [](Storage& s) { DeleteCard(s, 2, TrashHow::DeletedBySync); }},
+      {"a merge of record 2 into record 1",
+       [](Storage& s) {
+         MergeCard(s, 1, MakeCard({"one", "two's line"}), 2);
+       }},
       {"a restore of entry 1 into freed record 3",
        [](Storage& s) {
          SaveCard(s, MakeCard({"three", "its line 2"}), Target::Restored(1));

@@ -40,6 +40,7 @@
 #include "contacts/sync/FilesMadeAhead.h"
 #include "contacts/sync/FolderWrites.h"
 #include "contacts/sync/KeptVCard.h"
+#include "contacts/sync/StoredMerge.h"
 #include "contacts/sync/SyncDecision.h"
 #include "contacts/sync/SyncStore.h"
 #include "contacts/vcard/VCardConversion.h"
@@ -255,6 +256,12 @@ class SyncRun {
     trashSeen_ = store_->Number(kTrashFirstSeen);
     freed_ = std::make_unique<FreedRecords>(paths_.cards, trashSeen_, options_.exportOnly);
     ReadCards();
+    // A merge cut off between its cards and the store is finished before the pairing.
+    const auto cardAt = [this](int64_t r) -> std::optional<Card> {
+      if (r < 1 || r >= static_cast<int64_t>(cards_.size())) return std::nullopt;
+      return cards_[r];
+    };
+    if (FinishLeftMerge(*store_, cardAt)) known_ = store_->Cards();
     if (store_->created() && !store_->damaged() && !files_.empty() && liveCount_ > 0) {
       say_(paths_.store +
            ": not there yet; the folder's files are paired with the cards by UID and content, " +
