@@ -60,23 +60,36 @@ TEST(DuplicatesE2E, TheReviewSaysHowManyMoreCardsLookLikeTheOneFound) {
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 }
 
-// Beside the running program `duplicates` reads the cards as they are, and `merge`,
-// which changes them, is refused with nothing changed.
-TEST(DuplicatesE2E, BesideARunningProgramDuplicatesReadsAndMergeIsRefused) {
+// Beside the running program `duplicates` reads the cards as they are, and `merge` changes
+// them, since the program takes the card lock only for its own changes; the program's
+// next search finds the merged card gone.
+TEST(DuplicatesE2E, BesideARunningProgramDuplicatesReadsAndMergeMerges) {
   TmuxSession tmux;
   WriteFile(tmux.File("vant.m"), FourCards());
   WriteFile(tmux.File("vant.d"), "");
   ASSERT_TRUE(StartProgram(tmux)) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("***4")) << tmux.Screen();
   const Outcome listed = RunIn(tmux.folder(), "$NORVELLA duplicates");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("1 2\tsame name\n"), std::string::npos) << listed.out;
   const Outcome merged = RunIn(tmux.folder(), "$NORVELLA merge 1 2");
-  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(
       merged.err,
-      "norvella: merge: vant.m: the cards in this folder are in use by another copy of NORVELLA; nothing "
-      "was merged\n");
-  EXPECT_EQ(ReadFile(tmux.File("vant.m")), FourCards());
+      "norvella: merge: record 2 merged into record 1 (0 lines moved); record 2 is entry 1 of the trash, "
+      "\"norvella restore 1\" brings it back\n");
+  const std::string after = ReadFile(tmux.File("vant.m"));
+  ASSERT_EQ(after.size(), FourCards().size());
+  EXPECT_EQ(after.substr(0, 768), FourCards().substr(0, 768));
+  EXPECT_EQ(after.substr(768, 7), "Deleted");
+  EXPECT_EQ(ReadFile(tmux.File("vant.d")), " 2 \r\n");
+  // The program's search reads the file as it is now: the merged card is gone.
+  tmux.Text("s");
+  ASSERT_TRUE(tmux.WaitFor("Search For:")) << tmux.Screen();
+  tmux.Text("Berg, Anna");
+  tmux.Keys({"Enter"});
+  EXPECT_TRUE(tmux.WaitFor("Not found")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("E)nter   S)earch")) << tmux.Screen();
   tmux.Text("q");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Screen();
 }
