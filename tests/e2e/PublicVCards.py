@@ -242,7 +242,9 @@ def Kept(fixture, version, exportedPath):
             print("card %d: VERSION %r, not %s" % (k, versions, version))
         left = list(out)
         for name, params, value in props:
-            if name == "VERSION":
+            # PROFILE says only that the card is one; exports leave it out, as readers
+            # take it for a second BEGIN.
+            if name in ("VERSION", "PROFILE"):
                 continue
             binary = any(f in {p[-1].upper() for p in params} for f in ("B", "BASE64"))
             found = None

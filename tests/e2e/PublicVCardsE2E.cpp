@@ -23,10 +23,10 @@ struct Fixture {
   const char* refused40 = nullptr;
 };
 
-// Lotus Notes writes PROFILE:VCard, which vobject takes for a second BEGIN. Android's
-// picture is cut short (1169 base64 characters, one more than a multiple of four):
-// vobject decodes a 3.0 picture and fails, and leaves a 4.0 data: address undecoded.
-constexpr const char* kProfile = "already has a PROFILE";
+// Android's picture is cut short (1169 base64 characters, one more than a multiple of
+// four): vobject decodes a 3.0 picture and fails, and leaves a 4.0 data: address
+// undecoded. (Lotus Notes's PROFILE:VCard, which vobject takes for a second BEGIN, is
+// left out of every export.)
 constexpr const char* kBrokenPicture = "Invalid base64-encoded string";
 
 // Every file of the folder, with the number of vCards in it.
@@ -36,7 +36,7 @@ constexpr Fixture kFixtures[] = {
     {"John_Doe_EVOLUTION.vcf", 1},
     {"John_Doe_GMAIL.vcf", 1},
     {"John_Doe_IPHONE.vcf", 1},
-    {"John_Doe_LOTUS_NOTES.vcf", 1, kProfile, kProfile},
+    {"John_Doe_LOTUS_NOTES.vcf", 1},
     {"John_Doe_MAC_ADDRESS_BOOK.vcf", 1},
     {"John_Doe_MS_OUTLOOK.vcf", 1},
     {"gmail-list.vcf", 3},
@@ -175,6 +175,94 @@ TEST(PublicVCardsE2E, KeptVCardsInTheVersionAskedFor) {
           std::string("checked: ").append(std::to_string(fixture.cards)).append(" cards, ");
       EXPECT_EQ(fields.out.substr(0, expected.size()), expected) << fields.out << fields.err;
       EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 1) << fields.out;
+    }
+  }
+}
+
+// Import, then export from the cards alone (no store, as a card typed here is exported):
+// every TEL, EMAIL, URL, BDAY, ORG, ADR (street, town, postcode) and NOTE whose value is on
+// a card comes back in the same property, in 3.0 and in 4.0. The figures over all the
+// fixtures are printed: of the values on the cards, how many came back, and how many the
+// fixtures held.
+TEST(PublicVCardsE2E, ImportThenExportAloneGivesEveryValueBackInItsProperty) {
+  constexpr const char* kKinds[] = {"TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE"};
+  for (const char* option : {"--vcard", "--vcard=4.0"}) {
+    SCOPED_TRACE(option);
+    int back[std::size(kKinds)] = {}, onCards[std::size(kKinds)] = {}, held[std::size(kKinds)] = {};
+    for (const Fixture& fixture : kFixtures) {
+      SCOPED_TRACE(fixture.file);
+      Folder folder;
+      ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import " + Quote(FixturePath(fixture))).status, 0);
+      std::filesystem::create_directory(folder.File("alone"));
+      std::filesystem::copy_file(folder.File("vant.m"), folder.File("alone/vant.m"));
+      const Outcome exported = RunIn(folder.File("alone"), std::string("\"$NORVELLA\" export ") + option);
+      ASSERT_EQ(exported.status, 0) << exported.err;
+      WriteFile(folder.File("alone.vcf"), exported.out);
+      const Outcome checked = RunIn(folder.path(), Check("back", FixturePath(fixture), folder.File("vant.m"),
+                                                         folder.File("alone.vcf")));
+      EXPECT_EQ(checked.err, "");
+      // Only the last line when every value came back.
+      ASSERT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 1) << checked.out;
+      for (size_t k = 0; k < std::size(kKinds); ++k) {
+        const std::string name = std::string(" ") + kKinds[k] + " ";
+        const size_t at = checked.out.find(name);
+        int b = -1, o = -1, h = -1;
+        ASSERT_TRUE(at != std::string::npos &&
+                    std::sscanf(checked.out.c_str() + at + name.size(), "%d/%d of %d", &b, &o, &h) == 3)
+            << checked.out;
+        EXPECT_EQ(b, o) << kKinds[k] << ": " << checked.out;
+        back[k] += b, onCards[k] += o, held[k] += h;
+      }
+    }
+    std::string figures;
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      figures += std::string(k == 0 ? "" : ", ") + kKinds[k] + " " + std::to_string(back[k]) + "/" +
+                 std::to_string(onCards[k]) + " of " + std::to_string(held[k]);
+    }
+    std::printf("back from the cards alone (%s): %s\n", option, figures.c_str());
+    // Something of every kind is on a card, so that no figure holds for want of values.
+    for (size_t k = 0; k < std::size(kKinds); ++k) EXPECT_GT(onCards[k], 0) << kKinds[k];
+  }
+}
+
+// Every export of every fixture, kept vCards and cards alone, 3.0 and 4.0, as a vCard
+// folder: khard, given a private configuration, reads each whole and lists every contact.
+// A fixture whose vCard vobject refuses in a version (its own picture cut short) is named
+// in the table and is the one exception.
+TEST(PublicVCardsE2E, KhardReadsEveryExportedFolder) {
+  for (const Fixture& fixture : kFixtures) {
+    SCOPED_TRACE(fixture.file);
+    Folder folder;
+    ASSERT_EQ(RunIn(folder.path(), "\"$NORVELLA\" import " + Quote(FixturePath(fixture))).status, 0);
+    std::filesystem::create_directory(folder.File("alone"));
+    std::filesystem::copy_file(folder.File("vant.m"), folder.File("alone/vant.m"));
+    struct Export {
+      const char* from;
+      const char* option;
+      bool refused;
+    };
+    const Export exports[] = {{"", "", fixture.refused30 != nullptr},
+                              {"", " --vcard=4.0", fixture.refused40 != nullptr},
+                              {"alone", "", false},
+                              {"alone", " --vcard=4.0", false}};
+    int book = 0;
+    for (const Export& e : exports) {
+      SCOPED_TRACE(std::string(e.from) + e.option);
+      const std::string from = folder.File(e.from);
+      const std::string vdir = folder.File("book" + std::to_string(++book));
+      const Outcome exported = RunIn(from, "\"$NORVELLA\" export --vdir " + Quote(vdir) + e.option);
+      ASSERT_EQ(exported.status, 0) << exported.err;
+      WriteFile(folder.File("khard.conf"), "[addressbooks]\n[[book]]\npath = " + vdir +
+                                               "\n[general]\ndefault_action = list\neditor = /bin/false\n"
+                                               "merge_editor = /bin/false\n");
+      const Outcome listed = RunIn(folder.path(), "khard -c khard.conf list --parsable");
+      if (e.refused) {
+        EXPECT_NE(listed.status, 0);
+        continue;
+      }
+      EXPECT_EQ(listed.status, 0) << listed.err;
+      EXPECT_EQ(listed.err, "");
+      EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), fixture.cards) << listed.out;
     }
   }
 }
