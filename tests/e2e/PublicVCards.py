@@ -247,6 +247,10 @@ def Kept(fixture, version, exportedPath):
             if name in ("VERSION", "PROFILE"):
                 continue
             binary = any(f in {p[-1].upper() for p in params} for f in ("B", "BASE64"))
+            # Data cut short (data characters one more than a multiple of four) decodes
+            # to nothing; exports leave it out, as a reader that decodes it refuses the file.
+            if binary and len(value.replace("=", "")) % 4 == 1:
+                continue
             found = None
             for at, (outName, outParams, outValue) in enumerate(left):
                 if outName != name:

@@ -14,24 +14,17 @@
 namespace norvella::e2e {
 namespace {
 
+// Every export of every fixture is read whole: Lotus Notes's PROFILE:VCard, which vobject
+// takes for a second BEGIN, and Android's picture cut short (1169 base64 characters, one
+// more than a multiple of four, which vobject fails to decode) are left out of exports.
 struct Fixture {
   const char* file;
   int cards;
-  // What vobject says when it refuses the file's own vCard exported in 3.0 and in 4.0,
-  // for what is in the vCard itself and not in its version; nullptr when it reads it.
-  const char* refused30 = nullptr;
-  const char* refused40 = nullptr;
 };
-
-// Android's picture is cut short (1169 base64 characters, one more than a multiple of
-// four): vobject decodes a 3.0 picture and fails, and leaves a 4.0 data: address
-// undecoded. (Lotus Notes's PROFILE:VCard, which vobject takes for a second BEGIN, is
-// left out of every export.)
-constexpr const char* kBrokenPicture = "Invalid base64-encoded string";
 
 // Every file of the folder, with the number of vCards in it.
 constexpr Fixture kFixtures[] = {
-    {"John_Doe_ANDROID.vcf", 6, kBrokenPicture},
+    {"John_Doe_ANDROID.vcf", 6},
     {"John_Doe_BLACK_BERRY.vcf", 1},
     {"John_Doe_EVOLUTION.vcf", 1},
     {"John_Doe_GMAIL.vcf", 1},
@@ -147,21 +140,15 @@ TEST(PublicVCardsE2E, KeptVCardsInTheVersionAskedFor) {
     struct Export {
       const char* option;
       const char* version;
-      const char* refused;
     };
-    for (const Export& asked :
-         {Export{"--vcard", "3.0", fixture.refused30}, Export{"--vcard=4.0", "4.0", fixture.refused40}}) {
+    for (const Export& asked : {Export{"--vcard", "3.0"}, Export{"--vcard=4.0", "4.0"}}) {
       SCOPED_TRACE(asked.option);
       const Outcome exported = RunIn(folder.path(), std::string("\"$NORVELLA\" export ") + asked.option);
       ASSERT_EQ(exported.status, 0) << exported.err;
       WriteFile(folder.File("kept.vcf"), exported.out);
       const Outcome kept =
           RunIn(folder.path(), Check("kept", FixturePath(fixture), asked.version, folder.File("kept.vcf")));
-      if (asked.refused != nullptr) {
-        EXPECT_NE(kept.status, 0);
-        EXPECT_NE(kept.err.find(asked.refused), std::string::npos) << kept.err;
-        continue;
-      }
+      EXPECT_EQ(kept.status, 0) << kept.err;
       // Only the last line when nothing went astray.
       int keptCards = -1, properties = -1, keptRead = -1;
       EXPECT_TRUE(std::sscanf(kept.out.c_str(), "kept: %d cards, %d properties\n%n", &keptCards, &properties,
@@ -227,8 +214,6 @@ TEST(PublicVCardsE2E, ImportThenExportAloneGivesEveryValueBackInItsProperty) {
 
 // Every export of every fixture, kept vCards and cards alone, 3.0 and 4.0, as a vCard
 // folder: khard, given a private configuration, reads each whole and lists every contact.
-// A fixture whose vCard vobject refuses in a version (its own picture cut short) is named
-// in the table and is the one exception.
 TEST(PublicVCardsE2E, KhardReadsEveryExportedFolder) {
   for (const Fixture& fixture : kFixtures) {
     SCOPED_TRACE(fixture.file);
@@ -239,12 +224,8 @@ TEST(PublicVCardsE2E, KhardReadsEveryExportedFolder) {
     struct Export {
       const char* from;
       const char* option;
-      bool refused;
     };
-    const Export exports[] = {{"", "", fixture.refused30 != nullptr},
-                              {"", " --vcard=4.0", fixture.refused40 != nullptr},
-                              {"alone", "", false},
-                              {"alone", " --vcard=4.0", false}};
+    const Export exports[] = {{"", ""}, {"", " --vcard=4.0"}, {"alone", ""}, {"alone", " --vcard=4.0"}};
     int book = 0;
     for (const Export& e : exports) {
       SCOPED_TRACE(std::string(e.from) + e.option);
@@ -256,10 +237,6 @@ TEST(PublicVCardsE2E, KhardReadsEveryExportedFolder) {
                                                "\n[general]\ndefault_action = list\neditor = /bin/false\n"
                                                "merge_editor = /bin/false\n");
       const Outcome listed = RunIn(folder.path(), "khard -c khard.conf list --parsable");
-      if (e.refused) {
-        EXPECT_NE(listed.status, 0);
-        continue;
-      }
       EXPECT_EQ(listed.status, 0) << listed.err;
       EXPECT_EQ(listed.err, "");
       EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), fixture.cards) << listed.out;

@@ -33,9 +33,13 @@ LeftOutLines& LeftOut() {
 }
 
 // The line's name as written, group and all, for the message that names it.
-void NoteLeftOut(std::string_view logical) {
+std::string NameAsWritten(std::string_view logical) {
   std::string name(logical.substr(0, std::min(logical.find_first_of(";:"), logical.size())));
   if (name.size() > 60) name = name.substr(0, 60) + "...";
+  return name;
+}
+
+void NoteLeftOut(const std::string& name) {
   LeftOutLines& leftOut = LeftOut();
   const std::lock_guard<std::mutex> lock(leftOut.mutex);
   if (leftOut.named.insert(name).second) leftOut.names.push_back(name);
@@ -45,6 +49,26 @@ void NoteLeftOut(std::string_view logical) {
 // second BEGIN and refuses the file: it is left out without a word.
 bool SaysOnlyWhatBeginSays(const VCardContentLine& line) {
   return line.name == "PROFILE";
+}
+
+bool HoldsBinary(const std::string& name);
+
+// A picture, logo, sound or key whose base64 text is cut short (data characters one more
+// than a multiple of four, which no data is): a reader that decodes it refuses the whole file,
+// so it is left out of what is written; the store keeps it as it came.
+bool DataCutShort(std::string_view logical) {
+  const std::optional<VCardProperty> property = SplitVCardLine(logical);
+  if (!property || !HoldsBinary(property->name)) return false;
+  std::string_view value = property->value;
+  const size_t data = AsciiLower(value.substr(0, std::min<size_t>(value.size(), 200))).find(";base64,");
+  if (AsciiLower(value.substr(0, 5)) == "data:" && data != std::string::npos) {
+    value.remove_prefix(data + 8);
+  } else if (!IsBinaryVCardValue(*property)) {
+    return false;
+  }
+  size_t length = 0;  // the data characters, padding and white space aside
+  for (char c : value) length += c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '=';
+  return length % 4 == 1;
 }
 
 bool IsNameCharacter(char c) {
@@ -348,7 +372,11 @@ std::string ConvertLines(std::string_view text, VCardSyntax from, VCardSyntax to
     if (SaysOnlyWhatBeginSays(line)) continue;
     const std::string logical = UnfoldedVCardLine(line.raw);
     if (!IsValidVCardLine(logical)) {
-      if (!TrimWhiteSpace(logical).empty()) NoteLeftOut(logical);
+      if (!TrimWhiteSpace(logical).empty()) NoteLeftOut(NameAsWritten(logical));
+      continue;
+    }
+    if (DataCutShort(logical)) {
+      NoteLeftOut(NameAsWritten(logical) + " (its data is cut short)");
       continue;
     }
     bool quotedPrintable = false;
@@ -405,6 +433,9 @@ std::string ValidVCardLinesOnly(std::string_view card) {
     const std::string logical = UnfoldedVCardLine(line.raw);
     if (SaysOnlyWhatBeginSays(line)) {
       leftOut = true;
+    } else if (IsValidVCardLine(logical) && DataCutShort(logical)) {
+      NoteLeftOut(NameAsWritten(logical) + " (its data is cut short)");
+      leftOut = true;
     } else if (IsValidVCardLine(logical)) {
       // Each physical line ended by CR LF: a CR CR LF (as some phones write) is a blank
       // line between a line and its fold to a reader that splits at either.
@@ -414,7 +445,7 @@ std::string ValidVCardLinesOnly(std::string_view card) {
       leftOut = leftOut || ended != line.raw;
       out += ended;
     } else if (!TrimWhiteSpace(logical).empty()) {
-      NoteLeftOut(logical);
+      NoteLeftOut(NameAsWritten(logical));
       leftOut = true;
     }
   }

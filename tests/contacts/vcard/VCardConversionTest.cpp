@@ -204,6 +204,17 @@ TEST(VCardConversion, LinesNoReaderTakesAreLeftOutAndNamedOnce) {
   EXPECT_EQ(ValidVCardLinesOnly(profiled), good);
   EXPECT_EQ(ConvertVCard(profiled, VCardVersion::k30), good);
   EXPECT_EQ(TakeLeftOutVCardLines(), std::vector<std::string>{});
+  // A picture whose data is cut short (one character more than a multiple of four) is
+  // left out in both versions and named; one that is whole stays.
+  const std::string cut = Card("3.0", "FN:Bo\r\nPHOTO;ENCODING=b;TYPE=JPEG:QUJD\r\n R\r\nTEL:555\r\n");
+  const std::string whole = Card("3.0", "FN:Bo\r\nPHOTO;ENCODING=b;TYPE=JPEG:QUJD\r\n RA==\r\nTEL:555\r\n");
+  EXPECT_EQ(ValidVCardLinesOnly(cut), good);
+  EXPECT_EQ(ConvertVCard(cut, VCardVersion::k40), Card("4.0", "FN:Bo\r\nTEL:555\r\n"));
+  EXPECT_EQ(ConvertVCard(Card("4.0", "FN:Bo\r\nPHOTO:data:image/jpeg;base64,QUJDR\r\nTEL:555\r\n"),
+                         VCardVersion::k40),
+            Card("4.0", "FN:Bo\r\nTEL:555\r\n"));
+  EXPECT_EQ(ValidVCardLinesOnly(whole), whole);
+  EXPECT_EQ(TakeLeftOutVCardLines(), std::vector<std::string>{"PHOTO (its data is cut short)"});
   // Line ends as phones write them (CR CR LF, LF alone) become CR LF, folds kept.
   EXPECT_EQ(ValidVCardLinesOnly("BEGIN:VCARD\r\r\nVERSION:3.0\nFN:B\r\r\n o\r\nTEL:555\r\nEND:VCARD\n"),
             Card("3.0", "FN:B\r\n o\r\nTEL:555\r\n"));
