@@ -244,5 +244,66 @@ TEST(PublicVCardsE2E, KhardReadsEveryExportedFolder) {
   }
 }
 
+// Hand-made contacts, one per country the layout writes an address for, through the real
+// program: imported, exported from the cards alone, read by vobject; every value is on
+// its card and comes back in its property, the address's street, town and postcode in
+// their fields.
+TEST(PublicVCardsE2E, HandMadeContactsOfEveryCountryComeBack) {
+  struct Country {
+    const char* name;
+    const char* family;
+    const char* given;
+    const char* town;
+    const char* region;
+    const char* postcode;
+    const char* country;
+  };
+  constexpr Country kCountries[] = {
+      {"Anna Smith", "Smith", "Anna", "Springfield", "IL", "62704", "USA"},
+      {"Luc Tremblay", "Tremblay", "Luc", "Ottawa", "ON", "K1A 0B1", "Canada"},
+      {"Kim Lee", "Lee", "Kim", "Sydney", "NSW", "2000", "Australia"},
+      {"Peter Jones", "Jones", "Peter", "Cambridge", "Cambridgeshire", "CB2 1TN", "United Kingdom"},
+      {"Siobhan Murphy", "Murphy", "Siobhan", "Dublin 2", "", "D02 X285", "Ireland"},
+      {"Eva Huber", "Huber", "Eva", "Wien", "", "1010", "Austria"},
+      {"Marco Rossi", "Rossi", "Marco", "Roma", "RM", "00184", "Italy"},
+      {"Sanne de Vries", "de Vries", "Sanne", "Amsterdam", "", "1015 CJ", "Netherlands"},
+      {"Jana Novakova", "Novakova", "Jana", "Praha 1", "", "110 00", "Czech Republic"},
+      {"José García López", "García López", "José", "Madrid", "", "28013", "Spain"},
+      {"Juan Pérez Hernández", "Pérez Hernández", "Juan", "Ciudad de México", "CDMX", "06600", "Mexico"},
+      {"Bo Berg", "Berg", "Bo", "Stockholm", "", "114 55", "Sweden"},
+  };
+  std::string text;
+  int k = 0;
+  for (const Country& c : kCountries) {
+    ++k;
+    text += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:") + c.name + "\r\nN:" + c.family + ";" + c.given +
+            ";;;\r\nORG:Acme Tools\r\nADR;TYPE=WORK:;;Main Street " + std::to_string(k) + ";" + c.town + ";" +
+            c.region + ";" + c.postcode + ";" + c.country + "\r\nTEL;TYPE=CELL:+1 312 555 01" +
+            std::to_string(10 + k) + "\r\nEMAIL;TYPE=WORK:p" + std::to_string(k) +
+            "@example.com\r\nURL:https://example.com/" + std::to_string(k) +
+            "\r\nBDAY:1980-05-17\r\nNOTE:Likes tea\\nCall after 6\r\nEND:VCARD\r\n";
+  }
+  Folder folder;
+  WriteFile(folder.File("countries.vcf"), text);
+  const Outcome imported = RunIn(folder.path(), "\"$NORVELLA\" import countries.vcf");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");  // everything found room on its card
+  std::filesystem::create_directory(folder.File("alone"));
+  std::filesystem::copy_file(folder.File("vant.m"), folder.File("alone/vant.m"));
+  const std::string all = std::to_string(std::size(kCountries));
+  for (const char* option : {"--vcard", "--vcard=4.0"}) {
+    SCOPED_TRACE(option);
+    const Outcome exported = RunIn(folder.File("alone"), std::string("\"$NORVELLA\" export ") + option);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    WriteFile(folder.File("alone.vcf"), exported.out);
+    const Outcome checked = RunIn(folder.path(), Check("back", folder.File("countries.vcf"),
+                                                       folder.File("vant.m"), folder.File("alone.vcf")));
+    std::string expected = "back:";
+    for (const char* kind : {"TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE"})
+      expected += std::string(*kind == 'T' ? " " : ", ") + kind + " " + all + "/" + all + " of " + all;
+    EXPECT_EQ(checked.out, expected + "\n") << checked.err;
+  }
+}
+
 }  // namespace
 }  // namespace norvella::e2e
