@@ -1,6 +1,8 @@
 // "Plainly" is strict on purpose: a line is taken for a number, an address or a date
-// only in exactly the form the layout rule writes it, so that a line a user wrote
-// differently stays in the note, as it was, and comes back to the same place.
+// only in the forms the layout rule writes and the few people type beside them (words
+// after a number, an e-mail address's kind in brackets, a postcode on its own line), so
+// that a line a user wrote otherwise stays in the note, as it was, and comes back to the
+// same place.
 #include "contacts/CardContact.h"
 
 #include <algorithm>

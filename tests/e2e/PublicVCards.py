@@ -7,7 +7,7 @@
 #   fields FIXTURE CARDS EXPORTED  what is on the card in TEL, EMAIL, URL, ORG and ADR
 #   kept FIXTURE VERSION EXPORTED  the vCards exported in VERSION, each property of the
 #                                  fixture in them with its value and types
-#   back FIXTURE CARDS EXPORTED    of each TEL, EMAIL, URL, BDAY, ORG, ADR and NOTE whose
+#   back FIXTURE CARDS EXPORTED    of each TEL, EMAIL, URL, BDAY, ORG, ADR, NOTE and N whose
 #                                  value is on a card, how many come back in the same
 #                                  property of a vCard exported from the card alone
 import io
@@ -290,7 +290,7 @@ def Back(fixture, cardsPath, exportedPath):
         exported = list(vobject.readComponents(f.read()))
     if len(exported) != len(cards):
         print("%d cards, %d exported" % (len(cards), len(exported)))
-    kinds = ("TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE")
+    kinds = ("TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE", "N")
     onCards, backs, everys = ({n: 0 for n in kinds} for _ in range(3))
 
     def Digits(text):
@@ -345,6 +345,16 @@ def Back(fixture, cardsPath, exportedPath):
                     return all(Folded(s) in street or Folded(s) == town for s in streets) and \
                         all(Folded(getattr(a, f)) == Folded(v) for f, v in wanted)
                 back = any(Holds(adr) for adr in out.contents.get("adr", []))
+            elif name == "N":
+                # The family and given names, where the card shows both.
+                family, given = (Parts(value) + ["", ""])[:2]
+                present = bool(Folded(family)) and Folded(family) in onCard and Folded(given) in onCard
+                n = out.contents.get("n", [None])[0]
+
+                def Joined(part):
+                    return " ".join(part) if isinstance(part, list) else str(part)
+                back = n is not None and Folded(Joined(n.value.family)) == Folded(family) and \
+                    Folded(Joined(n.value.given)) == Folded(given)
             else:
                 lines = [line for line in re.split(r"\\n|\n", value.replace("\r", "")) if Folded(line)]
                 # A note cut short shows the start of a line; its first words stand for it.

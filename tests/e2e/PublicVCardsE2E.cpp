@@ -170,9 +170,11 @@ TEST(PublicVCardsE2E, KeptVCardsInTheVersionAskedFor) {
 // every TEL, EMAIL, URL, BDAY, ORG, ADR (street, town, postcode) and NOTE whose value is on
 // a card comes back in the same property, in 3.0 and in 4.0. The figures over all the
 // fixtures are printed: of the values on the cards, how many came back, and how many the
-// fixtures held.
+// fixtures held. N is counted and not required: where a fixture's N and FN disagree
+// (Lotus Notes's "Mr. Doe John I Johny") the card holds FN alone.
 TEST(PublicVCardsE2E, ImportThenExportAloneGivesEveryValueBackInItsProperty) {
-  constexpr const char* kKinds[] = {"TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE"};
+  constexpr const char* kKinds[] = {"TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE", "N"};
+  constexpr size_t kRequired = std::size(kKinds) - 1;
   for (const char* option : {"--vcard", "--vcard=4.0"}) {
     SCOPED_TRACE(option);
     int back[std::size(kKinds)] = {}, onCards[std::size(kKinds)] = {}, held[std::size(kKinds)] = {};
@@ -188,16 +190,24 @@ TEST(PublicVCardsE2E, ImportThenExportAloneGivesEveryValueBackInItsProperty) {
       const Outcome checked = RunIn(folder.path(), Check("back", FixturePath(fixture), folder.File("vant.m"),
                                                          folder.File("alone.vcf")));
       EXPECT_EQ(checked.err, "");
-      // Only the last line when every value came back.
-      ASSERT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 1) << checked.out;
+      // Only the last line when every value came back, but for N's.
+      int lines = 0;
+      for (size_t at = 0; (at = checked.out.find('\n', at)) != std::string::npos; ++at)
+        lines += checked.out.substr(0, at).ends_with(" not back in N") ? 0 : 1;
+      ASSERT_EQ(lines, 1) << checked.out;
+      const size_t figuresAt = checked.out.rfind("\nback: ") + 1;  // 0 when it is the only line
+      ASSERT_TRUE(checked.out.compare(figuresAt, 6, "back: ") == 0) << checked.out;
+      const std::string figuresLine = checked.out.substr(figuresAt);
       for (size_t k = 0; k < std::size(kKinds); ++k) {
         const std::string name = std::string(" ") + kKinds[k] + " ";
-        const size_t at = checked.out.find(name);
+        const size_t at = figuresLine.find(name);
         int b = -1, o = -1, h = -1;
         ASSERT_TRUE(at != std::string::npos &&
-                    std::sscanf(checked.out.c_str() + at + name.size(), "%d/%d of %d", &b, &o, &h) == 3)
+                    std::sscanf(figuresLine.c_str() + at + name.size(), "%d/%d of %d", &b, &o, &h) == 3)
             << checked.out;
-        EXPECT_EQ(b, o) << kKinds[k] << ": " << checked.out;
+        if (k < kRequired) {
+          EXPECT_EQ(b, o) << kKinds[k] << ": " << checked.out;
+        }
         back[k] += b, onCards[k] += o, held[k] += h;
       }
     }
@@ -208,7 +218,7 @@ TEST(PublicVCardsE2E, ImportThenExportAloneGivesEveryValueBackInItsProperty) {
     }
     std::printf("back from the cards alone (%s): %s\n", option, figures.c_str());
     // Something of every kind is on a card, so that no figure holds for want of values.
-    for (size_t k = 0; k < std::size(kKinds); ++k) EXPECT_GT(onCards[k], 0) << kKinds[k];
+    for (size_t k = 0; k < kRequired; ++k) EXPECT_GT(onCards[k], 0) << kKinds[k];
   }
 }
 
@@ -299,7 +309,7 @@ TEST(PublicVCardsE2E, HandMadeContactsOfEveryCountryComeBack) {
     const Outcome checked = RunIn(folder.path(), Check("back", folder.File("countries.vcf"),
                                                        folder.File("vant.m"), folder.File("alone.vcf")));
     std::string expected = "back:";
-    for (const char* kind : {"TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE"})
+    for (const char* kind : {"TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE", "N"})
       expected += std::string(*kind == 'T' ? " " : ", ") + kind + " " + all + "/" + all + " of " + all;
     EXPECT_EQ(checked.out, expected + "\n") << checked.err;
   }
