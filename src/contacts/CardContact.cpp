@@ -1,6 +1,8 @@
 // "Plainly" is strict on purpose: a line is taken for a number, an address or a date
-// only in exactly the form the layout rule writes it, so that a line a user wrote
-// differently stays in the note, as it was, and comes back to the same place.
+// only in the forms the layout rule writes and the few people type beside them (words
+// after a number, an e-mail address's kind in brackets, a postcode on its own line), so
+// that a line a user wrote otherwise stays in the note, as it was, and comes back to the
+// same place.
 #include "contacts/CardContact.h"
 
 #include <algorithm>
@@ -79,8 +81,21 @@ std::optional<Locality> AmericanLocality(std::string_view line) {
   return Locality{std::string(line.substr(0, comma)), std::string(region), std::string(postcode)};
 }
 
+// Whether the two letters after four digits are a Dutch postcode's ("1015 CJ", typed
+// "1015 cj" or "1015 Cj") rather than the first word of a town ("1310 La Hulpe").
+bool DutchPostcodeLetters(std::string_view letters) {
+  if (letters.size() != 2 || !IsLetter(letters[0]) || !IsLetter(letters[1])) return false;
+  if (IsUpperLetter(letters[0]) && IsUpperLetter(letters[1])) return true;
+  const std::string lower = AsciiLower(letters);
+  for (const char* word : {"la", "le", "de", "du", "di", "da", "el", "en", "et", "am", "an",
+                           "im", "in", "op", "te", "st", "ad", "au", "of", "on", "to"}) {
+    if (lower == word) return false;
+  }
+  return true;
+}
+
 // "10435 Berlin", "1012 AB Amsterdam", "114 55 Stockholm", "00-950 Warszawa",
-// "1000-001 Lisboa", "100-0001 Tokyo", "D-10115 Berlin", "CH-8001 Zürich".
+// "1000-001 Lisboa", "100-0001 Tokyo", "D-10115 Berlin", "CH-8001 Zürich", "CZ-110 00 Praha".
 std::optional<Locality> PostcodeFirstLocality(std::string_view line) {
   size_t start = 0;
   while (start < 3 && start < line.size() && IsUpperLetter(line[start])) ++start;
@@ -89,13 +104,19 @@ std::optional<Locality> PostcodeFirstLocality(std::string_view line) {
   size_t end = digitsFrom;
   while (end < line.size() && IsDigit(line[end])) ++end;
   const size_t count = end - digitsFrom;
+  bool dutch = false;
   if (start > 0) {
-    if (count != 4 && count != 5) return std::nullopt;
+    if (count == 3 && line.size() > end + 4 && line[end] == ' ' && AllDigits(line.substr(end + 1, 2))) {
+      end += 3;
+    } else if (count != 4 && count != 5) {
+      return std::nullopt;
+    }
   } else if (count == 3 && line.size() > 7 && line[3] == ' ' && AllDigits(line.substr(4, 2))) {
     end = 6;
-  } else if (count == 4 && line.size() > 8 && line[4] == ' ' && IsUpperLetter(line[5]) &&
-             IsUpperLetter(line[6]) && line[7] == ' ') {
+  } else if (count == 4 && line.size() > 8 && line[4] == ' ' && DutchPostcodeLetters(line.substr(5, 2)) &&
+             line[7] == ' ') {
     end = 7;
+    dutch = true;
   } else if (count == 2 && line.size() > 7 && line[2] == '-' && AllDigits(line.substr(3, 3))) {
     end = 6;
   } else if (count == 4 && line.size() > 9 && line[4] == '-' && AllDigits(line.substr(5, 3))) {
@@ -105,13 +126,54 @@ std::optional<Locality> PostcodeFirstLocality(std::string_view line) {
   } else if (count != 4 && count != 5) {
     return std::nullopt;
   }
-  // A town begins with a letter, perhaps an accented one (a UTF-8 lead byte).
+  // A town begins with a letter, perhaps an accented one (a UTF-8 lead byte); a Dutch
+  // postcode alone ("1015 CJ") has none.
   if (end + 1 >= line.size() || line[end] != ' ') return std::nullopt;
   if (!IsLetter(line[end + 1]) && static_cast<unsigned char>(line[end + 1]) < 0xC0) return std::nullopt;
-  return Locality{std::string(line.substr(end + 1)), "", std::string(line.substr(0, end))};
+  if (count == 4 && !dutch && line.size() == 7 && DutchPostcodeLetters(line.substr(5))) return std::nullopt;
+  // Dutch postcode letters are capitals, however they were typed.
+  const std::string postcode = dutch ? AsciiUpper(line.substr(0, end)) : std::string(line.substr(0, end));
+  std::string_view town = line.substr(end + 1);
+  // Italy's province, Mexico's and Brazil's state follow the town in capitals: "00184 Roma RM".
+  std::string region;
+  const size_t last = town.rfind(' ');
+  if (last != std::string_view::npos && last > 0 && town.size() - last - 1 >= 2 &&
+      town.size() - last - 1 <= 4 &&
+      std::all_of(town.begin() + static_cast<long>(last) + 1, town.end(), IsUpperLetter)) {
+    region = std::string(town.substr(last + 1));
+    town = town.substr(0, last);
+  }
+  return Locality{std::string(town), region, postcode};
 }
 
 bool IsBritishPostcode(std::string_view line);
+
+// "City Name, 12345", "New York, New York NYC887": the town, a comma, perhaps a region in
+// letters, and a postcode of no known form (letters and digits, two digits at least).
+// Taken only where a country stands below it (or the postcode is a ZIP code), so that a
+// street with a flat number ("Broadway, Suite 100") stays a street.
+std::optional<Locality> LooseLocality(std::string_view line, bool countryBelow) {
+  const size_t comma = line.rfind(", ");
+  if (comma == std::string_view::npos || comma == 0 || HasDigit(line.substr(0, comma))) return std::nullopt;
+  const std::string_view rest = line.substr(comma + 2);
+  // "Amsterdam, 1015 CJ", a Dutch postcode written in the order of the United States.
+  if (rest.size() == 7 && AllDigits(rest.substr(0, 4)) && rest[4] == ' ' &&
+      DutchPostcodeLetters(rest.substr(5)))
+    return Locality{std::string(line.substr(0, comma)), "", AsciiUpper(rest)};
+  const size_t space = rest.rfind(' ');
+  const std::string_view postcode = space == std::string_view::npos ? rest : rest.substr(space + 1);
+  const std::string_view region = space == std::string_view::npos ? "" : rest.substr(0, space);
+  int digits = 0;
+  for (char c : postcode) {
+    if (!IsLetter(c) && !IsDigit(c) && c != '-') return std::nullopt;
+    digits += IsDigit(c);
+  }
+  if (postcode.size() < 3 || digits < 2 || (!countryBelow && !IsZipCode(postcode))) return std::nullopt;
+  for (char c : region) {
+    if (!IsLetter(c) && c != ' ' && c != '.') return std::nullopt;
+  }
+  return Locality{std::string(line.substr(0, comma)), std::string(region), std::string(postcode)};
+}
 
 // "London SW1A 2AA", "Sydney NSW 2000", "Springfield IL 62704": the town, then perhaps a
 // region in capitals, then the postcode.
@@ -120,8 +182,14 @@ std::optional<Locality> PostcodeLastLocality(std::string_view line) {
   if (space == std::string_view::npos || space == 0) return std::nullopt;
   // A British postcode has a space of its own.
   const size_t before = line.rfind(' ', space - 1);
+  // The town may end with the comma of the order of the United States: "Sydney, NSW 2000".
+  const auto town = [&line](size_t end) {
+    std::string_view text = line.substr(0, end);
+    if (text.ends_with(",")) text.remove_suffix(1);
+    return std::string(text);
+  };
   if (before != std::string_view::npos && before > 0 && IsBritishPostcode(line.substr(before + 1))) {
-    return Locality{std::string(line.substr(0, before)), "", std::string(line.substr(before + 1))};
+    return Locality{town(before), "", std::string(line.substr(before + 1))};
   }
   const std::string_view postcode = line.substr(space + 1);
   if (!IsZipCode(postcode) && !(postcode.size() == 4 && AllDigits(postcode))) return std::nullopt;
@@ -131,7 +199,7 @@ std::optional<Locality> PostcodeLastLocality(std::string_view line) {
   for (char c : region) {
     if (!IsUpperLetter(c)) return std::nullopt;
   }
-  return Locality{std::string(line.substr(0, before)), std::string(region), std::string(postcode)};
+  return Locality{town(before), std::string(region), std::string(postcode)};
 }
 
 // "SW1A 2AA": a British postcode on its own line.
@@ -143,6 +211,37 @@ bool IsBritishPostcode(std::string_view line) {
     if (!IsUpperLetter(line[k]) && !IsDigit(line[k])) return false;
   }
   return IsDigit(line[space + 1]) && IsUpperLetter(line[space + 2]) && IsUpperLetter(line[space + 3]);
+}
+
+// "D02 X285", "A65 F4E2", "D6W 1234": an Irish postcode (its routing key, a space, four
+// letters or digits).
+bool IsIrishPostcode(std::string_view line) {
+  if (line.size() != 8 || line[3] != ' ' || !IsUpperLetter(line[0]) || !IsDigit(line[1])) return false;
+  if (!IsDigit(line[2]) && line[2] != 'W') return false;
+  for (size_t k = 4; k < 8; ++k) {
+    if (!IsUpperLetter(line[k]) && !IsDigit(line[k])) return false;
+  }
+  return true;
+}
+
+// The town line above a postcode of its own line: "Cambridge, Cambridgeshire" as the
+// layout writes town and county, "Ottawa ON" or "Ottawa, ON" as people type a Canadian one.
+Locality TownAbovePostcode(std::string_view line, std::string_view postcode) {
+  Locality out{std::string(line), "", std::string(postcode)};
+  const size_t comma = line.rfind(", ");
+  if (comma != std::string_view::npos && comma > 0) {
+    out.locality = std::string(line.substr(0, comma));
+    out.region = std::string(line.substr(comma + 2));
+  } else if (IsCanadianPostcode(postcode) && line.size() > 3 && line[line.size() - 3] == ' ' &&
+             IsUpperLetter(line[line.size() - 2]) && IsUpperLetter(line.back())) {
+    out.locality = std::string(line.substr(0, line.size() - 3));
+    out.region = std::string(line.substr(line.size() - 2));
+  }
+  return out;
+}
+
+bool IsPostcodeOfItsOwn(std::string_view line) {
+  return IsBritishPostcode(line) || IsIrishPostcode(line) || IsCanadianPostcode(line);
 }
 
 // The first word of `text` (up to a space or a colon), lower case, without the dots and
@@ -246,7 +345,27 @@ std::optional<ContactPhone> PhoneOf(std::string_view line) {
     rest = after;
   }
   const bool labelled = rest.size() != line.size();
-  if (!IsPhoneNumber(rest, labelled ? 3 : 6)) return std::nullopt;
+  if (!IsPhoneNumber(rest, labelled ? 3 : 6)) {
+    // Words after the number are its label, "Tel. 555-0100 Emergency 24h": the number
+    // is the run of a number's characters before the first letter. A line without a
+    // label word must begin as only a number does (+, a bracket, or ten digits), so that
+    // "1990-2005 at Acme" stays in the note.
+    size_t end = 0;
+    while (end < rest.size() &&
+           std::string_view("0123456789+()./- ").find(rest[end]) != std::string_view::npos)
+      ++end;
+    const std::string_view number = TrimSpaces(rest.substr(0, end));
+    const std::string_view words = TrimSpaces(rest.substr(end));
+    if (end == 0 || end == rest.size() || rest[end - 1] != ' ' || !IsLetter(words.front()) ||
+        !phone.label.empty())
+      return std::nullopt;
+    int digits = 0;
+    for (char c : number) digits += IsDigit(c);
+    if (!labelled && number.front() != '+' && number.front() != '(' && digits < 10) return std::nullopt;
+    if (!IsPhoneNumber(number, labelled ? 3 : 6)) return std::nullopt;
+    phone.label = std::string(words);
+    rest = number;
+  }
   // The layout rule writes the place after the kind ("Mobile work"); the types keep that order.
   phone.types = places;
   if (kinds.empty()) kinds.emplace_back("voice");
@@ -255,10 +374,40 @@ std::optional<ContactPhone> PhoneOf(std::string_view line) {
   return phone;
 }
 
-// "anna@example.com", "E-mail: anna@example.com", "root@localhost": the address.
-std::optional<std::string> EmailOf(std::string_view line) {
+// The type a word before or after an e-mail address says: "work" for "(work)" or "Office:".
+const char* EmailTypeOf(std::string_view word) {
+  const std::string lower = AsciiLower(word);
+  if (lower == "work" || lower == "office" || lower == "business") return "work";
+  if (lower == "home" || lower == "private" || lower == "personal") return "home";
+  return nullptr;
+}
+
+struct EmailLine {
+  std::string address;
+  std::vector<std::string> types;
+};
+
+// "anna@example.com", "E-mail: anna@example.com", "root@localhost", "t2@example.com
+// (work)", "Home: bo@example.se": the address and the type a word beside it says.
+std::optional<EmailLine> EmailOf(std::string_view line) {
+  EmailLine out;
+  if (line.ends_with(")")) {
+    const size_t open = line.rfind(" (");
+    if (open != std::string_view::npos && open > 0) {
+      if (const char* type = EmailTypeOf(line.substr(open + 2, line.size() - open - 3))) {
+        out.types.emplace_back(type);
+        line = line.substr(0, open);
+      }
+    }
+  }
   std::string_view rest;
-  const std::string word = FirstWord(line, rest);
+  std::string word = FirstWord(line, rest);
+  if (const char* type = EmailTypeOf(word);
+      type != nullptr && out.types.empty() && rest.size() < line.size()) {
+    out.types.emplace_back(type);
+    line = rest;
+    word = FirstWord(line, rest);
+  }
   if (word != "e-mail" && word != "email" && word != "mail" && word != "mailto") rest = line;
   const size_t at = rest.find('@');
   if (at == std::string_view::npos || at == 0 || at + 1 == rest.size() ||
@@ -269,7 +418,8 @@ std::optional<std::string> EmailOf(std::string_view line) {
   }
   const std::string_view domain = rest.substr(at + 1);
   if (domain.front() == '.' || domain.back() == '.') return std::nullopt;
-  return std::string(rest);
+  out.address = std::string(rest);
+  return out;
 }
 
 // "https://example.com", "www.example.com", "Web: example.org/x" is not one (no scheme).
@@ -396,7 +546,10 @@ void SplitName(Contact& contact) {
     const std::string after = std::string(TrimSpaces(name.substr(comma + 1)));
     bool suffixes = !after.empty();
     for (const std::string& word : Words(after)) suffixes = suffixes && IsNameSuffix(word);
-    if (!suffixes) {
+    // "Mr. John Richter, James Doe Sr.": a title before the comma, so not "Family, Given".
+    const std::vector<std::string> before = Words(name.substr(0, comma));
+    const bool titled = !before.empty() && IsNamePrefix(before.front());
+    if (!suffixes && !titled) {
       contact.family = std::string(TrimSpaces(name.substr(0, comma)));
       std::vector<std::string> given = Words(after);
       size_t first = 0;
@@ -430,6 +583,78 @@ void SplitName(Contact& contact) {
   contact.family = Joined(words, family, last);
 }
 
+// The countries where a person's family name is two: the father's and the mother's.
+bool HasTwoFamilyNames(std::string_view country) {
+  const std::string key = AsciiLower(TrimSpaces(country));
+  for (const char* name : {"es",
+                           "esp",
+                           "spain",
+                           "españa",
+                           "espana",
+                           "pt",
+                           "prt",
+                           "portugal",
+                           "mx",
+                           "mex",
+                           "mexico",
+                           "méxico",
+                           "ar",
+                           "arg",
+                           "argentina",
+                           "co",
+                           "col",
+                           "colombia",
+                           "cl",
+                           "chl",
+                           "chile",
+                           "pe",
+                           "per",
+                           "peru",
+                           "perú",
+                           "ve",
+                           "ven",
+                           "venezuela",
+                           "ec",
+                           "ecu",
+                           "ecuador",
+                           "bo",
+                           "bol",
+                           "bolivia",
+                           "uy",
+                           "ury",
+                           "uruguay",
+                           "py",
+                           "pry",
+                           "paraguay",
+                           "cr",
+                           "costa rica",
+                           "cu",
+                           "cuba",
+                           "do",
+                           "dominican republic",
+                           "república dominicana",
+                           "gt",
+                           "guatemala",
+                           "hn",
+                           "honduras",
+                           "ni",
+                           "nicaragua",
+                           "pa",
+                           "panama",
+                           "panamá",
+                           "sv",
+                           "el salvador",
+                           "pr",
+                           "puerto rico",
+                           "br",
+                           "bra",
+                           "brazil",
+                           "brasil"}) {
+    if (key == name) return true;
+  }
+  return false;
+}
+
 // Words that end the name of a firm.
 bool LooksLikeOrganisation(std::string_view line) {
   const std::vector<std::string> words = Words(line);
@@ -442,6 +667,29 @@ bool LooksLikeOrganisation(std::string_view line) {
         "ab",      "as",      "a/s",         "srl",        "spa",         "kg",         "e.v",
         "limited", "company", "corporation", "university", "universität", "foundation", "group"}) {
     if (last == known) return true;
+  }
+  return false;
+}
+
+// Words of a title or a job: a line below a firm that holds one is a title, not the
+// firm's name wrapped.
+bool LooksLikeTitle(std::string_view line) {
+  for (std::string word : Words(line)) {
+    word = AsciiLower(word);
+    while (!word.empty() && (word.back() == ',' || word.back() == '.')) word.pop_back();
+    for (const char* known :
+         {"director",   "manager",   "engineer",   "president",     "officer",     "ceo",
+          "cto",        "cfo",       "coo",        "head",          "chief",       "assistant",
+          "consultant", "partner",   "developer",  "professor",     "secretary",   "accountant",
+          "analyst",    "architect", "designer",   "administrator", "owner",       "founder",
+          "chairman",   "chair",     "lead",       "specialist",    "coordinator", "representative",
+          "adviser",    "advisor",   "counsel",    "lawyer",        "attorney",    "editor",
+          "buyer",      "clerk",     "agent",      "executive",     "vp",          "supervisor",
+          "technician", "scientist", "researcher", "teacher",       "nurse",       "doctor",
+          "physician",  "intern",    "trainee",    "counter",       "sales",       "geschäftsführer",
+          "leiter",     "inhaber"}) {
+      if (word == known) return true;
+    }
   }
   return false;
 }
@@ -477,13 +725,17 @@ void ReadFront(const Card& card, Contact& contact) {
       address.locality = found->locality, address.region = found->region, address.postcode = found->postcode;
     } else if (auto found = PostcodeFirstLocality(lines[k])) {
       localityAt = localityEnd = k;
-      address.locality = found->locality, address.postcode = found->postcode;
+      address.locality = found->locality, address.region = found->region, address.postcode = found->postcode;
     } else if (auto found = PostcodeLastLocality(lines[k])) {
       localityAt = localityEnd = k;
       address.locality = found->locality, address.region = found->region, address.postcode = found->postcode;
-    } else if (k > 0 && IsBritishPostcode(lines[k])) {
+    } else if (k > 0 && IsPostcodeOfItsOwn(lines[k]) && !lines[k - 1].empty()) {
       localityAt = k - 1, localityEnd = k;
-      address.locality = lines[k - 1], address.postcode = lines[k];
+      const Locality found = TownAbovePostcode(lines[k - 1], lines[k]);
+      address.locality = found.locality, address.region = found.region, address.postcode = found.postcode;
+    } else if (auto found = LooseLocality(lines[k], k + 2 == lines.size() && !HasDigit(lines.back()))) {
+      localityAt = localityEnd = k;
+      address.locality = found->locality, address.region = found->region, address.postcode = found->postcode;
     }
   }
   if (localityAt && localityEnd + 1 < lines.size()) {
@@ -506,7 +758,22 @@ void ReadFront(const Card& card, Contact& contact) {
       AsciiLower(top) != AsciiLower(name) && localityLine >= 1 &&
       (streetBelow || lines.size() == 1 || LooksLikeOrganisation(top) || (hasLocality && localityLine >= 2));
   size_t first = 0;
-  if (topIsOrganisation) {
+  // A firm's name too long for FRONT 2 wraps onto FRONT 3: FRONT 2 is then so full that
+  // FRONT 3's first word would not have fitted after it.
+  const auto wrapped = [&] {
+    if (lines.size() < 2 || localityLine < 2 || lines[1].empty() || IsStreetLine(lines[1])) return false;
+    const std::string_view second = TrimRightSpaces(card.Line(2));
+    const std::string_view third = TrimRightSpaces(card.Line(3));
+    const size_t firstWord = std::min(third.find(' '), third.size());
+    if (third.empty() || third.front() == ' ' ||
+        second.size() + 1 + firstWord <= static_cast<size_t>(kLineLength))
+      return false;
+    return !LooksLikeTitle(lines[1]) || LooksLikeOrganisation(lines[0] + " " + lines[1]);
+  };
+  if (topIsOrganisation && wrapped()) {
+    contact.organisation = top + " " + lines[1];
+    first = 2;
+  } else if (topIsOrganisation) {
     contact.organisation = top;
     first = 1;
     // The layout rule puts a title below the organisation: a line without a number
@@ -541,6 +808,53 @@ void ReadFront(const Card& card, Contact& contact) {
   if (!address.label.empty()) contact.addresses.push_back(std::move(address));
 }
 
+// "Work: 113 Main St, Springfield, IL 62704, USA", "Hauptstr. 5, 10435 Berlin": a further
+// address as the layout writes it on one BACK line, its lines joined by ", ". Only with a
+// locality line the FRONT would take and a numbered street before it.
+std::optional<ContactAddress> FurtherAddressOf(std::string_view line) {
+  ContactAddress address;
+  for (const auto& [words, type] : {std::pair{"Work: ", "work"}, std::pair{"Home: ", "home"}}) {
+    if (line.starts_with(words)) {
+      address.types.emplace_back(type);
+      line.remove_prefix(std::string_view(words).size());
+    }
+  }
+  std::vector<std::string> parts;
+  for (std::string_view rest = line;;) {
+    const size_t comma = rest.find(", ");
+    parts.emplace_back(TrimSpaces(rest.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 2);
+  }
+  if (parts.size() < 2 || std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.empty(); }))
+    return std::nullopt;
+  // The locality ends before a country (a last part without a digit) or at the end; the
+  // shortest run of parts that reads as one is the locality, the parts before it the street.
+  for (size_t end : {parts.size() - 1, parts.size()}) {
+    const bool countryAfter = end < parts.size();
+    if (countryAfter && HasDigit(parts.back())) continue;
+    for (size_t from = end; from-- > 1;) {
+      std::string tail;
+      for (size_t k = from; k < end; ++k) tail += (k == from ? "" : ", ") + parts[k];
+      std::optional<Locality> found = AmericanLocality(tail);
+      if (!found) found = PostcodeFirstLocality(tail);
+      if (!found) found = PostcodeLastLocality(tail);
+      if (!found) found = LooseLocality(tail, countryAfter);
+      if (!found && from + 2 == end && IsPostcodeOfItsOwn(parts[from + 1]))
+        found = TownAbovePostcode(parts[from], parts[from + 1]);
+      if (!found) continue;
+      if (!std::any_of(parts.begin(), parts.begin() + static_cast<long>(from),
+                       [](const std::string& street) { return IsStreetLine(street); }))
+        return std::nullopt;
+      address.street.assign(parts.begin(), parts.begin() + static_cast<long>(from));
+      address.locality = found->locality, address.region = found->region, address.postcode = found->postcode;
+      if (countryAfter) address.country = parts.back();
+      return address;
+    }
+  }
+  return std::nullopt;
+}
+
 // Each BACK line on its own: a telephone number, an e-mail or web address (one wrapped
 // over full lines joined again), a birthday or an anniversary goes to its property;
 // every other line to the note, in order.
@@ -550,10 +864,28 @@ void ReadBack(const Card& card, Contact& contact) {
   std::vector<std::string> note;
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
-    if (auto phone = PhoneOf(line)) {
+    // A further address too long for one line wraps onto the next: read it joined first.
+    std::optional<ContactAddress> wrapped;
+    if (k + 1 < lines.size() && !lines[k + 1].empty() && lines[k + 1].front() != ' ') {
+      const std::string_view next = TrimRightSpaces(card.Line(static_cast<int>(10 + k)));
+      const size_t firstWord = std::min(next.find(' '), next.size());
+      if (TrimRightSpaces(card.Line(static_cast<int>(9 + k))).size() + 1 + firstWord >
+          static_cast<size_t>(kLineLength))
+        wrapped = FurtherAddressOf(line + " " + lines[k + 1]);
+    }
+    if (wrapped) {
+      contact.addresses.push_back(std::move(*wrapped));
+      ++k;
+    } else if (auto address = FurtherAddressOf(line)) {
+      contact.addresses.push_back(std::move(*address));
+    } else if (auto phone = PhoneOf(line)) {
       contact.phones.push_back(std::move(*phone));
     } else if (auto email = EmailOf(line)) {
-      contact.emails.push_back(*email);
+      if (!email->types.empty()) {
+        contact.emailTypes.resize(contact.emails.size());
+        contact.emailTypes.push_back(email->types);
+      }
+      contact.emails.push_back(email->address);
     } else if (auto url = WebAddressOf(line)) {
       // A full line followed by one without spaces is the same address wrapped.
       std::string whole = *url;
@@ -594,6 +926,14 @@ Contact ContactFromCard(const Card& card) {
   contact.formattedName = Cp437TextToUtf8(std::string(TrimRightSpaces(card.Line(1))));
   SplitName(contact);
   ReadFront(card, contact);
+  // Where people carry two family names, "José García López" is José of the García López.
+  if (!contact.addresses.empty() && HasTwoFamilyNames(contact.addresses.front().country) &&
+      !contact.additional.empty() && contact.family.find(' ') == std::string::npos) {
+    const size_t space = contact.additional.rfind(' ');
+    const size_t from = space == std::string::npos ? 0 : space + 1;
+    contact.family = contact.additional.substr(from) + " " + contact.family;
+    contact.additional = space == std::string::npos ? "" : contact.additional.substr(0, space);
+  }
   ReadBack(card, contact);
   // A card without a name is still someone's: its firm, else its first e-mail address.
   if (TrimSpaces(contact.formattedName).empty()) {

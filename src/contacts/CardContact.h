@@ -1,9 +1,9 @@
 // A card read back as a contact, the layout rule in reverse, for export to contacts
 // programs: FRONT 1 is the name, the FRONT lines below it the postal address (its
 // organisation, street, locality line and country where they are plain), and the
-// BACK lines that are plainly a telephone number, an e-mail or web address or a
-// birthday are those; every other BACK line belongs to the note. Laying the contact
-// out again gives the same card.
+// BACK lines that are plainly a telephone number, an e-mail or web address, a further
+// address or a birthday are those; every other BACK line belongs to the note. Laying
+// the contact out again gives the same card for every card the layout rule made.
 #pragma once
 
 #include <cstdint>

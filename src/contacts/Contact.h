@@ -57,6 +57,9 @@ struct Contact {
   std::vector<ContactAddress> addresses;
   std::vector<ContactPhone> phones;
   std::vector<std::string> emails, urls;
+  // The types of each e-mail address ("work", "home"), index for index with `emails`; may
+  // be shorter than it (no types said). Only a card's own lines say them for now.
+  std::vector<std::vector<std::string>> emailTypes;
   std::string birthday, anniversary, note;  // dates as vCard writes them: "1980-05-17", "--05-17"
   // The properties read that have no place on a contact (PHOTO, CATEGORIES, X-...), each
   // named once, for the losses an import reports.

@@ -458,12 +458,13 @@ LaidOutCard LayOutContact(const Contact& contact, std::vector<CardItem>* items) 
   AppendJoined(title, {FieldText(titleText, CardField::kTitle), FieldText(roleText, CardField::kRole)}, ", ");
   // A label prints the first six lines: the title stands below the organisation only
   // where the address still ends within them, and an organisation that would push the
-  // country past them goes to the BACK.
+  // country past them goes to the BACK. Below an organisation that wraps the title would
+  // read as the organisation's end, so it goes to the BACK then too.
   int addressLines = 0;
   for (const Pieces& line : address) addressLines += LinesOf(TextOf(line));
   const int nameLines = LinesOf(name);
   const int organisationLines = organisation.empty() ? 0 : LinesOf(organisation);
-  const bool titleOnFront = !title.empty() && !organisation.empty() &&
+  const bool titleOnFront = !title.empty() && organisationLines == 1 &&
                             nameLines + organisationLines + 1 + addressLines <= kLabelLines;
   const bool organisationOnFront =
       !organisation.empty() &&

@@ -239,9 +239,10 @@ TEST(CardContact, AddressesInMoreCountries) {
                  "110 00 Praha 1", "Czech Republic"}),
        "Václavské nám. 1", "Praha 1", "", "110 00", "Czech Republic"},
       {MakeCard({"A", "Hauptstr. 5", "Berlin", "Germany"}), "Hauptstr. 5", "", "", "", ""},
-      // A postcode of no known form: the town's line is no street for having a digit.
+      // A postcode of no known form above a country: the town's line is still the
+      // locality, never a street for having a digit.
       {MakeCard({"A", "25334", "South drive, Building 5", "New York, New York NYC887", "U.S.A."}),
-       "25334/South drive, Building 5", "", "", "", ""},
+       "25334/South drive, Building 5", "New York", "New York", "NYC887", "U.S.A."},
       {MakeCard({"A", "Hauptstr. 5", "Berlin 10X"}), "Hauptstr. 5", "", "", "", ""},
       {MakeCard({"A", "Flat 2"}), "Flat 2", "", "", "", ""},
   };

@@ -192,6 +192,66 @@ TEST(ContactsE2E, KhardReadsTheExportedFolder) {
   EXPECT_EQ(again.out, "3 cards in vdir: 1 written, 2 unchanged, 0 removed\n") << again.err;
 }
 
+// A kept vCard's line that no reader takes (a name with a "/" or "_") is left out of
+// every export and every file a sync writes, and named once on standard error however
+// many cards held it: vobject reads the exported stream whole, khard the folder.
+TEST(ContactsE2E, AKeptLineNoReaderTakesIsLeftOutAndNamedOnce) {
+  ContactFolder folder;
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:%s\r\nN:%s;;;;\r\nTEL:+1 555 0100\r\n"
+      "X-messaging/twitter-All:kdecommunity\r\nX-GOOGLE_TALK:a@example.com\r\n"
+      "NOTE:kept\r\nEND:VCARD\r\n";
+  std::string text;
+  for (const char* name : {"Anna", "Bo"}) {
+    char one[512];
+    std::snprintf(one, sizeof one, card.c_str(), name, name);
+    text += one;
+  }
+  WriteFile(folder.File("odd.vcf"), text);
+  ASSERT_EQ(Shell(folder.path(), "\"$NORVELLA\" import odd.vcf").status, 0);
+  WriteFile(folder.File("read.py"),
+            "import sys, vobject\n"
+            "cards = list(vobject.readComponents(sys.stdin.read()))\n"
+            "print(len(cards), ' '.join(sorted(c.fn.value + ':' + c.note.value for c in cards)))\n");
+  const auto namedOnce = [](const std::string& err) {
+    for (const char* name : {"left out: X-messaging/twitter-All", "left out: X-GOOGLE_TALK"}) {
+      const size_t at = err.find(name);
+      EXPECT_TRUE(at != std::string::npos && err.find(name, at + 1) == std::string::npos) << err;
+    }
+  };
+  for (const char* option : {"--vcard", "--vcard=4.0"}) {
+    SCOPED_TRACE(option);
+    const Ran exported = Shell(folder.path(), std::string("\"$NORVELLA\" export ") + option + " >out.vcf");
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    namedOnce(exported.err);
+    const std::string out = ReadFile(folder.File("out.vcf"));
+    EXPECT_EQ(out.find("twitter"), std::string::npos);
+    EXPECT_EQ(out.find("GOOGLE_TALK"), std::string::npos);
+    const Ran read = Shell(folder.path(), "\"$PY\" read.py <out.vcf");
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "2 Anna:kept Bo:kept\n");
+  }
+  std::filesystem::create_directory(folder.File("vdir"));
+  const Ran synced = Shell(folder.path(), "\"$NORVELLA\" sync vdir");
+  EXPECT_EQ(synced.status, 0) << synced.err;
+  namedOnce(synced.err);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("vdir")))
+    EXPECT_EQ(ReadFile(entry.path().string()).find("twitter"), std::string::npos) << entry.path();
+  WriteFile(folder.File("khard.conf"), "[addressbooks]\n[[cards]]\npath = " + folder.File("vdir") +
+                                           "\n[general]\ndefault_action = list\neditor = /bin/false\n"
+                                           "merge_editor = /bin/false\n");
+  const Ran list = Shell(folder.path(), "khard -c khard.conf list --parsable");
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.err, "");
+  EXPECT_NE(list.out.find("Anna"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Bo"), std::string::npos) << list.out;
+  // The store still keeps the lines as they came; a second run writes nothing and says nothing.
+  const Ran again = Shell(folder.path(), "\"$NORVELLA\" sync vdir");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("files 0 written, 0 added, 0 removed"), std::string::npos) << again.out;
+  EXPECT_EQ(again.err, "");
+}
+
 TEST(ContactsE2E, ImportsWhatKhardAndVobjectWrote) {
   ContactFolder folder;
   WriteFile(folder.File("khard.conf"), "[addressbooks]\n[[book]]\npath = " + folder.File("book") +

@@ -7,6 +7,9 @@
 #   fields FIXTURE CARDS EXPORTED  what is on the card in TEL, EMAIL, URL, ORG and ADR
 #   kept FIXTURE VERSION EXPORTED  the vCards exported in VERSION, each property of the
 #                                  fixture in them with its value and types
+#   back FIXTURE CARDS EXPORTED    of each TEL, EMAIL, URL, BDAY, ORG, ADR, NOTE and N whose
+#                                  value is on a card, how many come back in the same
+#                                  property of a vCard exported from the card alone
 import io
 import quopri
 import re
@@ -239,9 +242,15 @@ def Kept(fixture, version, exportedPath):
             print("card %d: VERSION %r, not %s" % (k, versions, version))
         left = list(out)
         for name, params, value in props:
-            if name == "VERSION":
+            # PROFILE says only that the card is one; exports leave it out, as readers
+            # take it for a second BEGIN.
+            if name in ("VERSION", "PROFILE"):
                 continue
             binary = any(f in {p[-1].upper() for p in params} for f in ("B", "BASE64"))
+            # Data cut short (data characters one more than a multiple of four) decodes
+            # to nothing; exports leave it out, as a reader that decodes it refuses the file.
+            if binary and len(value.replace("=", "")) % 4 == 1:
+                continue
             found = None
             for at, (outName, outParams, outValue) in enumerate(left):
                 if outName != name:
@@ -269,5 +278,100 @@ def Kept(fixture, version, exportedPath):
     print("kept: %d cards, %d properties" % (len(vcards), checked))
 
 
+def Date(text):
+    """A date as (year or "--", month, day), from any of the forms vCards write."""
+    m = re.match(r"(\d{4}|--)-?(\d\d)-?(\d\d)", (text or "").strip())
+    return m.groups() if m else None
+
+
+def Back(fixture, cardsPath, exportedPath):
+    vcards, cards = Properties(fixture), Cards(cardsPath)
+    with open(exportedPath, encoding="utf-8", newline="") as f:
+        exported = list(vobject.readComponents(f.read()))
+    if len(exported) != len(cards):
+        print("%d cards, %d exported" % (len(cards), len(exported)))
+    kinds = ("TEL", "EMAIL", "URL", "BDAY", "ORG", "ADR", "NOTE", "N")
+    onCards, backs, everys = ({n: 0 for n in kinds} for _ in range(3))
+
+    def Digits(text):
+        return re.sub(r"\D", "", text)
+
+    def Values(out, name):
+        return [p.value for p in out.contents.get(name.lower(), [])]
+
+    def Parts(value):
+        """An ADR's parts, unescaped, a line break in a part kept as a line break."""
+        return [re.sub(r"\\(.)", lambda m: "\n" if m.group(1) in "nN" else m.group(1), p).strip()
+                for p in re.split(r"(?<!\\);", value)]
+
+    for k, (props, card, out) in enumerate(zip(vcards, cards, exported), 1):
+        onCard = Folded(" ".join(card))
+        for name, params, value in props:
+            if value is None or name not in kinds:
+                continue
+            text = re.sub(r"\\(.)", r"\1", value).strip()
+            if name == "TEL":
+                text = re.sub(r"^tel:", "", text)
+                present = bool(Digits(text)) and Digits(text) in Digits(" ".join(card))
+                back = any(Digits(text) == Digits(str(g)) for g in Values(out, name))
+            elif name in ("EMAIL", "URL"):
+                text = re.sub(r"^mailto:", "", text, flags=re.I)
+                present = bool(Folded(text)) and Folded(text) in onCard and (name == "URL" or "@" in text)
+                back = any(Folded(text) == Folded(str(g)) for g in Values(out, name))
+            elif name == "BDAY":
+                forms = Pieces(name, value)
+                present = bool(forms) and any(Folded(f) in onCard for f in forms[0])
+                back = any(Date(str(g)) == Date(value) for g in Values(out, name))
+            elif name == "ORG":
+                units = [u[0] for u in Pieces(name, value)]
+                present = bool(units) and all(Folded(u) in onCard for u in units)
+                orgs = [Folded(" ".join(v) if isinstance(v, list) else str(v)) for v in Values(out, name)]
+                back = any(all(Folded(u) in org for u in units) for org in orgs)
+            elif name == "ADR":
+                parts = Parts(value) + [""] * 7
+                # The street lines (the post box and extended address, which no layout
+                # tells from a title or a firm's department, aside), the town and postcode.
+                streets = [s for s in parts[2].split("\n") if Folded(s)]
+                wanted = [(f, parts[i]) for f, i in (("city", 3), ("code", 5)) if Folded(parts[i])]
+                present = bool(streets or wanted) and all(Folded(s) in onCard for s in streets) and \
+                    all(Folded(v) in onCard for f, v in wanted)
+
+                def Holds(adr):
+                    a = adr.value
+                    street = Folded(" ".join([a.box, a.extended, a.street] if isinstance(a.street, str)
+                                             else [a.box, a.extended] + list(a.street)))
+                    # A street line that is a town with its postcode may come back in their fields.
+                    town = Folded(" ".join([a.city, a.region, a.code]))
+                    return all(Folded(s) in street or Folded(s) == town for s in streets) and \
+                        all(Folded(getattr(a, f)) == Folded(v) for f, v in wanted)
+                back = any(Holds(adr) for adr in out.contents.get("adr", []))
+            elif name == "N":
+                # The family and given names, where the card shows both.
+                family, given = (Parts(value) + ["", ""])[:2]
+                present = bool(Folded(family)) and Folded(family) in onCard and Folded(given) in onCard
+                n = out.contents.get("n", [None])[0]
+
+                def Joined(part):
+                    return " ".join(part) if isinstance(part, list) else str(part)
+                back = n is not None and Folded(Joined(n.value.family)) == Folded(family) and \
+                    Folded(Joined(n.value.given)) == Folded(given)
+            else:
+                lines = [line for line in re.split(r"\\n|\n", value.replace("\r", "")) if Folded(line)]
+                # A note cut short shows the start of a line; its first words stand for it.
+                shown = [Folded(line)[:24] for line in lines if Folded(line)[:24] in onCard]
+                present = bool(shown)
+                note = Folded(" ".join(str(g) for g in Values(out, name)))
+                back = all(start in note for start in shown)
+            everys[name] += 1
+            if not present:
+                continue
+            onCards[name] += 1
+            backs[name] += back
+            if not back:
+                print("card %d: %s %r is on the card and not back in %s" % (k, name, text[:60], name))
+    # Of the values on a card, how many came back; and how many the vCards held in all.
+    print("back: " + ", ".join("%s %d/%d of %d" % (n, backs[n], onCards[n], everys[n]) for n in kinds))
+
+
 if __name__ == "__main__":
-    {"placed": Placed, "fields": Fields, "kept": Kept}[sys.argv[1]](*sys.argv[2:])
+    {"placed": Placed, "fields": Fields, "kept": Kept, "back": Back}[sys.argv[1]](*sys.argv[2:])

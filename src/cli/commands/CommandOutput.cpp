@@ -7,11 +7,19 @@
 
 #include "base/Failure.h"
 #include "base/FileCalls.h"
+#include "base/VisibleText.h"
+#include "contacts/vcard/VCardConversion.h"
 
 namespace norvella {
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "norvella: %s\n", line.c_str());
+}
+
+void SayLeftOutVCardLines() {
+  for (const std::string& name : TakeLeftOutVCardLines())
+    Say("left out: " + VisibleText(name) +
+        ", a vCard line no reader takes (its name is not letters, digits and -)");
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {

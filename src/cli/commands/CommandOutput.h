@@ -26,6 +26,10 @@ std::string NamedList(const std::vector<std::string>& names, const char* one, co
 std::vector<std::string> LabelLossLines(const std::vector<std::string>& leftOut,
                                         const std::vector<std::string>& cut);
 
+// "left out: X-messaging/twitter-All, ..." for each kept vCard line no reader takes that
+// the vCards written since the last call left out, each named once.
+void SayLeftOutVCardLines();
+
 // The whole text on standard output, or a Failure.
 void WriteToStandardOutput(std::string_view text);
 

@@ -64,6 +64,7 @@ int ExportVCardCommand(VCardVersion version) {
   try {
     std::string note;
     ExportKeptVCards(kCardFileName, kSyncStoreFileName, version, WriteToStandardOutput, note);
+    SayLeftOutVCardLines();
     if (!note.empty()) Say(note);
     return 0;
   } catch (const Failure& failure) {
@@ -76,6 +77,7 @@ int ExportVCardFolderCommand(const std::string& folder, VCardVersion version) {
     const SyncCounts counts = SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
                                               {.force = false, .exportOnly = true, .version = version},
                                               [](const std::string& line) { Say(line); });
+    SayLeftOutVCardLines();
     const int64_t written = counts.filesWritten + counts.filesAdded;
     const std::string left = counts.leftAlone > 0 ? "; " + Plural(counts.leftAlone, "file", "files") +
                                                         " changed there left as it was"

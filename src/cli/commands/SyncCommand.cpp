@@ -25,6 +25,7 @@ int SyncCommand(const std::string& folder, bool force) {
     const SyncCounts counts = SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
                                               {.force = force, .exportOnly = false, .version = VdirVersion()},
                                               [](const std::string& line) { Say(line); });
+    SayLeftOutVCardLines();
     std::printf(
         "sync %s: cards %lld updated, %lld added, %lld deleted; files %lld written, %lld added, "
         "%lld removed; %s\n",

@@ -191,6 +191,7 @@ Contact BackLineRead(const std::string& cardText) {
 
 // The kind of item a BACK text reads as.
 ItemKind KindRead(const Contact& read) {
+  if (!read.addresses.empty()) return ItemKind::kFurtherAddress;
   if (!read.phones.empty()) return ItemKind::kPhone;
   if (!read.emails.empty()) return ItemKind::kEmail;
   if (!read.urls.empty()) return ItemKind::kUrl;
@@ -328,11 +329,13 @@ class Rewrite {
         touched == 1 && within != nullptr ? std::nullopt : FieldsBetweenWords(item, *now);
     if (IsBackItem(item.kind)) {
       const Contact read = BackLineRead(*now);
-      // A further address reads as a note, as export reads it; it keeps its place only
-      // where its words and commas still stand.
-      const bool fits = item.kind == ItemKind::kFurtherAddress
-                            ? KindRead(read) == ItemKind::kNote && ((touched == 1 && within) || fields)
-                            : Fits(item, read);
+      // A further address reads as one where its locality is plain, else as a note; it
+      // keeps its place only where its words and commas still stand.
+      const bool fits =
+          item.kind == ItemKind::kFurtherAddress
+              ? (KindRead(read) == ItemKind::kNote || KindRead(read) == ItemKind::kFurtherAddress) &&
+                    ((touched == 1 && within) || fields)
+              : Fits(item, read);
       if (!fits) {
         // It reads as something else now: that is new, and what it showed is gone.
         for (const CardItem::Span& span : item.spans) Clear(span.part);

@@ -680,9 +680,10 @@ class SyncRun {
   // import's 2.1, a file the folder held in 2.1 or in the other of 3.0 and 4.0) is
   // converted as its file is written, every property kept. What is written is what the
   // store keeps, so the next run's hashes agree and the file is not converted again.
+  // A kept line no reader takes (a name with a "/") is left out of the file either way.
   std::string FileFor(const Pair& pair, const Card& card) const {
     std::string vcard = KeptFileFor(pair, card);
-    if (VCardSyntaxOf(vcard) == FolderSyntax()) return vcard;
+    if (VCardSyntaxOf(vcard) == FolderSyntax()) return ValidVCardLinesOnly(vcard);
     return ConvertVCard(vcard, options_.version);
   }
 

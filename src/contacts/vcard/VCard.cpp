@@ -775,8 +775,11 @@ std::string WriteVCard(const Contact& contact, VCardVersion version, std::string
                                    ":" + Escaped(phone.number));
     if (!item.empty()) AppendFoldedVCardLine(out, item + ".X-ABLabel:" + Escaped(phone.label));
   }
-  for (const std::string& email : contact.emails) {
-    AppendFoldedVCardLine(out, (v3 ? "EMAIL;TYPE=INTERNET:" : "EMAIL:") + Escaped(email));
+  for (size_t k = 0; k < contact.emails.size(); ++k) {
+    std::vector<std::string> types =
+        k < contact.emailTypes.size() ? contact.emailTypes[k] : std::vector<std::string>{};
+    if (v3) types.insert(types.begin(), "internet");
+    AppendFoldedVCardLine(out, "EMAIL" + TypeList(types, version) + ":" + Escaped(contact.emails[k]));
   }
   for (const std::string& url : contact.urls) AppendFoldedVCardLine(out, "URL:" + Escaped(url));
   if (!contact.nicknames.empty()) {

@@ -6,7 +6,9 @@
 #include "contacts/vcard/VCardConversion.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/Text.h"
@@ -18,6 +20,60 @@ namespace norvella {
 namespace {
 
 constexpr size_t kLongestLine = 75;  // bytes of a physical line, without its line end
+
+// The names of the lines left out since TakeLeftOutVCardLines last took them.
+struct LeftOutLines {
+  std::mutex mutex;
+  std::vector<std::string> names;
+  std::set<std::string> named;
+};
+LeftOutLines& LeftOut() {
+  static LeftOutLines leftOut;
+  return leftOut;
+}
+
+// The line's name as written, group and all, for the message that names it.
+std::string NameAsWritten(std::string_view logical) {
+  std::string name(logical.substr(0, std::min(logical.find_first_of(";:"), logical.size())));
+  if (name.size() > 60) name = name.substr(0, 60) + "...";
+  return name;
+}
+
+void NoteLeftOut(const std::string& name) {
+  LeftOutLines& leftOut = LeftOut();
+  const std::lock_guard<std::mutex> lock(leftOut.mutex);
+  if (leftOut.named.insert(name).second) leftOut.names.push_back(name);
+}
+
+// PROFILE:VCARD says only what BEGIN:VCARD says, and a common reader takes it for a
+// second BEGIN and refuses the file: it is left out without a word.
+bool SaysOnlyWhatBeginSays(const VCardContentLine& line) {
+  return line.name == "PROFILE";
+}
+
+bool HoldsBinary(const std::string& name);
+
+// A picture, logo, sound or key whose base64 text is cut short (data characters one more
+// than a multiple of four, which no data is): a reader that decodes it refuses the whole file,
+// so it is left out of what is written; the store keeps it as it came.
+bool DataCutShort(std::string_view logical) {
+  const std::optional<VCardProperty> property = SplitVCardLine(logical);
+  if (!property || !HoldsBinary(property->name)) return false;
+  std::string_view value = property->value;
+  const size_t data = AsciiLower(value.substr(0, std::min<size_t>(value.size(), 200))).find(";base64,");
+  if (AsciiLower(value.substr(0, 5)) == "data:" && data != std::string::npos) {
+    value.remove_prefix(data + 8);
+  } else if (!IsBinaryVCardValue(*property)) {
+    return false;
+  }
+  size_t length = 0;  // the data characters, padding and white space aside
+  for (char c : value) length += c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '=';
+  return length % 4 == 1;
+}
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
 
 const char* VersionText(VCardSyntax syntax) {
   switch (syntax) {
@@ -313,7 +369,16 @@ std::string ConvertLines(std::string_view text, VCardSyntax from, VCardSyntax to
   std::string out;
   bool versionWritten = false;
   for (const VCardContentLine& line : VCardContentLines(text)) {
+    if (SaysOnlyWhatBeginSays(line)) continue;
     const std::string logical = UnfoldedVCardLine(line.raw);
+    if (!IsValidVCardLine(logical)) {
+      if (!TrimWhiteSpace(logical).empty()) NoteLeftOut(NameAsWritten(logical));
+      continue;
+    }
+    if (DataCutShort(logical)) {
+      NoteLeftOut(NameAsWritten(logical) + " (its data is cut short)");
+      continue;
+    }
     bool quotedPrintable = false;
     const std::optional<std::string> converted = converter.Convert(logical, quotedPrintable);
     if (!converted) continue;
@@ -343,6 +408,58 @@ std::string ConvertLines(std::string_view text, VCardSyntax from, VCardSyntax to
 }
 
 }  // namespace
+
+bool IsValidVCardLine(std::string_view logical) {
+  size_t k = 0;
+  for (int part = 0; part < 2; ++part) {  // the group, then the name
+    const size_t start = k;
+    while (k < logical.size() && IsNameCharacter(logical[k])) ++k;
+    if (k == start) return false;
+    if (part == 0 && k < logical.size() && logical[k] == '.') {
+      ++k;
+      continue;
+    }
+    break;
+  }
+  if (k == logical.size() || (logical[k] != ':' && logical[k] != ';')) return false;
+  return logical.find(':', k) != std::string_view::npos;
+}
+
+std::string ValidVCardLinesOnly(std::string_view card) {
+  std::string out;
+  bool leftOut = false;
+  const std::vector<VCardContentLine> lines = VCardContentLines(card);
+  for (const VCardContentLine& line : lines) {
+    const std::string logical = UnfoldedVCardLine(line.raw);
+    if (SaysOnlyWhatBeginSays(line)) {
+      leftOut = true;
+    } else if (IsValidVCardLine(logical) && DataCutShort(logical)) {
+      NoteLeftOut(NameAsWritten(logical) + " (its data is cut short)");
+      leftOut = true;
+    } else if (IsValidVCardLine(logical)) {
+      // Each physical line ended by CR LF: a CR CR LF (as some phones write) is a blank
+      // line between a line and its fold to a reader that splits at either.
+      std::string ended;
+      for (const std::string_view physical : VCardPhysicalLines(line.raw))
+        ended.append(physical).append("\r\n");
+      leftOut = leftOut || ended != line.raw;
+      out += ended;
+    } else if (!TrimWhiteSpace(logical).empty()) {
+      NoteLeftOut(NameAsWritten(logical));
+      leftOut = true;
+    }
+  }
+  return leftOut ? out : std::string(card);
+}
+
+std::vector<std::string> TakeLeftOutVCardLines() {
+  LeftOutLines& leftOut = LeftOut();
+  const std::lock_guard<std::mutex> lock(leftOut.mutex);
+  std::vector<std::string> names;
+  names.swap(leftOut.names);
+  leftOut.named.clear();
+  return names;
+}
 
 VCardSyntax VCardSyntaxOf(std::string_view card) {
   for (const VCardContentLine& line : VCardContentLines(card)) {

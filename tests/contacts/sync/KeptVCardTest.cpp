@@ -145,5 +145,32 @@ TEST(KeptVCard, AnEditOfALineTheVCardShowsNowhereIsNotLost) {
   EXPECT_NE(kept.find("EMAIL:anna@example.org\r\n"), std::string::npos) << kept;
 }
 
+// A new BACK line in a shape export reads as a property is added as that property, its
+// kind and label with it: a further address, a phone with words after it, a work e-mail.
+TEST(KeptVCard, NewLinesAsPeopleTypeThemAreAddedAsTheirProperties) {
+  const std::string base =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-4\r\nFN:Anna Berg\r\nN:Berg;Anna;;;\r\n"
+      "EMAIL:anna@example.org\r\nEND:VCARD\r\n";
+  const Card then = MakeCard({"Anna Berg", "", "", "", "", "", "", "", "anna@example.org"});
+  struct Case {
+    const char* line;
+    const char* added;
+  };
+  const Case cases[] = {
+      {"Work: 1 Main St, Springfield, IL 62704", "ADR;TYPE=WORK:;;1 Main St;Springfield;IL;62704;\r\n"},
+      {"Tel. 555-0100 Emergency 24h", ".X-ABLabel:Emergency 24h\r\n"},
+      {"t2@example.com (work)", "EMAIL;TYPE=INTERNET,WORK:t2@example.com\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Card now = then;
+    now.SetLine(10, c.line);
+    const std::string kept = KeptVCard(base, then, now, VCardVersion::k30, "u-4");
+    EXPECT_NE(kept.find(c.added), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("NOTE:"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("EMAIL:anna@example.org\r\n"), std::string::npos) << kept;
+  }
+}
+
 }  // namespace
 }  // namespace norvella::testing

@@ -156,5 +156,69 @@ TEST(VCardConversion, FreshLinesInTheSyntaxOf21) {
   EXPECT_EQ(AsRead(Card("2.1", written)), AsRead(Card("3.0", fresh)));
 }
 
+// Which content lines every reader takes: a name of letters, digits and "-", a group
+// before it perhaps, and a colon; the parameters and the value may hold anything.
+TEST(VCardConversion, ValidContentLines) {
+  struct Case {
+    const char* line;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"TEL;TYPE=CELL:+1 555 0100", true},
+      {"item1.X-ABLabel:_$!<Mobile>!$_", true},
+      {"X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Bo", true},
+      {"TEL;X-NOTE=\"a/b_c\":555", true},  // a "/" in a parameter or the value is theirs
+      {"NOTE:", true},
+      {"X-messaging/twitter-All:kdecommunity", false},
+      {"X-GOOGLE_TALK:bo@example.com", false},
+      {"item1.item2.TEL:555", false},
+      {".TEL:555", false},
+      {"item1.:555", false},
+      {"NOTE just words", false},
+      {"TEL;TYPE=CELL", false},
+      {":555", false},
+      {"T\xC3\x84L:555", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidVCardLine(c.line), c.valid) << c.line;
+}
+
+// A kept line no reader takes is left out of the card written, in the card's own version
+// and converted, and named once however many cards held it; a card without one stays
+// byte for byte.
+TEST(VCardConversion, LinesNoReaderTakesAreLeftOutAndNamedOnce) {
+  TakeLeftOutVCardLines();  // whatever an earlier test left
+  const std::string bad =
+      Card("3.0",
+           "FN:Bo\r\nX-messaging/twitter-All:kdecommunity\r\nTEL:555\r\nX-GOOGLE_TALK:b\r\n"
+           " o@example.com\r\n");
+  const std::string good = Card("3.0", "FN:Bo\r\nTEL:555\r\n");
+  EXPECT_EQ(ValidVCardLinesOnly(bad), good);
+  EXPECT_EQ(ConvertVCard(bad, VCardVersion::k30), good);
+  EXPECT_EQ(ConvertVCard(bad, VCardVersion::k40), Card("4.0", "FN:Bo\r\nTEL:555\r\n"));
+  EXPECT_EQ(TakeLeftOutVCardLines(), (std::vector<std::string>{"X-messaging/twitter-All", "X-GOOGLE_TALK"}));
+  EXPECT_EQ(TakeLeftOutVCardLines(), std::vector<std::string>{});
+  EXPECT_EQ(ValidVCardLinesOnly(good), good);
+  EXPECT_EQ(TakeLeftOutVCardLines(), std::vector<std::string>{});
+  // PROFILE says nothing BEGIN does not, and readers take it for a second BEGIN.
+  const std::string profiled = Card("3.0", "PROFILE:VCard\r\nFN:Bo\r\nTEL:555\r\n");
+  EXPECT_EQ(ValidVCardLinesOnly(profiled), good);
+  EXPECT_EQ(ConvertVCard(profiled, VCardVersion::k30), good);
+  EXPECT_EQ(TakeLeftOutVCardLines(), std::vector<std::string>{});
+  // A picture whose data is cut short (one character more than a multiple of four) is
+  // left out in both versions and named; one that is whole stays.
+  const std::string cut = Card("3.0", "FN:Bo\r\nPHOTO;ENCODING=b;TYPE=JPEG:QUJD\r\n R\r\nTEL:555\r\n");
+  const std::string whole = Card("3.0", "FN:Bo\r\nPHOTO;ENCODING=b;TYPE=JPEG:QUJD\r\n RA==\r\nTEL:555\r\n");
+  EXPECT_EQ(ValidVCardLinesOnly(cut), good);
+  EXPECT_EQ(ConvertVCard(cut, VCardVersion::k40), Card("4.0", "FN:Bo\r\nTEL:555\r\n"));
+  EXPECT_EQ(ConvertVCard(Card("4.0", "FN:Bo\r\nPHOTO:data:image/jpeg;base64,QUJDR\r\nTEL:555\r\n"),
+                         VCardVersion::k40),
+            Card("4.0", "FN:Bo\r\nTEL:555\r\n"));
+  EXPECT_EQ(ValidVCardLinesOnly(whole), whole);
+  EXPECT_EQ(TakeLeftOutVCardLines(), std::vector<std::string>{"PHOTO (its data is cut short)"});
+  // Line ends as phones write them (CR CR LF, LF alone) become CR LF, folds kept.
+  EXPECT_EQ(ValidVCardLinesOnly("BEGIN:VCARD\r\r\nVERSION:3.0\nFN:B\r\r\n o\r\nTEL:555\r\nEND:VCARD\n"),
+            Card("3.0", "FN:B\r\n o\r\nTEL:555\r\n"));
+}
+
 }  // namespace
 }  // namespace norvella::testing
