@@ -57,6 +57,12 @@ class Journal {
   // not whole and counts for nothing.
   void Begin(const Undo& undo);
   bool active() const { return active_; }
+  const Undo& undo() const { return undo_; }
+
+  // The change comes to overwrite more than Begin listed: a whole journal with `undo`
+  // (the old one's and more) takes its place by one rename, locked before it is named, so
+  // that at every moment one whole journal covers what has been written.
+  void Widen(const Undo& undo);
 
   // The change is complete and synced: removes the journal and syncs the folder (in a
   // folder where nothing can be removed, empties it, which makes it count for nothing).
