@@ -348,6 +348,7 @@ int AddContactCards(const ContactCards& read, bool strict, bool asNew) {
             const std::string_view vcard = k < read.vcards.size() ? std::string_view(read.vcards[k]) : "";
             kept.Take(adder, read.cards[k], vcard, VCardUid(vcard));
           }
+          kept.Settle(adder);
           result.added = adder.Finish(true);
         } catch (const Failure&) {
           kept.Abandon();
@@ -383,6 +384,7 @@ int ImportVCardPieces(ImportSource& input, std::string head, bool strict, bool a
       read, strict,
       [&adder, &kept] {
         VCardsImported result;
+        kept.Settle(adder);
         result.added = adder.Finish(true);
         result.counts = kept.counts();
         try {

@@ -115,25 +115,41 @@ bool ImportedVCards::Loaded(StoredCard& stored) {
   }
 }
 
-ImportedVCards::Seen& ImportedVCards::SeenFor(uint64_t key) {
-  if (key == 0) key = 1;  // 0 marks a free slot
-  if (seenCount_ * 2 >= seen_.size()) {
-    std::vector<Seen> wider(std::max<size_t>(1024, seen_.size() * 2));
-    for (const Seen& seen : seen_) {
-      if (seen.key == 0) continue;
-      size_t at = seen.key & (wider.size() - 1);
-      while (wider[at].key != 0) at = (at + 1) & (wider.size() - 1);
-      wider[at] = seen;
+bool ImportedVCards::MaySeeAgain(uint64_t hash) {
+  const uint32_t print = static_cast<uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
+  if (printCount_ * 2 >= prints_.size()) {
+    std::vector<uint32_t> wider(std::max<size_t>(1024, prints_.size() * 2));
+    for (const uint32_t old : prints_) {
+      if (old == 0) continue;
+      size_t at = (old >> 1) & (wider.size() - 1);
+      while (wider[at] != 0) at = (at + 1) & (wider.size() - 1);
+      wider[at] = old;
     }
-    seen_ = std::move(wider);
+    prints_ = std::move(wider);
   }
-  size_t at = key & (seen_.size() - 1);
-  while (seen_[at].key != 0 && seen_[at].key != key) at = (at + 1) & (seen_.size() - 1);
-  if (seen_[at].key == 0) {
-    seen_[at].key = key;
-    ++seenCount_;
+  size_t at = (print >> 1) & (prints_.size() - 1);
+  while (prints_[at] != 0 && prints_[at] != print) at = (at + 1) & (prints_.size() - 1);
+  if (prints_[at] == print) return true;
+  prints_[at] = print;
+  ++printCount_;
+  return false;
+}
+
+void ImportedVCards::Drain() {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) return;
+  changed_.wait(lock, [this] { return (waiting_.empty() && !busy_) || stopped_; });
+}
+
+// Only while nothing waits for the store's thread (see Drain).
+int64_t ImportedVCards::RecordInStore(const std::string& uid) {
+  if (!store_) return 0;
+  try {
+    return store_->RecordOf(uid);
+  } catch (const Failure& failure) {
+    Stop(failure);
+    return 0;
   }
-  return seen_[at];
 }
 
 void ImportedVCards::Take(CardAdder& adder, const Card& card, std::string_view vcard, std::string_view uid) {
@@ -143,29 +159,54 @@ void ImportedVCards::Take(CardAdder& adder, const Card& card, std::string_view v
     ++counts_.added;
     return;
   }
-  const std::string ownUid(uid);
-  // Known by the hash of its UID: two UIDs of one hash (about one pair in 10^7 imports
-  // of a million contacts) would be taken for one contact given twice.
-  Seen& seen = SeenFor(ContentHash(ownUid));
-  if (seen.record != 0 && seen.record != kPutNothing) {
-    // The later version of a contact given twice updates what the earlier one put; after
-    // one that put nothing, it is decided as the first was.
-    ++counts_.givenAgain;
-    const bool copy = seen.record < 0;
-    const int64_t record = copy ? -seen.record : seen.record;
-    auto other = otherUid_.find(record);
-    const std::string storeUid = other != otherUid_.end() ? other->second : ownUid;
-    const Card put = copy ? MarkedAsConflictCopy(card) : card;
-    adder.Update(record, put);
-    Queue(record, put, copy ? KeptVCard(vcard, card, put, VCardVersion::k30, storeUid) : std::string(vcard),
-          storeUid, true);
+  std::string ownUid(uid);
+  if (known_.empty()) {
+    // The store knew no card: every first contact of a UID is added. One whose UID may
+    // have come before is looked up in the store at the end, its index made then.
+    if (MaySeeAgain(ContentHash(ownUid))) {
+      suspects_.push_back({card, std::string(vcard), std::move(ownUid)});
+      return;
+    }
+    Decide(adder, card, vcard, ownUid);
     return;
   }
-  // Decide may add cards, never contacts to the table: the slot stays where it is.
-  seen.record = Decide(adder, card, vcard, ownUid);
+  auto seen = seen_.find(ownUid);
+  if (seen != seen_.end() && seen->second != kPutNothing)
+    return PutAgain(adder, seen->second, card, vcard, ownUid);
+  // After an earlier one that put nothing, it is decided as the first was.
+  seen_[ownUid] = Decide(adder, card, vcard, ownUid);
 }
 
-// The contact against the card the store knows by its UID; returns Seen::record.
+void ImportedVCards::PutAgain(CardAdder& adder, int64_t earlier, const Card& card, std::string_view vcard,
+                              const std::string& uid) {
+  ++counts_.givenAgain;
+  const bool copy = earlier < 0;
+  const int64_t record = copy ? -earlier : earlier;
+  auto other = otherUid_.find(record);
+  const std::string storeUid = other != otherUid_.end() ? other->second : uid;
+  const Card put = copy ? MarkedAsConflictCopy(card) : card;
+  adder.Update(record, put);
+  Queue(record, put, copy ? KeptVCard(vcard, card, put, VCardVersion::k30, storeUid) : std::string(vcard),
+        storeUid, true);
+}
+
+void ImportedVCards::Settle(CardAdder& adder) {
+  if (suspects_.empty()) return;
+  Drain();
+  for (const Suspect& suspect : suspects_) {
+    const int64_t earlier = RecordInStore(suspect.uid);
+    if (earlier != 0) {
+      PutAgain(adder, earlier, suspect.card, suspect.vcard, suspect.uid);
+    } else {
+      Decide(adder, suspect.card, suspect.vcard, suspect.uid);
+      // A later contact of the same UID finds this one's row.
+      Drain();
+    }
+  }
+  suspects_.clear();
+}
+
+// The contact against the card the store knows by its UID; returns what it put.
 int64_t ImportedVCards::Decide(CardAdder& adder, const Card& card, std::string_view vcard,
                                const std::string& uid) {
   auto known = known_.find(uid);
@@ -174,12 +215,10 @@ int64_t ImportedVCards::Decide(CardAdder& adder, const Card& card, std::string_v
   if (record >= 1 && record <= adder.recordsBefore()) adder.ReadBefore(record, now);
   const bool live = record >= 1 && record <= adder.recordsBefore() && !now.IsDeleted();
   if (!live) {
-    // A UID the store still has on a record (one a store behind the cards names) would
-    // go to the new card only if no card holds it: the new card gets its own.
-    std::string newUid = known != known_.end() && record > 0 ? NewCardUid() : uid;
+    // A contact whose card was deleted here comes back under its UID, so that its file in
+    // a synced folder stays its own.
     const int64_t added = adder.Add(card);
-    Queue(added, card, vcard, newUid, false);
-    if (newUid != uid) otherUid_[added] = newUid;
+    Queue(added, card, vcard, uid, known != known_.end());
     ++counts_.added;
     return added;
   }
@@ -219,8 +258,9 @@ int64_t ImportedVCards::Decide(CardAdder& adder, const Card& card, std::string_v
   ++counts_.conflicts;
   counts_.conflictLines.push_back(
       NameOfCard(now) +
-      ": changed here since it was last exchanged and other in the import; the card stays as it is, and the "
-      "imported version is kept as a second card marked \"Conflict copy: changed on both sides\"");
+      ": changed on both sides (here since it was last exchanged, and in the import); the card stays as it "
+      "is, and the imported version is kept as a second card marked \"Conflict copy: changed on both "
+      "sides\"");
   return -added;
 }
 
@@ -248,12 +288,16 @@ void ImportedVCards::Run() {
       changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });
       if (waiting_.empty() || dropping_ || stopped_) return;
       taken.swap(waiting_);
+      busy_ = true;
       changed_.notify_all();
     }
     for (Waiting& waiting : taken) {
       if (store_) Put(waiting);
     }
     taken.clear();
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    changed_.notify_all();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Failure.h"
@@ -63,6 +64,9 @@ class ImportedVCards {
   // agree or the import is what was last exchanged. A UID met again in the same import
   // updates what the earlier one put. Anything else is added as Keep adds it.
   void Take(CardAdder& adder, const Card& card, std::string_view vcard, std::string_view uid);
+  // The contacts Take left for the end (their UID may have come before), taken now: due
+  // before the adder finishes.
+  void Settle(CardAdder& adder);
   const ImportCounts& counts() const { return counts_; }
   // Makes what was kept durable. Throws Failure naming the store when anything of it
   // could not be kept; the cards stay imported.
@@ -75,16 +79,24 @@ class ImportedVCards {
     StoredCard card;        // its UID the vCard's, "" when it has none
     bool replaces = false;  // its UID's row, if any, becomes this one
   };
-  // What an earlier contact of this import under the same UID left: the record of the
-  // card it put (0 for none), negative for a conflict copy.
-  struct Seen {
-    uint64_t key = 0;    // the hash of the UID; 0 for a free slot
-    int64_t record = 0;  // 0 until the UID's first contact is decided
-  };
+  // What an earlier contact of this import under the same UID put: the record of its
+  // card, negative for a conflict copy, kPutNothing for none.
   static constexpr int64_t kPutNothing = INT64_MAX;
-  Seen& SeenFor(uint64_t key);
+  // Whether an earlier contact of this import may have had a UID of this hash (one in
+  // 2^32 another's); it is noted for the later ones.
+  bool MaySeeAgain(uint64_t hash);
+  // The later version of a contact given twice, over what the earlier one put.
+  void PutAgain(CardAdder& adder, int64_t earlier, const Card& card, std::string_view vcard,
+                const std::string& uid);
+  struct Suspect {
+    Card card;
+    std::string vcard, uid;
+  };
+  // Waits until the store's thread has put all that waits, so that this one may read it.
+  void Drain();
+  int64_t RecordInStore(const std::string& uid);
   void Queue(int64_t record, const Card& card, std::string_view vcard, std::string_view uid, bool replaces);
-  // Where the contact went, as Seen::record tells it (kPutNothing: nowhere).
+  // Where the contact went: its record, negative for a conflict copy, or kPutNothing.
   int64_t Decide(CardAdder& adder, const Card& card, std::string_view vcard, const std::string& uid);
   bool HoldsAnotherContact(StoredCard& stored, const Card& now);
   bool Loaded(StoredCard& stored);
@@ -101,11 +113,17 @@ class ImportedVCards {
   // the store is used on the importing thread alone.
   std::map<std::string, StoredCard> known_;
   std::unique_ptr<FreedRecords> freed_;
-  // The UIDs of this import so far, as an open table of their hashes (a few bytes per
-  // contact, for imports of millions), and the store's UID of a card put under another.
-  std::vector<Seen> seen_;
-  size_t seenCount_ = 0;
+  // The UIDs of this import so far. Into a store that held no card, every first contact
+  // of a UID is added and the store has its record: an open table of 32-bit prints of
+  // the UIDs' hashes (4 bytes a slot, for imports of millions) tells which contacts to
+  // look up there, at the end, when the store's UID index is made. Else each UID with
+  // what it put (see kPutNothing), and the store's UID of a conflict copy's card.
+  std::vector<uint32_t> prints_;
+  size_t printCount_ = 0;
+  std::vector<Suspect> suspects_;
+  std::unordered_map<std::string, int64_t> seen_;
   std::map<int64_t, std::string> otherUid_;
+  bool busy_ = false;  // the store's thread is putting what it took
   ImportCounts counts_;
   std::mutex mutex_;
   std::condition_variable changed_;

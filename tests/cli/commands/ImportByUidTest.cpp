@@ -13,6 +13,7 @@
 
 #include "base/WriteSteps.h"
 #include "cli/commands/ImportCommand.h"
+#include "contacts/sync/CardIdentity.h"
 #include "contacts/sync/SyncStore.h"
 #include "contacts/sync/VdirSync.h"
 #include "contacts/vcard/VCardImport.h"
@@ -238,7 +239,9 @@ TEST(ImportByUid, ACardEditedHereAndChangedInTheImportKeepsBoth) {
     ASSERT_EQ(cards.size(), 3 * kRecordSize);
     const Card copy = MarkedAsConflictCopy(LaidOut(c.imported));
     EXPECT_EQ(RecordOf(cards, 3), Bytes(copy));
-    EXPECT_NE(run.err.find("Bo Dahl: changed here since it was last exchanged"), std::string::npos)
+    EXPECT_NE(
+        run.err.find("Bo Dahl: changed on both sides (here since it was last exchanged, and in the import)"),
+        std::string::npos)
         << run.err;
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& [uid, row] : rows) {
@@ -247,6 +250,40 @@ TEST(ImportByUid, ACardEditedHereAndChangedInTheImportKeepsBoth) {
       EXPECT_EQ(row.card, Bytes(copy));
       EXPECT_NE(row.vcard.find("UID:" + uid), std::string::npos) << row.vcard;
     }
+  }
+}
+
+// A contact whose card was deleted here comes back as a new card under its own UID, also
+// when a card typed here since took its record: the trash tells that card from an edit.
+TEST(ImportByUid, AContactWhoseCardWasDeletedComesBackUnderItsUid) {
+  for (const bool recordTaken : {false, true}) {
+    SCOPED_TRACE(recordTaken ? "its record taken by a new card" : "its record free");
+    TempFolder folder, sources;
+    WriteFile(sources.File("first.vcf"), kAnna + kBo);
+    ASSERT_EQ(Import(folder.path(), sources.File("first.vcf")).status, 0);
+    {
+      Storage storage;
+      OpenStorage(storage, folder.path());
+      DeleteCard(storage, 2);
+      if (recordTaken) {
+        ASSERT_EQ(SaveNewCard(storage, MakeCard({"Own card"})), 2);
+      }
+    }
+    WriteFile(sources.File("bo.vcf"), kBo);
+    const Imported run = Import(folder.path(), sources.File("bo.vcf"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int64_t back = recordTaken ? 3 : 2;
+    EXPECT_EQ(run.out, recordTaken ? "1 card imported: 0 into freed records, 1 added at the end\n"
+                                   : "1 card imported: 1 into a freed record, 0 added at the end\n");
+    const std::string cards = ReadFile(folder.File("vant.m"));
+    ASSERT_EQ(cards.size(), static_cast<size_t>(back) * kRecordSize);
+    EXPECT_EQ(RecordOf(cards, back), Bytes(LaidOut(kBo)));
+    if (recordTaken) {
+      EXPECT_EQ(RecordOf(cards, 2).substr(0, 8), "Own card");
+    }
+    const auto rows = StoreRows(folder.path());
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.at("u-bo"), (Row{back, RecordOf(cards, back), kBo}));
   }
 }
 
@@ -289,6 +326,56 @@ TEST(ImportByUid, AUidGivenTwiceKeepsTheLaterVersionOnOneCard) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows.at("u-anna"), (Row{1, RecordOf(cards, 1), anna2}));
   }
+}
+
+// Into a store that knew no card, a UID met again far into a long file (the store's
+// thread well behind the reading) is found in the store: one card, the later version.
+TEST(ImportByUid, AUidGivenAgainFarIntoALongFileKeepsOneCard) {
+  constexpr int kCards = 20'000;
+  std::string text;
+  for (int k = 1; k <= kCards; ++k)
+    text += VCard("u-" + std::to_string(k == 15'000 ? 3 : k), "Anna Berg " + std::to_string(k));
+  TempFolder folder, sources;
+  WriteFile(sources.File("long.vcf"), text);
+  const Imported run = Import(folder.path(), sources.File("long.vcf"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      run.out,
+      "20000 contacts imported: 19999 added (0 into freed records, 19999 at the end), 0 updated, 0 already "
+      "here; 1 contact given again later in the file (the later version kept)\n");
+  const std::string cards = ReadFile(folder.File("vant.m"));
+  ASSERT_EQ(cards.size(), static_cast<size_t>(kCards - 1) * kRecordSize);
+  EXPECT_EQ(RecordOf(cards, 3), Bytes(LaidOut(VCard("u-3", "Anna Berg 15000"))));
+  const auto rows = StoreRows(folder.path());
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kCards - 1));
+  EXPECT_EQ(rows.at("u-3").record, 3);
+  EXPECT_EQ(rows.at("u-15001").record, 15'000);
+}
+
+// Two UIDs whose hashes share the 32 bits the import's table keeps are two contacts: the
+// store, asked at the end, tells them apart, and the second is a card of its own.
+TEST(ImportByUid, TwoUidsOfOnePrintAreTwoContacts) {
+  std::map<uint32_t, std::string> byPrint;
+  std::string first, second;
+  for (int k = 0; second.empty(); ++k) {
+    const std::string uid = "p-" + std::to_string(k);
+    const auto [at, isNew] = byPrint.emplace(static_cast<uint32_t>(ContentHash(uid) >> 32) | 1, uid);
+    if (!isNew) first = at->second, second = uid;
+  }
+  TempFolder folder, sources;
+  const std::string one = VCard(first, "Anna Berg"), other = VCard("u-x", "Bo Dahl"),
+                    two = VCard(second, "Carl Ek");
+  WriteFile(sources.File("prints.vcf"), one + other + two);
+  const Imported run = Import(folder.path(), sources.File("prints.vcf"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "3 cards imported: 0 into freed records, 3 added at the end\n");
+  const std::string cards = ReadFile(folder.File("vant.m"));
+  ASSERT_EQ(cards.size(), 3 * kRecordSize);
+  const auto rows = StoreRows(folder.path());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.at(first), (Row{1, Bytes(LaidOut(one)), one}));
+  EXPECT_EQ(rows.at(second), (Row{3, Bytes(LaidOut(two)), two}));
+  EXPECT_EQ(RecordOf(cards, 3), Bytes(LaidOut(two)));
 }
 
 // An import that updates as well as adds, killed after each of its write steps: the
