@@ -191,16 +191,14 @@ void ImportedVCards::PutAgain(CardAdder& adder, int64_t earlier, const Card& car
 }
 
 void ImportedVCards::Settle(CardAdder& adder) {
-  if (suspects_.empty()) return;
-  Drain();
   for (const Suspect& suspect : suspects_) {
+    // The store is read here only once its thread has put what the one before queued.
+    Drain();
     const int64_t earlier = RecordInStore(suspect.uid);
     if (earlier != 0) {
       PutAgain(adder, earlier, suspect.card, suspect.vcard, suspect.uid);
     } else {
       Decide(adder, suspect.card, suspect.vcard, suspect.uid);
-      // A later contact of the same UID finds this one's row.
-      Drain();
     }
   }
   suspects_.clear();

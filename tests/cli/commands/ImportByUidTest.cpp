@@ -301,6 +301,9 @@ TEST(ImportByUid, AUidGivenTwiceKeepsTheLaterVersionOnOneCard) {
       {"both new here", false, kAnna + kBo + anna2,
        "3 contacts imported: 2 added (0 into freed records, 2 at the end), 0 updated, 0 already here; 1 "
        "contact given again later in the file (the later version kept)\n"},
+      {"three times, new here", false, kAnna + kBo + VCard("u-anna", "Anna Berg", "000") + anna2,
+       "4 contacts imported: 2 added (0 into freed records, 2 at the end), 0 updated, 0 already here; 2 "
+       "contacts given again later in the file (the later version kept)\n"},
       {"an update, then another", true, VCard("u-anna", "Anna Berg", "000") + kBo + anna2,
        "3 contacts imported: 0 added (0 into freed records, 0 at the end), 1 updated, 1 already here; 1 "
        "contact given again later in the file (the later version kept)\n"},
