@@ -2,7 +2,8 @@
 // the card file's length, the old bytes of every freed record taken and, when the list
 // changes, the old free-slot file; it is removed only when the cards and the list are
 // synced. A failure rolls back from it at once; a crash or kill leaves it for the next
-// open, which rolls back. Either way the import adds all of its cards or none.
+// open, which rolls back. Either way the import adds all of its cards or none. Updates of
+// cards the file held are written last, once the journal holds their old bytes too.
 #include "storage/CardAdding.h"
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "base/AtomicReplace.h"
 #include "base/FileCalls.h"
@@ -97,6 +99,11 @@ void CardAdder::Begin() {
     undo.records.emplace_back(record, old);
     taken_.push_back(record);
   }
+  for (const auto& [record, card] : updates_) {
+    Card old;
+    cardFile_->Read(record, old);
+    undo.records.emplace_back(record, old);
+  }
   // Cards that all go on the end leave the list as it is.
   if (taking == 0) {
     undo.listKept = static_cast<int64_t>(slots_.fileBytes().size());
@@ -133,9 +140,89 @@ void CardAdder::WriteBlock() {
   block_.clear();
 }
 
+int64_t CardAdder::AddedAs(int64_t record) const {
+  const std::vector<int64_t>& list = slots_.entries();
+  const int64_t freed = static_cast<int64_t>(list.size());
+  for (int64_t k = 0; k < std::min(freed, added_); ++k) {
+    if (list[static_cast<size_t>(freed - 1 - k)] == record) return k;
+  }
+  const int64_t k = freed + (record - firstAppended_);
+  return record >= firstAppended_ && k < added_ ? k : -1;
+}
+
+void CardAdder::Update(int64_t record, const Card& card) {
+  const int64_t k = AddedAs(record);
+  if (k < 0) {
+    if (record < 1 || record > recordsBefore()) {
+      throw Failure(cardPath_ + ": record " + std::to_string(record) + " is not one to update");
+    }
+    updates_[record] = card;
+    return;
+  }
+  if (!begun_) {
+    held_[static_cast<size_t>(k)] = card;
+    return;
+  }
+  // Appended cards not yet written are the block's last ones.
+  const int64_t inBlock = static_cast<int64_t>(block_.size()) / kRecordSize;
+  const int64_t appendedIndex = record - firstAppended_;
+  if (record >= firstAppended_ && appendedIndex >= appended_ - inBlock) {
+    std::memcpy(block_.data() + (appendedIndex - (appended_ - inBlock)) * kRecordSize, card.bytes.data(),
+                kRecordSize);
+    return;
+  }
+  // A freed record taken or an appended one already written: the journal undoes either.
+  try {
+    WriteAt(cardFile_->fd(), card.bytes.data(), kRecordSize, (record - 1) * kRecordSize, cardPath_);
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+}
+
+void CardAdder::ReadBefore(int64_t record, Card& card) const {
+  cardFile_->Read(record, card);
+}
+
+// The updates the journal does not hold yet go into a wider one before any is written.
+void CardAdder::WriteUpdates() {
+  if (updates_.empty()) return;
+  std::set<int64_t> journaled;
+  for (const auto& [record, card] : journal_->undo().records) journaled.insert(record);
+  Undo wider = journal_->undo();
+  try {
+    for (const auto& [record, card] : updates_) {
+      if (journaled.count(record) != 0) continue;
+      Card old;
+      cardFile_->Read(record, old);
+      wider.records.emplace_back(record, old);
+    }
+    if (wider.records.size() != journal_->undo().records.size()) journal_->Widen(wider);
+    // Records one after another (a file imported again in its order) go in one write.
+    std::vector<char> run;
+    int64_t runStart = 0;
+    auto writeRun = [&] {
+      if (!run.empty())
+        WriteAt(cardFile_->fd(), run.data(), run.size(), (runStart - 1) * kRecordSize, cardPath_);
+      run.clear();
+    };
+    for (const auto& [record, card] : updates_) {
+      if (run.empty() || record != runStart + static_cast<int64_t>(run.size()) / kRecordSize ||
+          run.size() >= kBlockRecords * kRecordSize) {
+        writeRun();
+        runStart = record;
+      }
+      run.insert(run.end(), card.bytes.begin(), card.bytes.end());
+    }
+    writeRun();
+  } catch (const Failure& failure) {
+    Fail(failure);
+  }
+}
+
 AddedCards CardAdder::Finish(bool listRecords) {
   if (!begun_) Begin();
   WriteBlock();
+  WriteUpdates();
   try {
     SyncFile(cardFile_->fd(), cardPath_);
     if (!taken_.empty()) ReplaceFileAtomically(listPath_, FreeSlots::Format(freeRecords_));

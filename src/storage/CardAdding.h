@@ -4,10 +4,13 @@
 // change goes through the rollback journal: a failure puts both files back as they
 // were, byte for byte, before it is reported, and a crash is rolled back at the next open.
 // Cards may come one at a time as an import reads them: they are written as they come,
-// in blocks, so that adding takes the same memory for any number of cards.
+// in blocks, so that adding takes the same memory for any number of cards. The same
+// adding may also give cards already in the file new bytes (an import's updates): those
+// are held to the end and written under the same journal, widened to hold their old bytes.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +52,14 @@ class CardAdder {
   // Adds one card; returns the record it goes to once the adding is finished. A failed
   // write puts both files back and throws Failure saying so.
   int64_t Add(const Card& card);
+  // Gives the card at `record` new bytes: a live card the file held before this adding
+  // (written at Finish, the journal first holding its old bytes), or one this adding
+  // added (its bytes replaced where they are). The later of two updates of a record wins.
+  void Update(int64_t record, const Card& card);
+  // The records the file held before this adding.
+  int64_t recordsBefore() const { return firstAppended_ - 1; }
+  // A record the file held before this adding, as it is on the disk.
+  void ReadBefore(int64_t record, Card& card) const;
   // Makes every card added durable and the list in step, then removes the journal.
   // Returns where the cards went; `records` lists every record only with `listRecords`.
   AddedCards Finish(bool listRecords = false);
@@ -56,11 +67,15 @@ class CardAdder {
   void Abandon();
 
   int64_t added() const { return added_; }
+  int64_t updated() const { return static_cast<int64_t>(updates_.size()); }
 
  private:
   void Start();
   void Begin();
   void WriteBlock();
+  void WriteUpdates();
+  // Where this adding put record `record`, as the k-th card added; -1 when it put none there.
+  int64_t AddedAs(int64_t record) const;
   [[noreturn]] void Fail(const Failure& failure);
   void RollBack(std::string& trouble);
 
@@ -81,6 +96,7 @@ class CardAdder {
   int64_t appended_ = 0;       // cards that went to the end of the file
   std::vector<char> block_;    // appended cards not yet written
   int64_t added_ = 0;
+  std::map<int64_t, Card> updates_;  // of records the file held before, by record
 };
 
 // Adds the cards, as a CardAdder does, and lists the record each went to. Throws

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/AtomicReplace.h"
 #include "base/Ending.h"
 #include "base/Failure.h"
 #include "base/FileCalls.h"
@@ -303,6 +304,23 @@ void Journal::Begin(const Undo& undo) {
   undo_ = undo;
   held_ = std::move(fd);
   active_ = true;
+}
+
+void Journal::Widen(const Undo& undo) {
+  if (!active_) return Begin(undo);
+  const std::string bytes = Encode(undo, NameOf(listPath_));
+  FileReplacement wider(journalPath_);
+  // The lock lives on the open file, so this copy keeps it once the replacement closes its own.
+  FileDescriptor lock(::fcntl(wider.fd(), F_DUPFD_CLOEXEC, 0));
+  if (!lock) throw Failure(SystemMessage(journalPath_, errno));
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) throw Failure(SystemMessage(journalPath_, errno));
+    EndIfSignalled();
+  }
+  WriteAll(wider.fd(), bytes, journalPath_);
+  wider.Commit();
+  undo_ = undo;
+  held_ = std::move(lock);
 }
 
 void Journal::Commit() {

@@ -16,7 +16,9 @@
 // Only the copy of the program that holds the card file's lock writes, rolls back or
 // removes a journal, and it holds the journal's own lock (flock) while the change runs.
 // A change that writes the trash adds its old length (an entry appended is undone by
-// cutting it back) and the old bytes of the entries it overwrites.
+// cutting it back) and the old bytes of the entries it overwrites. A change that comes
+// to overwrite records it did not list (an import's updates, known only at its end) has
+// its journal replaced whole by a wider one before it writes them.
 // A journal that asks for what no change of ours leaves (another free-slot file, a
 // longer card file, records outside it) is refused whole, and nothing is changed.
 #pragma once
@@ -57,6 +59,12 @@ class Journal {
   // not whole and counts for nothing.
   void Begin(const Undo& undo);
   bool active() const { return active_; }
+  const Undo& undo() const { return undo_; }
+
+  // The change comes to overwrite more than Begin listed: a whole journal with `undo`
+  // (the old one's and more) takes its place by one rename, locked before it is named, so
+  // that at every moment one whole journal covers what has been written.
+  void Widen(const Undo& undo);
 
   // The change is complete and synced: removes the journal and syncs the folder (in a
   // folder where nothing can be removed, empties it, which makes it count for nothing).

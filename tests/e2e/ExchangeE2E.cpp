@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "e2e/Cards.h"
 #include "e2e/Commands.h"
@@ -63,6 +64,70 @@ TEST(ExchangeE2E, SyncIntoAFolderWithoutCardFilesMakesThem) {
   EXPECT_TRUE(std::filesystem::exists(folder.File("vant.d")));
 }
 
+// The synced folder imported into its own card folder, as a folder and one file of it:
+// no card is added, a contact changed there updates its card, and the next sync writes
+// nothing, the folder's files byte for byte as they were.
+TEST(ExchangeE2E, TheSyncedFolderImportedIntoItsCardFolderAddsNoCopies) {
+  Folder folder;
+  std::filesystem::create_directory(folder.File("vdir"));
+  WriteFile(folder.File("vant.m"), Record({"Ada Lind", "Storgatan 1"}) + Record({"Bo Dahl"}));
+  for (const char* name : {"carl", "dan", "eva"}) {
+    WriteFile(folder.File("vdir/" + std::string(name) + ".vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + std::string(name) + "\r\nFN:" + name +
+                  " Berg\r\nTEL:123\r\nEND:VCARD\r\n");
+  }
+  const Outcome synced = RunIn(folder.path(), "\"$NORVELLA\" sync vdir");
+  ASSERT_EQ(synced.status, 0) << synced.err;
+  ASSERT_EQ(synced.out.substr(0, 69), "sync vdir: cards 0 updated, 3 added, 0 deleted; files 0 written, 2 ad")
+      << synced.out;
+  auto files = [&] {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("vdir")))
+      content[entry.path().filename()] = ReadFile(entry.path());
+    return content;
+  };
+  const std::string cards = ReadFile(folder.File("vant.m"));
+  const auto filesBefore = files();
+  ASSERT_EQ(filesBefore.size(), 5u);
+
+  const char* kNothingNew =
+      "5 contacts imported: 0 added (0 into freed records, 0 at the end), 0 updated, 5 already here\n";
+  const Outcome folderImport = RunIn(folder.path(), "\"$NORVELLA\" import vdir");
+  EXPECT_EQ(folderImport.status, 0) << folderImport.err;
+  EXPECT_EQ(folderImport.out, kNothingNew);
+  const Outcome fileImport = RunIn(folder.path(), "\"$NORVELLA\" import vdir/dan.vcf");
+  EXPECT_EQ(fileImport.status, 0) << fileImport.err;
+  EXPECT_EQ(fileImport.out,
+            "1 contact imported: 0 added (0 into freed records, 0 at the end), 0 updated, 1 already here\n");
+  EXPECT_EQ(ReadFile(folder.File("vant.m")), cards);
+
+  // A contact changed there, as a server's change reaches the folder: the import takes it
+  // into its card, and the sync after it finds both sides agree.
+  WriteFile(folder.File("vdir/eva.vcf"),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:eva\r\nFN:eva Berg\r\nTEL:456\r\nEND:VCARD\r\n");
+  const auto filesChanged = files();
+  const Outcome update = RunIn(folder.path(), "\"$NORVELLA\" import vdir");
+  EXPECT_EQ(update.status, 0) << update.err;
+  EXPECT_EQ(update.out,
+            "5 contacts imported: 0 added (0 into freed records, 0 at the end), 1 updated, 4 already here\n");
+  const std::string updated = ReadFile(folder.File("vant.m"));
+  EXPECT_EQ(updated.size(), cards.size());
+  EXPECT_NE(updated.find("456"), std::string::npos);
+
+  const Outcome again = RunIn(folder.path(), "\"$NORVELLA\" sync vdir");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(
+      again.out,
+      "sync vdir: cards 0 updated, 0 added, 0 deleted; files 0 written, 0 added, 0 removed; 0 conflicts\n");
+  EXPECT_EQ(files(), filesChanged);
+  EXPECT_EQ(ReadFile(folder.File("vant.m")), updated);
+  // And --as-new adds them all again, as copies.
+  const Outcome copies = RunIn(folder.path(), "\"$NORVELLA\" import --as-new vdir");
+  EXPECT_EQ(copies.status, 0) << copies.err;
+  EXPECT_EQ(copies.out, "5 cards imported: 0 into freed records, 5 added at the end\n");
+  EXPECT_EQ(ReadFile(folder.File("vant.m")).size(), 2 * cards.size());
+}
+
 #define kTryHelp "Try \"norvella --help\" for more information.\n"
 
 TEST(ExchangeE2E, ExitStatusAndMessages) {
@@ -90,7 +155,7 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
       {"\"$NORVELLA\" export --none", 2, "norvella: unknown argument \"--none\"\n" kTryHelp},
       {"\"$NORVELLA\" export --all more", 2, "norvella: unknown argument \"more\"\n" kTryHelp},
       {"\"$NORVELLA\" import", 2,
-       "norvella: import needs an argument: norvella import [--strict[=letters]] FILE|DIR|-\n" kTryHelp},
+       "norvella: import needs an argument: norvella import [--strict[=letters]] [--as-new] FILE|DIR|-\n" kTryHelp},
       {"\"$NORVELLA\" import --all", 2, "norvella: unknown argument \"--all\"\n" kTryHelp},
       {"\"$NORVELLA\" import a.csv b.csv", 2, "norvella: unknown argument \"b.csv\"\n" kTryHelp},
       {"\"$NORVELLA\" send", 2, "norvella: unknown argument \"send\"\n" kTryHelp},
@@ -114,7 +179,7 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
   EXPECT_NE(help.out.find("norvella [-C DIR] export [--all | --vcard[=VERSION] | --vdir DIR]"),
             std::string::npos)
       << help.out;
-  EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict[=letters]] FILE|DIR|-"), std::string::npos)
+  EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict[=letters]] [--as-new] FILE|DIR|-"), std::string::npos)
       << help.out;
   EXPECT_EQ(RunIn(folder.path(), "\"$NORVELLA\" -h").out, help.out);
   const Outcome version = RunIn(folder.path(), "\"$NORVELLA\" -V");

@@ -223,5 +223,67 @@ TEST(CardAdding, FileSizeLimitLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(ReadFile(folder.File("vant.d")), list);
 }
 
+// Updates in the same adding: a card the file held gets its new bytes at the end, and a
+// card this adding added is replaced where it is, whether it is still held before the
+// journal, in the block not yet written, or on the disk; the later update wins, and
+// the adding abandoned puts every byte back.
+TEST(CardAdding, UpdatesOfOldAndNewCardsUnderTheSameJournal) {
+  struct Case {
+    const char* what;
+    int adds;                                               // new cards before the updates
+    std::vector<std::pair<int64_t, int>> updates;           // record, the number of its new card
+    std::vector<std::pair<int64_t, std::string>> expected;  // record, its first line after
+  };
+  // Ten cards, records 4 and 9 freed: the first new card takes 9, the second 4, then 11...
+  const Case cases[] = {
+      {"old cards only, no card added", 0, {{1, 1}, {10, 2}}, {{1, "upd 1"}, {10, "upd 2"}, {9, "Deleted"}}},
+      {"an old card twice, the later wins", 1, {{3, 1}, {3, 2}}, {{3, "upd 2"}, {9, "new 1"}}},
+      {"a new card still held", 1, {{9, 1}}, {{9, "upd 1"}, {4, "Deleted"}}},
+      {"a freed record written, a block card",
+       5,
+       {{4, 1}, {13, 2}},
+       {{4, "upd 1"}, {13, "upd 2"}, {11, "new 3"}}},
+      {"an appended card already written",
+       1500,
+       {{11, 1}, {1000, 2}, {2, 3}},
+       {{11, "upd 1"}, {1000, "upd 2"}, {2, "upd 3"}, {1001, "new 993"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool abandon : {false, true}) {
+      TempFolder folder;
+      MakeFolder(folder.path(), 10, {4, 9});
+      const DataFiles before = ReadDataFiles(folder.path());
+      {
+        CardAdder adder(folder.File("vant.m"), folder.File("vant.d"));
+        for (const Card& card : NewCards(c.adds)) adder.Add(card);
+        for (const auto& [record, number] : c.updates)
+          adder.Update(record, MakeCard({"upd " + std::to_string(number)}));
+        if (abandon) {
+          adder.Abandon();
+        } else {
+          adder.Finish();
+        }
+      }
+      EXPECT_FALSE(FileExists(folder.File("vant.m-journal")));
+      const std::string cards = ReadFile(folder.File("vant.m"));
+      if (abandon) {
+        EXPECT_TRUE(ReadDataFiles(folder.path()) == before) << "abandoned";
+        continue;
+      }
+      EXPECT_EQ(cards.size(), static_cast<size_t>(std::max(10, 8 + c.adds)) * kRecordSize);
+      for (const auto& [record, line] : c.expected) {
+        EXPECT_EQ(cards.substr(static_cast<size_t>(record - 1) * kRecordSize, line.size()), line) << record;
+      }
+    }
+  }
+  // Only a record the file held or one the adding added can be updated.
+  TempFolder folder;
+  MakeFolder(folder.path(), 3, {});
+  CardAdder adder(folder.File("vant.m"), folder.File("vant.d"));
+  EXPECT_NE(FailureOf([&] { adder.Update(4, MakeCard({"x"})); }), "");
+  EXPECT_NE(FailureOf([&] { adder.Update(0, MakeCard({"x"})); }), "");
+}
+
 }  // namespace
 }  // namespace norvella::testing

@@ -35,13 +35,21 @@ DataFiles Before() {
   return {CardFileBytes(lines), " 4 \r\n 9 \r\n", ""};
 }
 
+// Records to give new bytes in the same adding, each with its new card.
+using Updates = std::vector<std::pair<int64_t, Card>>;
+
 // Runs the import in a child that dies after `steps` write steps (none when negative);
 // returns the steps the import took when it ran to its end, -1 when it was killed.
-int64_t ImportInChild(const std::string& folder, const std::vector<Card>& cards, int64_t steps) {
+// `updates` are made after the cards are added.
+int64_t ImportInChild(const std::string& folder, const std::vector<Card>& cards, int64_t steps,
+                      const Updates& updates = {}) {
   const ChildOutcome outcome = RunInChild([&](int report) {
     const int64_t start = WriteStepsDone();
     if (steps >= 0) CrashAfterWriteSteps(steps);
-    AddCards(cards, folder + "/vant.m", folder + "/vant.d");
+    CardAdder adder(folder + "/vant.m", folder + "/vant.d");
+    for (const Card& card : cards) adder.Add(card);
+    for (const auto& [record, card] : updates) adder.Update(record, card);
+    adder.Finish();
     Report(report, std::to_string(WriteStepsDone() - start));
   });
   if (outcome.exitCode != 0) return -1;
@@ -63,43 +71,60 @@ std::string OpenInChild(const std::string& folder, int64_t steps) {
   return outcome.report;
 }
 
+// Killed at every step, an import that adds (into freed records, then on the end) and,
+// in the second round, updates cards the file held (their old bytes put into a wider
+// journal before the first is written) and cards it added itself.
 TEST(ImportKill, EveryCutLeavesAllOfTheImportOrNone) {
   // 600 cards: two into freed records, then two blocks on the end.
   const std::vector<Card> cards = NewCards(600);
-  TempFolder complete;
-  Put(complete.path(), Before());
-  const int64_t total = ImportInChild(complete.path(), cards, -1);
-  ASSERT_GT(total, 5);
-  const DataFiles after = ReadDataFiles(complete.path());
-  ASSERT_NE(after, Before());
+  const Updates updates = {{1, MakeCard({"card 1 updated"})},
+                           {10, MakeCard({"card 10 updated"})},
+                           {9, MakeCard({"imported 1 updated"})},
+                           {300, MakeCard({"imported 291 updated"})}};
+  for (const bool updating : {false, true}) {
+    SCOPED_TRACE(updating ? "adding and updating" : "adding");
+    TempFolder complete;
+    Put(complete.path(), Before());
+    const int64_t total = ImportInChild(complete.path(), cards, -1, updating ? updates : Updates{});
+    ASSERT_GT(total, 5);
+    const DataFiles after = ReadDataFiles(complete.path());
+    ASSERT_NE(after, Before());
 
-  int rounds = 0, rolledBack = 0, completed = 0;
-  for (int64_t n = 0; n <= total; ++n) {
-    SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
-    TempFolder folder;
-    Put(folder.path(), Before());
-    const bool finished = ImportInChild(folder.path(), cards, n) >= 0;
-    EXPECT_EQ(finished, n >= total);
-    // Whatever the kill left, the next start (itself killed once at each of its first
-    // steps, then left to finish) ends with one of the two states.
-    for (int64_t m = 0;; ++m) {
-      ++rounds;
-      const std::string note = OpenInChild(folder.path(), m < 3 ? m : -1);
-      if (note == "killed") continue;
-      const DataFiles found = ReadDataFiles(folder.path());
-      EXPECT_TRUE(found == Before() || found == after) << "the import is neither undone nor complete";
-      if (found == Before()) ++rolledBack;
-      if (found == after) ++completed;
-      EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m"))));
-      break;
+    int rounds = 0, rolledBack = 0, completed = 0;
+    for (int64_t n = 0; n <= total; ++n) {
+      SCOPED_TRACE("killed after " + std::to_string(n) + " of " + std::to_string(total) + " write steps");
+      TempFolder folder;
+      Put(folder.path(), Before());
+      const bool finished = ImportInChild(folder.path(), cards, n, updating ? updates : Updates{}) >= 0;
+      EXPECT_EQ(finished, n >= total);
+      // Whatever the kill left, the next start (itself killed once at each of its first
+      // steps, then left to finish) ends with one of the two states.
+      for (int64_t m = 0;; ++m) {
+        ++rounds;
+        const std::string note = OpenInChild(folder.path(), m < 3 ? m : -1);
+        if (note == "killed") continue;
+        const DataFiles found = ReadDataFiles(folder.path());
+        EXPECT_TRUE(found == Before() || found == after) << "the import is neither undone nor complete";
+        if (found == Before()) ++rolledBack;
+        if (found == after) ++completed;
+        EXPECT_FALSE(FileExists(JournalPathFor(folder.File("vant.m"))));
+        break;
+      }
+      // And the start after that is a plain one.
+      EXPECT_EQ(OpenInChild(folder.path(), -1), "");
     }
-    // And the start after that is a plain one.
-    EXPECT_EQ(OpenInChild(folder.path(), -1), "");
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(completed, 0);
+    if (updating) {
+      for (const auto& [record, card] : updates) {
+        EXPECT_EQ(after.cards.substr(static_cast<size_t>(record - 1) * kRecordSize, kRecordSize),
+                  std::string(card.bytes.data(), kRecordSize))
+            << record;
+      }
+    }
+    std::cout << "[ kill test ] " << total << " write steps per import, " << total + 1 << " cuts, " << rounds
+              << " starts after them: " << rolledBack << " rolled back, " << completed << " complete\n";
   }
-  EXPECT_GT(rolledBack, 0);
-  EXPECT_GT(completed, 0);
-  std::cout << "[ kill test ] " << total << " write steps per import, " << total + 1 << " cuts, " << rounds
-            << " starts after them: " << rolledBack << " rolled back, " << completed << " complete\n";
 }
 
 // A kill in the middle of writing the journal leaves one that is not whole: the next

@@ -314,6 +314,21 @@ TEST_F(PowerLoss, ImportIntoFreedRecordsAndTheEnd) {
   });
 }
 
+// An import that adds into the freed records and on the end, and updates two cards the
+// file held: their old bytes go into a journal that takes the first one's place whole.
+TEST_F(PowerLoss, ImportThatUpdatesAndAdds) {
+  Simulate("an import that updates and adds", [](const std::string& folder) {
+    CardAdder adder(folder + "/vant.m", folder + "/vant.d");
+    for (const char* name : {"Evans", "Grant", "Hall", "Irwin"}) adder.Add(MakeCard({name}));
+    adder.Update(1, MakeCard({"Abbott", "updated"}));
+    adder.Update(6, MakeCard({"Fry", "updated"}));
+    adder.Update(7, MakeCard({"Hall", "updated"}));
+    adder.Finish();
+  });
+  EXPECT_EQ(after_.cards.substr(0, 6), "Abbott");
+  EXPECT_EQ(after_.cards.substr(kRecordSize * 5 + kLineLength, 7), "updated");
+}
+
 // The change is the rollback itself: the start after an import killed just before its
 // journal went, when both records and the list had been rewritten.
 TEST_F(PowerLoss, RollbackOfAKilledImport) {

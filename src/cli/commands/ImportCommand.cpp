@@ -28,6 +28,7 @@
 #include "contacts/csv/CsvImport.h"
 #include "contacts/sync/StoredExchange.h"
 #include "contacts/vcard/VCardImport.h"
+#include "contacts/vcard/VCardText.h"
 #include "storage/CardAdding.h"
 #include "storage/FolderFiles.h"
 
@@ -273,10 +274,46 @@ void ReportCsvImport(const std::string& name, const CsvImported& result) {
               static_cast<long long>(appended), notes.c_str());
 }
 
+// What a vCard import did: where its new cards went, and what it did by UID.
+struct VCardsImported {
+  AddedCards added;
+  ImportCounts counts;
+};
+
+// The summary of a vCard import. One that only added says so as a CSV import does; one
+// that found its contacts' UIDs on cards counts what it updated and what was here already.
+void ReportVCardImport(const VCardsImported& result, const std::string& lost) {
+  const AddedCards& added = result.added;
+  const ImportCounts& counts = result.counts;
+  const int64_t newCards = static_cast<int64_t>(added.records.size());
+  const int64_t appended = newCards - added.intoFreed;
+  for (const std::string& line : counts.conflictLines) Say(line);
+  std::string notes;
+  if (counts.conflicts > 0) notes += "; " + Plural(counts.conflicts, "conflict", "conflicts");
+  if (counts.givenAgain > 0) {
+    notes += "; " + Plural(counts.givenAgain, "contact", "contacts") +
+             " given again later in the file (the later version kept)";
+  }
+  const bool onlyAdded = counts.updated == 0 && counts.alreadyHere == 0 && notes.empty();
+  notes += lost;
+  if (onlyAdded) {
+    std::printf("%s imported: %s, %lld added at the end%s\n", Plural(newCards, "card", "cards").c_str(),
+                Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
+                static_cast<long long>(appended), notes.c_str());
+    return;
+  }
+  const int64_t contacts = newCards + counts.updated + counts.alreadyHere + counts.givenAgain;
+  std::printf("%s imported: %lld added (%s, %lld at the end), %lld updated, %lld already here%s\n",
+              Plural(contacts, "contact", "contacts").c_str(), static_cast<long long>(newCards),
+              Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
+              static_cast<long long>(appended), static_cast<long long>(counts.updated),
+              static_cast<long long>(counts.alreadyHere), notes.c_str());
+}
+
 // The cards read from vCard, their losses told; `add` adds them (or finishes the adding
 // of those already written) and gives where they went, unless a problem or --strict
 // refuses them, when `refuse` puts back what was written.
-int AddContactCards(const ContactCards& read, Strictness strictness, const std::function<AddedCards()>& add,
+int AddContactCards(const ContactCards& read, Strictness strictness, const std::function<VCardsImported()>& add,
                     const std::function<void()>& refuse) {
   for (const std::string& entry : read.passedOver) Say(entry);
   if (!read.problem.empty()) {
@@ -299,8 +336,6 @@ int AddContactCards(const ContactCards& read, Strictness strictness, const std::
     Say("nothing was imported: " + why + ")");
     return 1;
   }
-  const AddedCards added = add();
-  const int64_t appended = static_cast<int64_t>(added.records.size()) - added.intoFreed;
   std::string lost = read.tally.Summary();
   if (read.linesOutsideCards > 0) {
     lost += "; " + Plural(read.linesOutsideCards, "line", "lines") +
@@ -313,10 +348,7 @@ int AddContactCards(const ContactCards& read, Strictness strictness, const std::
                                          : "; text that is not UTF-8 read as Windows-1252 in " +
                                                std::to_string(read.windows1252.size()) + " files";
   }
-  std::printf("%s imported: %s, %lld added at the end%s\n",
-              Plural(static_cast<int64_t>(added.records.size()), "card", "cards").c_str(),
-              Plural(added.intoFreed, "into a freed record", "into freed records").c_str(),
-              static_cast<long long>(appended), lost.c_str());
+  ReportVCardImport(add(), lost);
   return 0;
 }
 
@@ -327,27 +359,32 @@ void SayStoreFailure(const Failure& failure) {
 
 // The cards of a vCard file or folder read whole, added all at once, then their vCards
 // kept in the sync store.
-int AddContactCards(const ContactCards& read, Strictness strictness) {
+int AddContactCards(const ContactCards& read, Strictness strictness, bool asNew) {
   return AddContactCards(
       read, strictness,
-      [&read] {
+      [&read, asNew] {
         // The store is taken first: one in use by another run stops the import before a card is added.
-        ImportedVCards kept(kSyncStoreFileName);
-        AddedCards added;
+        ImportedVCards kept(kSyncStoreFileName, asNew);
+        VCardsImported result;
         try {
-          added = AddCards(read.cards, kCardFileName, kFreeSlotFileName);
+          CardAdder adder(kCardFileName, kFreeSlotFileName);
+          for (size_t k = 0; k < read.cards.size(); ++k) {
+            const std::string_view vcard = k < read.vcards.size() ? std::string_view(read.vcards[k]) : "";
+            kept.Take(adder, read.cards[k], vcard, VCardUid(vcard));
+          }
+          kept.Settle(adder);
+          result.added = adder.Finish(true);
         } catch (const Failure&) {
           kept.Abandon();
           throw;
         }
+        result.counts = kept.counts();
         try {
-          for (size_t k = 0; k < added.records.size() && k < read.vcards.size(); ++k)
-            kept.Keep(added.records[k], read.cards[k], read.vcards[k]);
           kept.Commit();
         } catch (const Failure& failure) {
           SayStoreFailure(failure);
         }
-        return added;
+        return result;
       },
       [] {});
 }
@@ -356,27 +393,30 @@ int AddContactCards(const ContactCards& read, Strictness strictness) {
 // its vCard put into the store's open transaction; a problem, or with --strict a card
 // that lost text, puts the files back as they were and leaves the store as it was. The
 // store commits only after the cards' journal has.
-int ImportVCardPieces(ImportSource& input, std::string head, Strictness strictness) {
+int ImportVCardPieces(ImportSource& input, std::string head, Strictness strictness, bool asNew) {
   std::string note;
   CardAdder adder(kCardFileName, kFreeSlotFileName, &note);
   if (!note.empty()) Say(note);
-  ImportedVCards kept(kSyncStoreFileName);
+  ImportedVCards kept(kSyncStoreFileName, asNew);
   const ContactCards read =
       CardsFromVCardPieces([&input](char* buffer, size_t size) { return input.Read(buffer, size); },
                            std::move(head), input.vcardName(),
                            [&adder, &kept](const Card& card, std::string_view vcard, std::string_view uid) {
-                             kept.Keep(adder.Add(card), card, vcard, uid);
+                             kept.Take(adder, card, vcard, uid);
                            });
   return AddContactCards(
       read, strictness,
       [&adder, &kept] {
-        AddedCards added = adder.Finish(true);
+        VCardsImported result;
+        kept.Settle(adder);
+        result.added = adder.Finish(true);
+        result.counts = kept.counts();
         try {
           kept.Commit();
         } catch (const Failure& failure) {
           SayStoreFailure(failure);
         }
-        return added;
+        return result;
       },
       [&adder, &kept] {
         kept.Abandon();
@@ -386,9 +426,9 @@ int ImportVCardPieces(ImportSource& input, std::string head, Strictness strictne
 
 }  // namespace
 
-int ImportCommand(const std::string& source, Strictness strict) {
+int ImportCommand(const std::string& source, Strictness strict, bool asNew) {
   try {
-    if (IsFolder(source)) return AddContactCards(CardsFromVCardFolder(source), strict);
+    if (IsFolder(source)) return AddContactCards(CardsFromVCardFolder(source), strict, asNew);
     ImportSource input(source);
     // The first piece tells vCard from CSV, and our own CSV from other programs' layouts.
     std::string head = input.ReadHead();
@@ -398,7 +438,7 @@ int ImportCommand(const std::string& source, Strictness strict) {
     const bool vcard = IsVCardSource(source, head);
     std::optional<CsvLayout> layout;
     if (vcard && IsVCardTextInUtf8(head)) {
-      return ImportVCardPieces(input, std::move(head), strict);
+      return ImportVCardPieces(input, std::move(head), strict, asNew);
     } else if (!vcard && IsOwnCsvInUtf8(head, whole, separator)) {
       result = ImportOwnCsv(input, head, separator);
     } else if (!vcard && input.CanRewind() && (layout = ContactLayoutOfHead(head, whole, separator))) {
@@ -406,7 +446,7 @@ int ImportCommand(const std::string& source, Strictness strict) {
     } else {
       std::string text = input.ReadRest(std::move(head));
       if (IsVCardSource(source, text))
-        return AddContactCards(CardsFromVCardText(text, input.vcardName()), strict);
+        return AddContactCards(CardsFromVCardText(text, input.vcardName()), strict, asNew);
       result = ImportContactCsv(std::move(text), strict);
     }
     if (result.csv.checked.problemCount > 0) return Refused(input.name(), result.csv.checked);
@@ -444,11 +484,13 @@ CommandSpec ImportSpec() {
                    .value = OptionValue::kOptional,
                    .valueName = "letters",
                    .help = "refuse the import when a contact's card would lose text (--strict=letters: or "
-                           "have a letter replaced by its nearest)"}},
+                           "have a letter replaced by its nearest)"},
+                  {.longName = "as-new",
+                   .help = "add every vCard contact as a new card, even one already here"}},
       .minOperands = 1,
       .maxOperands = 1,
       .operandsArePaths = true,
-      .synopsis = "import [--strict[=letters]] FILE|DIR|-",
+      .synopsis = "import [--strict[=letters]] [--as-new] FILE|DIR|-",
       .help =
           "Adds the cards of a CSV file in the form export writes (- for standard input), the "
           "contacts of a CSV file exported by Google Contacts, Outlook or Thunderbird (told by "
@@ -458,7 +500,11 @@ CommandSpec ImportSpec() {
           "It checks the whole input first and adds nothing when a row or a card is wrong. "
           "A contact that loses text (too long for its side, or a character the cards lack) is "
           "listed by name; --strict then adds nothing and ends with exit status 1 (--strict=letters also "
-          "when a letter would only be replaced by its nearest). A file whose name "
+          "when a letter would only be replaced by its nearest). "
+          "A vCard contact whose UID is on a card (imported or synced before) updates that card when "
+          "the card is unchanged since, is passed over when the card holds it already, and is kept as a "
+          "second card marked as a conflict copy when the card changed here too; --as-new adds every "
+          "contact as a new card under a UID of its own. A file whose name "
           "begins with \"-\" "
           "is given as ./-name or after \"--\".",
       .run = [](const ParsedCommand& command) {
@@ -471,7 +517,7 @@ CommandSpec ImportSpec() {
               ": the only value is letters (--strict alone refuses lost text)");
           return 2;
         }
-        return ImportCommand(command.operands[0], strictness);
+        return ImportCommand(command.operands[0], strictness, command.Has("as-new"));
       }};
 }
 

@@ -17,8 +17,9 @@ namespace norvella {
 // A folder, a .vcf file or a text beginning with BEGIN:VCARD is read as vCard; any
 // other file as CSV, our own or another program's contact export. `strictness` refuses
 // an import in which a contact's card would lose text (or, at kLetters, have letters
-// replaced by their nearest).
-int ImportCommand(const std::string& source, Strictness strictness = Strictness::kNone);
+// replaced by their nearest). A vCard whose UID is on a card updates that card or is
+// found there already; `asNew` adds every contact as a new card.
+int ImportCommand(const std::string& source, Strictness strictness = Strictness::kNone, bool asNew = false);
 
 // Whether import should read `source` as vCard: a folder, a name ending in .vcf, or a
 // text whose first line is BEGIN:VCARD (`text` is the text read, empty for a folder).

@@ -298,6 +298,14 @@ void SyncStore::Load(StoredCard& card) {
   card.loaded = true;
 }
 
+int64_t SyncStore::RecordOf(const std::string& uid) {
+  MakeUidIndexAgain();
+  Statement row(db_, Kept("SELECT record FROM cards WHERE uid = ?1 AND record IS NOT NULL"),
+                [this](const std::string& w) { Fail(w); });
+  row.Bind(1, uid);
+  return row.Step() ? row.Integer(0) : 0;
+}
+
 bool SyncStore::HasCardInRecord(const std::string& uid) {
   MakeUidIndexAgain();
   Statement row(db_, Kept("SELECT 1 FROM cards WHERE uid = ?1 AND record IS NOT NULL"),

@@ -81,6 +81,8 @@ class SyncStore {
   void Load(StoredCard& card);
   // Whether a card in a record has this UID (changes of the open transaction counted).
   bool HasCardInRecord(const std::string& uid);
+  // The record of the card with this UID (changes of the open transaction counted); 0 for none.
+  int64_t RecordOf(const std::string& uid);
   // The files of the folder `vdir` (an absolute path), by name.
   std::map<std::string, StoredFile> Files(const std::string& vdir);
 

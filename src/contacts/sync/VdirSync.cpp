@@ -102,6 +102,8 @@ std::optional<LaidOutCard> CardOfFile(const std::string& content) {
   return LayOutContact(read.contacts.front());
 }
 
+}  // namespace
+
 // The mark goes on the first blank line after the BACK's text, else on any blank line
 // from the bottom up; only a card without a blank line gives up its last line to it.
 Card MarkedAsConflictCopy(Card card) {
@@ -116,6 +118,8 @@ Card MarkedAsConflictCopy(Card card) {
   card.SetLine(line, kConflictMark);
   return card;
 }
+
+namespace {
 
 struct FolderFile {
   std::string name;

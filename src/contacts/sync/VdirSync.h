@@ -11,6 +11,7 @@
 #include <string>
 
 #include "contacts/vcard/VCard.h"
+#include "storage/Card.h"
 
 namespace norvella {
 
@@ -45,5 +46,9 @@ using SyncMessage = std::function<void(const std::string&)>;
 // the file. The card file is made when absent.
 SyncCounts SyncVCardFolder(const SyncPaths& paths, const std::string& folder, const SyncOptions& options,
                            const SyncMessage& say);
+
+// The other side's version of a contact changed on both sides, as the second card it is
+// kept as: marked "Conflict copy: changed on both sides" on its BACK.
+Card MarkedAsConflictCopy(Card card);
 
 }  // namespace norvella

@@ -60,7 +60,7 @@ Outcome Import(const std::string& folder, const std::string& csvPath, const std:
 // Runs `norvella import` of a contact CSV in the card folder, in a child: from the file,
 // which is streamed, or from standard input, which is read whole.
 Outcome ImportContacts(const std::string& folder, const std::string& csvPath, const std::string& errorsPath,
-                       bool fromStandardInput, bool strict) {
+                       bool fromStandardInput, bool strict, bool asNew = false) {
   const ChildOutcome child = RunInChild([&](int report) {
     const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int input = ::open(csvPath.c_str(), O_RDONLY);
@@ -68,8 +68,8 @@ Outcome ImportContacts(const std::string& folder, const std::string& csvPath, co
         ::chdir(folder.c_str()) != 0) {
       throw std::runtime_error("cannot set the child up");
     }
-    const int status =
-        ImportCommand(fromStandardInput ? "-" : csvPath, strict ? Strictness::kLostText : Strictness::kNone);
+    const int status = ImportCommand(fromStandardInput ? "-" : csvPath,
+                                     strict ? Strictness::kLostText : Strictness::kNone, asNew);
     std::fflush(stderr);
     Report(report, std::to_string(status));
   });
@@ -199,8 +199,8 @@ TEST(StreamingImport, AVCardFileWithALateProblemPutsTheFilesBack) {
 }
 
 // A vCard file of many pieces, read by several workers, keeps each card's vCard in the
-// sync store under the vCard's own UID, at the record its card went to; a UID a card
-// before it already took gets a new one.
+// sync store under the vCard's own UID, at the record its card went to; with --as-new, a
+// UID a card before it already took gets a new one (without it, see ImportByUid).
 TEST(StreamingImport, AStreamedVCardFileKeepsEachCardsVCardInTheStore) {
   constexpr int kCards = 40'000;  // some 3 MB: several pieces
   auto vcard = [](int k) {
@@ -215,7 +215,7 @@ TEST(StreamingImport, AStreamedVCardFileKeepsEachCardsVCardInTheStore) {
   MakeFolder(folder.path());
   WriteFile(sources.File("cards.vcf"), text);
   const Outcome outcome =
-      ImportContacts(folder.path(), sources.File("cards.vcf"), sources.File("errors"), false, false);
+      ImportContacts(folder.path(), sources.File("cards.vcf"), sources.File("errors"), false, false, true);
   ASSERT_EQ(outcome.status, 0) << outcome.errors;
 
   SyncStore store(folder.File("norvella-sync.db"));
