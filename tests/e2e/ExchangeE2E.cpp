@@ -155,7 +155,8 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
       {"\"$NORVELLA\" export --none", 2, "norvella: unknown argument \"--none\"\n" kTryHelp},
       {"\"$NORVELLA\" export --all more", 2, "norvella: unknown argument \"more\"\n" kTryHelp},
       {"\"$NORVELLA\" import", 2,
-       "norvella: import needs an argument: norvella import [--strict[=letters]] [--as-new] FILE|DIR|-\n" kTryHelp},
+       "norvella: import needs an argument: norvella import [--strict[=letters]] [--as-new] "
+       "FILE|DIR|-\n" kTryHelp},
       {"\"$NORVELLA\" import --all", 2, "norvella: unknown argument \"--all\"\n" kTryHelp},
       {"\"$NORVELLA\" import a.csv b.csv", 2, "norvella: unknown argument \"b.csv\"\n" kTryHelp},
       {"\"$NORVELLA\" send", 2, "norvella: unknown argument \"send\"\n" kTryHelp},
@@ -179,7 +180,8 @@ TEST(ExchangeE2E, ExitStatusAndMessages) {
   EXPECT_NE(help.out.find("norvella [-C DIR] export [--all | --vcard[=VERSION] | --vdir DIR]"),
             std::string::npos)
       << help.out;
-  EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict[=letters]] [--as-new] FILE|DIR|-"), std::string::npos)
+  EXPECT_NE(help.out.find("norvella [-C DIR] import [--strict[=letters]] [--as-new] FILE|DIR|-"),
+            std::string::npos)
       << help.out;
   EXPECT_EQ(RunIn(folder.path(), "\"$NORVELLA\" -h").out, help.out);
   const Outcome version = RunIn(folder.path(), "\"$NORVELLA\" -V");

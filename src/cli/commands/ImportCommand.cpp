@@ -313,8 +313,8 @@ void ReportVCardImport(const VCardsImported& result, const std::string& lost) {
 // The cards read from vCard, their losses told; `add` adds them (or finishes the adding
 // of those already written) and gives where they went, unless a problem or --strict
 // refuses them, when `refuse` puts back what was written.
-int AddContactCards(const ContactCards& read, Strictness strictness, const std::function<VCardsImported()>& add,
-                    const std::function<void()>& refuse) {
+int AddContactCards(const ContactCards& read, Strictness strictness,
+                    const std::function<VCardsImported()>& add, const std::function<void()>& refuse) {
   for (const std::string& entry : read.passedOver) Say(entry);
   if (!read.problem.empty()) {
     refuse();
