@@ -199,13 +199,6 @@ std::string CardCsvHeader() {
   return row;
 }
 
-std::string CardCsvRow(int64_t record, const Card& card) {
-  std::string row(kLongestRow, '\0');
-  std::string scratch;
-  row.resize(static_cast<size_t>(WriteCardRow(row.data(), record, card.bytes.data(), scratch) - row.data()));
-  return row;
-}
-
 int64_t ExportCards(const std::string& cardPath, bool includeDeleted, const TextSink& sink,
                     std::string* recoveryNote) {
   const CardFileReader file(cardPath);

@@ -352,15 +352,6 @@ void LayOutRow(const std::vector<ColumnMeaning>& columns, PendingRow& pending) {
 
 }  // namespace
 
-ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
-  std::vector<Card> cards;
-  CsvReader reader(text, separator);
-  ContactRowCards out = CheckContactRows(reader, layout, Strictness::kNone,
-                                         [&cards](const Card& card) { cards.push_back(card); });
-  if (out.problemCount == 0) out.cards = std::move(cards);
-  return out;
-}
-
 ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness strictness,
                                  const std::function<void(const Card&)>& take) {
   ContactRowCards out;
