@@ -52,9 +52,10 @@ test:
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The program and its manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
+# The program, stripped (its debug information is of use only beside the build), and its
+# manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(RUN_BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(RUN_BUILD) --prefix $(PREFIX) --strip
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/norvella $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
