@@ -6,6 +6,7 @@ TEST_BUILD ?= build/test
 ASAN       ?= build/sanitize
 RELEASE    ?= build/release
 CLANG      ?= build/clang
+THREAD     ?= build/thread
 BENCH      ?= build/bench
 DEB        ?= build/deb
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -23,7 +24,7 @@ NEED = @scripts/need-packages
 RUN_OPTIONS  = -DBUILD_TESTING=OFF -DNORVELLA_WERROR=OFF
 TEST_OPTIONS = -DBUILD_TESTING=ON -DNORVELLA_WERROR=ON
 
-.PHONY: run test test-sanitize test-release test-clang check-format check-layers bench build install uninstall \
+.PHONY: run test test-sanitize test-release test-clang test-thread check-format check-layers bench build install uninstall \
         deb deb-check clean
 
 # One line per step; the configure and build output goes to a log, shown when a step fails.
@@ -52,9 +53,10 @@ test:
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The program and its manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
+# The program, stripped (its debug information is of use only beside the build), and its
+# manual page under $(PREFIX), staged below $(DESTDIR) when it is set.
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(RUN_BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(RUN_BUILD) --prefix $(PREFIX) --strip
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/norvella $(DESTDIR)$(PREFIX)/share/man/man1/norvella.1
@@ -81,6 +83,15 @@ test-clang:
 	CXX=clang++ cmake -S . -B $(CLANG) $(TEST_OPTIONS) -DNORVELLA_SANITIZE=ON >/dev/null
 	cmake --build $(CLANG) -j $(JOBS)
 	cd $(CLANG) && ctest --output-on-failure -j $(JOBS)
+
+# The unit and sync tests built with the thread sanitizer, which fails a test at the first
+# data race or lock-order inversion among the program's threads. The end-to-end tests
+# are left out: they time the real binary, which runs several times slower under it.
+test-thread:
+	$(NEED) test
+	cmake -S . -B $(THREAD) $(TEST_OPTIONS) -DNORVELLA_THREAD_SANITIZE=ON >/dev/null
+	cmake --build $(THREAD) -j $(JOBS)
+	cd $(THREAD) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
 # Fails when a subsystem includes one above it (the layers are listed in the script).
 check-layers:
@@ -123,5 +134,5 @@ deb-check: deb
 	! test -e /usr/bin/norvella && ! test -e /usr/share/man/man1/norvella.1.gz
 
 clean:
-	rm -rf $(RUN_BUILD) $(TEST_BUILD) $(ASAN) $(RELEASE) $(CLANG) $(BENCH) $(DEB)
+	rm -rf $(RUN_BUILD) $(TEST_BUILD) $(ASAN) $(RELEASE) $(CLANG) $(THREAD) $(BENCH) $(DEB)
 	-@rmdir build 2>/dev/null || true

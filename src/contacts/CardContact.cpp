@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "base/Fnv1a.h"
 #include "base/Text.h"
 #include "contacts/ContactDates.h"
 
@@ -958,11 +959,7 @@ std::vector<std::string> PhoneNumbersOf(const Card& card) {
 }
 
 std::string CardUid(int64_t record, const Card& card) {
-  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a over the 48 bytes of line 1
-  for (char c : card.Line(1)) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
+  const uint64_t hash = Fnv1a(card.Line(1));
   char text[64];
   std::snprintf(text, sizeof text, "%s%lld-%016llx", kCardUidPrefix, static_cast<long long>(record),
                 static_cast<unsigned long long>(hash));

@@ -21,6 +21,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/Fnv1a.h"
 #include "base/RegularFiles.h"
 #include "base/VisibleText.h"
 #include "base/WriteSteps.h"
@@ -42,15 +43,6 @@ std::string NameOf(const std::string& path) {
 std::string Beside(const std::string& path, const std::string& name) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
-}
-
-uint64_t Checksum(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
 }
 
 void PutNumber(std::string& out, uint64_t value) {
@@ -81,7 +73,7 @@ std::string Encode(const Undo& undo, const std::string& listName) {
       out.append(bytes.data(), kTrashEntrySize);
     }
   }
-  PutNumber(out, Checksum(out));
+  PutNumber(out, Fnv1a(out));
   return out;
 }
 
@@ -139,7 +131,7 @@ Decoded Decode(std::string_view bytes, const Limits& limits) {
   const std::string_view body = bytes.substr(0, bytes.size() - 8);
   Reader check(bytes.substr(body.size()));
   uint64_t sum;
-  if (!check.Number(sum) || sum != Checksum(body)) return {};
+  if (!check.Number(sum) || sum != Fnv1a(body)) return {};
 
   Reader in(body);
   std::string_view field;

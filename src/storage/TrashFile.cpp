@@ -14,6 +14,7 @@
 #include "base/Failure.h"
 #include "base/FileCalls.h"
 #include "base/FileDescriptor.h"
+#include "base/Fnv1a.h"
 #include "base/RegularFiles.h"
 #include "storage/FolderFiles.h"
 
@@ -26,14 +27,9 @@ constexpr size_t kTimeAt = 16, kRecordAt = 24, kHowAt = 32, kRestoredAt = 33, kS
 // Entries read at a time by ReadTrash.
 constexpr int64_t kEntriesPerRead = 256;
 
+// Every byte of a whole entry but the checksum's own.
 uint64_t Checksum(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (size_t k = 0; k < bytes.size(); ++k) {
-    if (k >= kSumAt && k < kCardAt) continue;
-    hash ^= static_cast<unsigned char>(bytes[k]);
-    hash *= 1099511628211ull;
-  }
-  return hash;
+  return Fnv1a(bytes.substr(kCardAt), Fnv1a(bytes.substr(0, kSumAt)));
 }
 
 void PutNumber(std::string& out, size_t at, uint64_t value) {

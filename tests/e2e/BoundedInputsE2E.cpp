@@ -1,6 +1,7 @@
 // Inputs of any size through the real binary: under a memory limit a command ends with
-// a message, never by abort; a field or property too long for any card is named or (a
-// picture) passed over; a vCard folder whose record is a FIFO is refused at once.
+// a message, never by abort, and where no thread can be had it does its work alone; a
+// field or property too long for any card is named or (a picture) passed over; a vCard
+// folder whose record is a FIFO is refused at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,38 @@ TEST(BoundedInputsE2E, CommandsUnderAMemoryLimitEndWithAMessage) {
   const Outcome exported = RunIn(folder.path(), kMemoryLimit + " && \"$NORVELLA\" export --vdir vdir");
   EXPECT_EQ(exported.status, 1);
   EXPECT_EQ(exported.err, "norvella: out of memory\n");
+}
+
+// Where no thread can be had (each would take a stack of a gigabyte in an address space of
+// a fifth of that), every command does all its work on its own thread: the same output
+// (but the new cards' random UIDs), messages and cards as without the limit. The cards
+// fill a few blocks of export and a few batches of import, so that a fallback that stops
+// after its first part shows.
+TEST(BoundedInputsE2E, CommandsWithoutThreadsDoTheirWholeWork) {
+  const std::string noThreads = "ulimit -s 1000000 && ulimit -v 200000 && ";
+  Folder free, bounded;
+  if (RunIn(bounded.path(), noThreads + "\"$NORVELLA\" --version").status != 0) {
+    GTEST_SKIP() << "the program cannot start under " << noThreads;
+  }
+  std::string people = "First Name,Last Name,Notes\r\n";
+  for (int k = 1; k <= 2500; ++k)
+    people += "Anna,Berg " + std::to_string(k) + ",note " + std::to_string(k) + "\r\n";
+  for (const Folder* folder : {&free, &bounded}) WriteFile(folder->File("people.csv"), people);
+  const char* commands[] = {
+      "import people.csv", "export",           "export --vcard >cards.vcf; grep -v ^UID: cards.vcf",
+      "find 'Berg 2499'",  "import cards.vcf",
+  };
+  for (const char* command : commands) {
+    const Outcome expected = RunIn(free.path(), std::string("\"$NORVELLA\" ") + command);
+    const Outcome outcome = RunIn(bounded.path(), noThreads + "\"$NORVELLA\" " + command);
+    ASSERT_EQ(expected.status, 0) << command << "\n" << expected.err;
+    EXPECT_EQ(outcome.status, 0) << command << "\n" << outcome.err;
+    EXPECT_EQ(outcome.err, expected.err) << command;
+    EXPECT_TRUE(outcome.out == expected.out)
+        << command << ": " << outcome.out.size() << " bytes, not " << expected.out.size();
+  }
+  EXPECT_TRUE(ReadFile(bounded.File("vant.m")) == ReadFile(free.File("vant.m")));
+  EXPECT_EQ(ReadFile(free.File("vant.m")).size(), 2u * 2500 * 768);
 }
 
 // A FIFO where older exports kept their record of our files is never opened, let alone

@@ -182,7 +182,6 @@ int PrintCommand(const PrintRequest& request) {
   if (request.start) ::setenv("NORVELLA_LABEL_START", request.start->c_str(), 1);
   // A printer command that stops reading must not kill the program; the write fails instead.
   ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, NoteEnding);
 
   Destination destination;

@@ -1,7 +1,5 @@
 #include "cli/commands/SyncCommand.h"
 
-#include <signal.h>
-
 #include <cstdio>
 
 #include "base/Failure.h"
@@ -19,8 +17,6 @@ VCardVersion VdirVersion() {
 }
 
 int SyncCommand(const std::string& folder, bool force) {
-  // Past the file size limit a write must fail with a message, not end the process.
-  ::signal(SIGXFSZ, SIG_IGN);
   try {
     const SyncCounts counts = SyncVCardFolder({kCardFileName, kFreeSlotFileName, kSyncStoreFileName}, folder,
                                               {.force = force, .exportOnly = false, .version = VdirVersion()},

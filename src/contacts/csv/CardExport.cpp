@@ -1,6 +1,7 @@
 // Export reads the card file through a reader of its own, never locked, in blocks of
-// 1,024 records, a few blocks at once by worker threads; each block's rows go out in one
-// piece, in record order. The count is taken once, at the start.
+// 1,024 records, a few blocks at once by worker threads (by the calling thread alone where
+// none can be started); each block's rows go out in one piece, in record order. The count
+// is taken once, at the start.
 #include "contacts/csv/CardExport.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -98,7 +100,12 @@ class BlockExport {
         for (std::thread& thread : threads) thread.join();
       }
     } joiner{*this, threads};
-    for (int n = 0; n < workers; ++n) threads.emplace_back([this, blocks] { Work(blocks); });
+    try {
+      for (int n = 0; n < workers; ++n) threads.emplace_back([this, blocks] { Work(blocks); });
+    } catch (const std::system_error&) {
+      // Fewer threads to be had (a memory limit): the ones started take every block.
+    }
+    if (threads.empty()) return RunHere(blocks, sink);
 
     int64_t written = 0;
     for (int64_t block = 0; block < blocks; ++block) {
@@ -128,34 +135,59 @@ class BlockExport {
   static constexpr int64_t kWorkers = 4;
   static constexpr int64_t kSlots = 2 * kWorkers;
 
+  // The rows of one block, written into `text`'s memory; `records` holds a block.
+  Piece MakePiece(int64_t block, std::vector<char>& records, std::string& scratch,
+                  std::vector<char> text) const {
+    const int64_t first = block * kBlockRecords + 1;
+    const int64_t wanted = std::min(kBlockRecords, count_ - first + 1);
+    // Only a file cut short while we read it ends early; its whole records still count.
+    const int64_t whole = file_.ReadBlock(first, wanted, records.data());
+    Piece piece;
+    piece.block = block;
+    piece.last = whole < wanted;
+    piece.text = std::move(text);
+    piece.text.resize(std::max(piece.text.size(), static_cast<size_t>(whole) * 320 + kLongestRow));
+    for (int64_t k = 0; k < whole; ++k) {
+      const char* record = records.data() + k * kRecordSize;
+      if (IsDeletedRecord(record) && !includeDeleted_) continue;
+      if (piece.text.size() - piece.used < kLongestRow) piece.text.resize(2 * piece.text.size());
+      char* end = WriteCardRow(piece.text.data() + piece.used, first + k, record, scratch);
+      piece.used = static_cast<size_t>(end - piece.text.data());
+      ++piece.cards;
+    }
+    return piece;
+  }
+
+  // Every block on the calling thread, where no worker could be started.
+  int64_t RunHere(int64_t blocks, const TextSink& sink) const {
+    std::vector<char> records(static_cast<size_t>(kBlockRecords) * kRecordSize);
+    std::string scratch;
+    std::vector<char> text;
+    int64_t written = 0;
+    for (int64_t block = 0; block < blocks; ++block) {
+      Piece piece = MakePiece(block, records, scratch, std::move(text));
+      if (piece.used > 0) sink({piece.text.data(), piece.used});
+      written += piece.cards;
+      if (piece.last) break;
+      text = std::move(piece.text);
+    }
+    return written;
+  }
+
   void Work(int64_t blocks) {
     std::vector<char> records(static_cast<size_t>(kBlockRecords) * kRecordSize);
     std::string scratch;
     try {
       for (int64_t block = next_++; block < blocks; block = next_++) {
-        const int64_t first = block * kBlockRecords + 1;
-        const int64_t wanted = std::min(kBlockRecords, count_ - first + 1);
-        // Only a file cut short while we read it ends early; its whole records still count.
-        const int64_t whole = file_.ReadBlock(first, wanted, records.data());
-        Piece piece;
-        piece.block = block;
-        piece.last = whole < wanted;
+        std::vector<char> text;
         {
           std::lock_guard<std::mutex> lock(mutex_);
           if (!spare_.empty()) {
-            piece.text = std::move(spare_.back());
+            text = std::move(spare_.back());
             spare_.pop_back();
           }
         }
-        piece.text.resize(std::max(piece.text.size(), static_cast<size_t>(whole) * 320 + kLongestRow));
-        for (int64_t k = 0; k < whole; ++k) {
-          const char* record = records.data() + k * kRecordSize;
-          if (IsDeletedRecord(record) && !includeDeleted_) continue;
-          if (piece.text.size() - piece.used < kLongestRow) piece.text.resize(2 * piece.text.size());
-          char* end = WriteCardRow(piece.text.data() + piece.used, first + k, record, scratch);
-          piece.used = static_cast<size_t>(end - piece.text.data());
-          ++piece.cards;
-        }
+        Piece piece = MakePiece(block, records, scratch, std::move(text));
         std::unique_lock<std::mutex> lock(mutex_);
         Piece& slot = slots_[block % kSlots];
         // The slot is this block's only once the block kSlots before it has gone to the
@@ -196,13 +228,6 @@ std::string CardCsvHeader() {
   for (int n = 1; n <= kCardLines; ++n) names.push_back(CardLineColumn(n));
   std::string row;
   AppendCsvRow(row, std::vector<std::string_view>(names.begin(), names.end()));
-  return row;
-}
-
-std::string CardCsvRow(int64_t record, const Card& card) {
-  std::string row(kLongestRow, '\0');
-  std::string scratch;
-  row.resize(static_cast<size_t>(WriteCardRow(row.data(), record, card.bytes.data(), scratch) - row.data()));
   return row;
 }
 

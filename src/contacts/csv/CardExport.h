@@ -15,9 +15,6 @@ namespace norvella {
 // Receives the CSV text piece by piece, in order.
 using TextSink = std::function<void(std::string_view)>;
 
-// One card's row: its record number, then its sixteen lines.
-std::string CardCsvRow(int64_t record, const Card& card);
-
 // The header row: "record,front1,...,front8,back1,...,back8".
 std::string CardCsvHeader();
 

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <future>
 
 #include "base/Cp437.h"
+#include "base/TaskThreads.h"
 #include "base/Text.h"
 #include "base/VisibleText.h"
 #include "contacts/ContactLayout.h"
@@ -352,15 +352,6 @@ void LayOutRow(const std::vector<ColumnMeaning>& columns, PendingRow& pending) {
 
 }  // namespace
 
-ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout) {
-  std::vector<Card> cards;
-  CsvReader reader(text, separator);
-  ContactRowCards out = CheckContactRows(reader, layout, Strictness::kNone,
-                                         [&cards](const Card& card) { cards.push_back(card); });
-  if (out.problemCount == 0) out.cards = std::move(cards);
-  return out;
-}
-
 ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness strictness,
                                  const std::function<void(const Card&)>& take) {
   ContactRowCards out;
@@ -380,10 +371,11 @@ ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness
   // Rows are read and checked here in order; their contacts and cards are made by the
   // workers a batch at a time while the next batch is read, and taken in row order.
   RowBatch batches[2];
-  std::vector<std::future<void>> running;  // declared after the batches, so ended before them
+  // Declared after the batches, so ended before them; where no thread can be had the
+  // rows are laid out as they are handed.
+  TaskThreads workers(kWorkers, kWorkers);
   auto finish = [&](RowBatch& batch) {
-    for (std::future<void>& work : running) work.get();
-    running.clear();
+    workers.Finish();
     for (size_t k = 0; k < batch.used; ++k) {
       PendingRow& pending = batch.rows[k];
       if (pending.empty) {
@@ -436,9 +428,9 @@ ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness
     const size_t slice = (batch.used + kWorkers - 1) / kWorkers;
     for (size_t first = 0; first < batch.used; first += slice) {
       const size_t last = std::min(batch.used, first + slice);
-      running.push_back(std::async(std::launch::async, [&columns, &batch, first, last] {
+      workers.Hand([&columns, &batch, first, last] {
         for (size_t k = first; k < last; ++k) LayOutRow(columns, batch.rows[k]);
-      }));
+      });
     }
     if (!more) {
       finish(batch);

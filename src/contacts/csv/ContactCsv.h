@@ -22,7 +22,6 @@ namespace norvella {
 Contact ContactFromRow(const std::vector<ColumnMeaning>& columns, const std::vector<std::string>& fields);
 
 struct ContactRowCards {
-  std::vector<Card> cards;                  // in row order; rows without anything for a card are skipped
   std::vector<std::string> losses;          // one per card that lost text: "row 3, Anna Berg: left out ..."
   CardLosses tally;                         // the cards of `losses`, by kind
   std::vector<std::string> refusals;        // the losses of the cards the strictness refuses
@@ -37,16 +36,12 @@ struct ContactRowCards {
   int64_t emptyRows = 0;  // rows that held nothing a card shows
 };
 
-// Every row after the header of the CSV text, its fields separated by `separator`, in
-// `layout`. The rows are read one at a time, so that a large file is never held as a
-// table of fields beside its cards.
-ContactRowCards CardsFromContactRows(std::string_view text, char separator, CsvLayout layout);
-
-// The same over the rows `reader` gives, the header first: each card goes to `take` as
+// The rows `reader` gives, the header first, in `layout`: each card goes to `take` as
 // soon as its row is read, in row order, until the first problem (or the first card that
 // `strictness` refuses); from then on the rest is only checked, so that the message lists
-// what else is wrong. The cards of the result stay empty. A column the layout does not
-// know puts its values on the card as note lines under its own name.
+// what else is wrong. The rows are read one at a time, so that a large file is never held
+// as a table of fields beside its cards. A column the layout does not know puts its values
+// on the card as note lines under its own name.
 ContactRowCards CheckContactRows(CsvReader& reader, CsvLayout layout, Strictness strictness,
                                  const std::function<void(const Card&)>& take);
 

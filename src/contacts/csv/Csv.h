@@ -68,8 +68,6 @@ class CsvReader {
   // A row whose fields hold more than `bytes` is a fault, so that a source without line
   // ends (a device) cannot fill the memory.
   void SetLongestRow(size_t bytes) { longestRow_ = bytes; }
-  // A field of more than `bytes` is a fault (kLongestCsvField unless set).
-  void SetLongestField(size_t bytes) { longestField_ = bytes; }
 
   // The next row into `row`, whose fields' storage is reused; false at the end of the
   // text or at a fault.

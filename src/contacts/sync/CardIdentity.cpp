@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "base/Failure.h"
+#include "base/Fnv1a.h"
 #include "base/Text.h"
 #include "storage/TrashFile.h"
 
@@ -34,12 +35,7 @@ std::string NewCardUid() {
 }
 
 uint64_t ContentHash(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+  return Fnv1a(bytes);
 }
 
 bool IsAnotherContact(const Card& before, const Card& now) {

@@ -562,11 +562,6 @@ void SyncStore::PutNumber(const std::string& key, int64_t value) {
   put.Bind(1, key).Bind(2, value).Step();
 }
 
-int64_t SyncStore::SizeInBytes() {
-  struct stat status {};
-  return ::stat(path_.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
-}
-
 int SyncStoreSchemaVersion() {
   return kSchemaVersion;
 }

@@ -127,9 +127,6 @@ class SyncStore {
   void PutFilesBeingWritten(const std::string& vdir, const std::vector<std::string>& names);
   void ForgetFilesBeingWritten(const std::string& vdir);
 
-  // The database's size in bytes, for the figures.
-  int64_t SizeInBytes();
-
  private:
   void Open();
   void Close();
