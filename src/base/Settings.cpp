@@ -52,13 +52,18 @@ std::string LineValue(std::string_view rest, std::string& problem) {
   rest = TrimWhiteSpace(rest);
   if (rest.starts_with('"')) {
     const size_t close = rest.find('"', 1);
+    // The messages are appended: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + a
+    // temporary.
     if (close == std::string_view::npos) {
-      problem = "the quote before \"" + VisibleText(rest.substr(1)) + "\" is never closed";
+      problem =
+          std::string("the quote before \"").append(VisibleText(rest.substr(1))).append("\" is never closed");
       return "";
     }
     const std::string_view after = TrimWhiteSpace(rest.substr(close + 1));
     if (!after.empty() && after[0] != '#') {
-      problem = "\"" + VisibleText(after) + "\" after the closing quote (a comment begins with #)";
+      problem = std::string("\"")
+                    .append(VisibleText(after))
+                    .append("\" after the closing quote (a comment begins with #)");
       return "";
     }
     return std::string(rest.substr(1, close - 1));

@@ -28,13 +28,16 @@ std::string FoldedLine(std::string_view line) {
 
 // The keys a line stands for: its folded text, and the phone or e-mail keys it holds.
 std::vector<std::string> KeysOfLine(std::string_view line) {
-  std::vector<std::string> keys{"t" + FoldedLine(line)};
-  for (const std::string& email : EmailAddressesIn(line)) keys.push_back("e" + AsciiLower(email));
+  // Each key is its kind's letter and the key's text (appended: GCC 12 at -O3 warns falsely,
+  // -Wrestrict, on a literal + a temporary).
+  const auto keyOf = [](char kind, std::string_view text) { return std::string(1, kind).append(text); };
+  std::vector<std::string> keys{keyOf('t', FoldedLine(line))};
+  for (const std::string& email : EmailAddressesIn(line)) keys.push_back(keyOf('e', AsciiLower(email)));
   Card one;
   one.SetLine(9, line);
   for (const std::string& number : PhoneNumbersOf(one)) {
     const std::string key = PhoneKey(number);
-    if (!key.empty()) keys.push_back("p" + key);
+    if (!key.empty()) keys.push_back(keyOf('p', key));
   }
   return keys;
 }

@@ -77,7 +77,8 @@ std::string FolderAsKnown(const std::string& cardPath) {
   std::string homeText = home == nullptr ? "" : home;
   while (homeText.size() > 1 && homeText.back() == '/') homeText.pop_back();
   if (!homeText.empty() && homeText != "/" && (text == homeText || text.starts_with(homeText + "/"))) {
-    text = "~" + text.substr(homeText.size());
+    // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + a temporary.
+    text = std::string("~").append(text, homeText.size());
   }
   return text;
 }
@@ -115,7 +116,8 @@ void StartUp(Program& p) {
   }
   p.storage.cardFile.Unlock();
   // A mistyped folder would otherwise begin an empty index without a word.
-  if (p.storage.cardFile.created()) p.menuMoment = "New card files in " + FolderAsKnown(p.cardFileName);
+  if (p.storage.cardFile.created())
+    p.menuMoment = std::string("New card files in ").append(FolderAsKnown(p.cardFileName));
   c.ClearScreen();
   c.ArmTick([&p] {
     ShowClock(p);

@@ -88,7 +88,8 @@ TEST(BoundedInputsE2E, CommandsUnderAMemoryLimitEndWithAMessage) {
 // a fifth of that), every command does all its work on its own thread: the same output
 // (but the new cards' random UIDs), messages and cards as without the limit. The cards
 // fill a few blocks of export and a few batches of import, so that a fallback that stops
-// after its first part shows.
+// after its first part shows; the vCards go in again as new cards, so that the second
+// import writes as many as the first.
 TEST(BoundedInputsE2E, CommandsWithoutThreadsDoTheirWholeWork) {
   const std::string noThreads = "ulimit -s 1000000 && ulimit -v 200000 && ";
   Folder free, bounded;
@@ -100,8 +101,11 @@ TEST(BoundedInputsE2E, CommandsWithoutThreadsDoTheirWholeWork) {
     people += "Anna,Berg " + std::to_string(k) + ",note " + std::to_string(k) + "\r\n";
   for (const Folder* folder : {&free, &bounded}) WriteFile(folder->File("people.csv"), people);
   const char* commands[] = {
-      "import people.csv", "export",           "export --vcard >cards.vcf; grep -v ^UID: cards.vcf",
-      "find 'Berg 2499'",  "import cards.vcf",
+      "import people.csv",
+      "export",
+      "export --vcard >cards.vcf; grep -v ^UID: cards.vcf",
+      "find 'Berg 2499'",
+      "import --as-new cards.vcf",
   };
   for (const char* command : commands) {
     const Outcome expected = RunIn(free.path(), std::string("\"$NORVELLA\" ") + command);

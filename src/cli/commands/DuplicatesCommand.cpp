@@ -13,7 +13,10 @@ namespace {
 
 std::string RecordList(const std::vector<int64_t>& records) {
   std::string list;
-  for (int64_t record : records) list += (list.empty() ? "" : " ") + std::to_string(record);
+  for (int64_t record : records) {
+    if (!list.empty()) list += ' ';
+    list += std::to_string(record);
+  }
   return list;
 }
 
@@ -26,10 +29,13 @@ int DuplicatesCommand() {
     if (!note.empty()) Say("duplicates: " + note);
     BufferedOutput out;
     for (const DuplicateGroup& group : groups) {
+      // Each line appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+      // chain of + over temporaries.
       for (size_t k = 0; k < group.records.size(); ++k)
-        out.Add(std::to_string(group.records[k]) + "\t" + VisibleText(group.names[k]) + "\n");
+        out.Add(
+            std::to_string(group.records[k]).append("\t").append(VisibleText(group.names[k])).append("\n"));
       for (const DuplicateGroup::Reason& reason : group.reasons)
-        out.Add(RecordList(reason.records) + "\t" + VisibleText(reason.words) + "\n");
+        out.Add(RecordList(reason.records).append("\t").append(VisibleText(reason.words)).append("\n"));
       out.Add("\n");
     }
     out.Flush();
