@@ -5,7 +5,7 @@
 // crash. It reads the report order a stretch of 1024 positions at a time: a stretch's
 // records are read in file order, neighbours in one read, straight into their places
 // in the stretch. A file-order run reads each stretch as it comes, one read per stretch;
-// a sorted run reads the next stretch on a few threads while it prints this one, so the
+// a sorted run reads the next stretch on a few threads of its own while it prints this one, so the
 // reads, about one per card, cost the run next to no time of its own. A record that
 // cannot be read stops the run after the cards of every position before it.
 #include "reports/ReportOrder.h"
@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <future>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/Failure.h"
-#include "base/WorkAhead.h"
+#include "base/TaskThreads.h"
 #include "reports/DirectorySort.h"
 
 namespace norvella {
@@ -164,18 +164,13 @@ void EndStretch(Stretch& s) {
   }
 }
 
-// Starts the reads of a stretch's parts, each on a thread of its own with every signal
-// blocked there, so that the program's handlers run on its own thread.
-void ReadAhead(const CardFile& cards, const PrintState& print, int64_t count, Stretch& s,
-               std::vector<std::future<void>>& reading) {
+// The readers of a sorted run, started with every signal blocked on their threads, so
+// that the program's handlers run on its own thread.
+void StartReaders(std::optional<TaskThreads>& readers) {
   sigset_t all, mine;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &mine);
-  reading.clear();
-  for (StretchPart& part : s.parts) {
-    reading.push_back(
-        StartAhead([&cards, &print, count, &s, &part] { ReadPart(cards, print, count, s, part); }));
-  }
+  readers.emplace(kSortedReaders, kSortedReaders);
   ::pthread_sigmask(SIG_SETMASK, &mine, nullptr);
 }
 
@@ -230,8 +225,9 @@ int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
   const bool sorted = print.sortLine != 0;
   Stretch stretch;
   Stretch next;
-  // Declared after the stretch they fill, so that a run ended by a throw waits for them.
-  std::vector<std::future<void>> reading;
+  // Declared after the stretches they fill, so that a run ended by a throw waits for them.
+  std::optional<TaskThreads> readers;
+  if (sorted && count > kStretchPositions) StartReaders(readers);
   if (count > 0) {
     BeginStretch(stretch, 1, std::min(count, kStretchPositions), 1);
     ReadPart(cards, print, count, stretch, stretch.parts[0]);
@@ -244,7 +240,9 @@ int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
     const int64_t nextSize = std::min(count - nextFirst + 1, kStretchPositions);
     if (sorted && nextSize > 0) {
       BeginStretch(next, nextFirst, nextSize, kSortedReaders);
-      ReadAhead(cards, print, count, next, reading);
+      for (StretchPart& part : next.parts) {
+        readers->Hand([&cards, &print, count, &next, &part] { ReadPart(cards, print, count, next, part); });
+      }
     }
     for (int64_t n = 0; n < stretch.read; ++n) {
       serveEvents();
@@ -264,7 +262,7 @@ int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
     if (stretch.read < stretch.size) std::rethrow_exception(stretch.failure);
     if (nextSize <= 0) break;
     if (sorted) {
-      for (std::future<void>& part : reading) part.get();
+      readers->Finish();
     } else {
       BeginStretch(next, nextFirst, nextSize, 1);
       ReadPart(cards, print, count, next, next.parts[0]);
