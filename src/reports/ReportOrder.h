@@ -31,7 +31,9 @@ int64_t ReportRecord(const PrintState& print, int64_t k);
 // Reads the card at every position 1..cardCount (the count taken once) and runs
 // `printCard` for it unless it is deleted or not among print.chosenRecords; `serveEvents`
 // (the step boundary that keeps the tick going) runs before every card, print.progress
-// after it. Returns the cards printed.
+// after it. Returns the cards printed. A record that is gone (the file cut short from
+// outside) or cannot be read throws Failure naming it, once the cards of every position
+// before it have printed.
 int64_t ForEachCardInReportOrder(const CardFile& cards, const PrintState& print,
                                  const std::function<void()>& serveEvents,
                                  const std::function<void(const Card&)>& printCard);

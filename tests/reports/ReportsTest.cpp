@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <random>
+
 #include "base/Failure.h"
+#include "base/Text.h"
 #include "reports/PrintTestSupport.h"
+#include "reports/ReportOrder.h"
 #include "screens/MainScreen.h"
 #include "support/TestProgram.h"
 
@@ -241,6 +248,98 @@ TEST(Reports, ACardFileCutShortDuringTheRunIsAFailedRead) {
     EXPECT_EQ(message.substr(message.size() - end.size()), end);
     EXPECT_TRUE(port.cut);
   }
+}
+
+// Sorted runs over a few thousand cards print every live card once, in its place: the
+// order is computed here as a plain stable sort of the record numbers by the line's
+// bytes (ties by record number, as the sort does above 2000 cards). The cards hold runs
+// the reads take in one piece (a block sharing line 1), records that follow the file
+// backwards (line 2 counting down over a block), bytes above 127, blanks and deletions.
+TEST(Reports, SortedRunsOfThousandsOfCardsPrintEveryCardInItsPlace) {
+  constexpr int kCards = 3000;
+  std::mt19937 random(1991);
+  const std::vector<std::string> names = {"Adams",     "Baker", " Space", "",
+                                          "Z\x81rich", "Zoe",   "apple",  "\xe1lvaro"};
+  std::vector<std::string> cards;
+  for (int k = 1; k <= kCards; ++k) {
+    const std::string line1 =
+        k > 1000 && k <= 1300 ? "Same Name" : names[random() % names.size()] + std::to_string(random() % 40);
+    const std::string line2 =
+        k > 2000 && k <= 2400 ? std::to_string(900000 - k) : std::to_string(100000 + random() % 900000);
+    cards.push_back(random() % 25 == 0 ? Record({"Deleted", "Old " + std::to_string(k)})
+                                       : Record({line1, line2, "", "", "", "", "",
+                                                 "Card " + std::to_string(k), "Back " + std::to_string(k)}));
+  }
+  const std::string file = CardFileOf(cards);
+  for (const int line : {0, 1, 2}) {
+    std::vector<int> order(kCards);
+    std::iota(order.begin(), order.end(), 0);
+    if (line > 0) {
+      const size_t at = static_cast<size_t>(line - 1) * 48;
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::memcmp(cards[a].data() + at, cards[b].data() + at, 48) < 0;
+      });
+    }
+    std::vector<std::string> live;
+    for (int index : order) {
+      if (cards[index].substr(0, 48) != kDeletedLine) live.push_back(cards[index]);
+    }
+    const std::string keys = std::to_string(line);
+    SCOPED_TRACE("sort line " + keys);
+    // Streams of megabytes: the first byte that differs says more than the whole of both.
+    const auto expectSame = [](const std::string& run, const std::string& expected) {
+      const auto differ = std::mismatch(run.begin(), run.end(), expected.begin(), expected.end());
+      EXPECT_TRUE(run == expected) << "the run (" << run.size() << " bytes) differs from byte "
+                                   << (differ.first - run.begin()) << " of " << expected.size();
+    };
+    expectSame(PrintRun(file, "d" + keys, PrintKind::Directory), Directory(kDate, live));
+    expectSame(PrintRun(file, "2" + keys, PrintKind::Labels1HalfInch), Labels('2', live));
+  }
+}
+
+// A sorted run whose file is cut short prints the cards of every position before the
+// first whose record is gone, in report order, and names that record: here record 3000,
+// although record 2501 is the first gone in the file. The cut comes with the first card
+// printed, when the reads have taken positions 1-2048 at most (all of records 1-2048).
+TEST(Reports, ASortedRunCutShortStopsAtTheFirstPositionWhoseRecordIsGone) {
+  constexpr int64_t kCards = 3000;
+  constexpr int64_t kKept = 2500;
+  testing::TempFolder folder;
+  std::vector<std::string> records;
+  for (int64_t k = 1; k <= kCards; ++k) records.push_back(Record({"Card", std::to_string(k)}));
+  const std::string path = folder.File("vant.m");
+  WriteFile(path, CardFileOf(records));
+  // Positions 1-2048: records 2048 down to 1; then 2049-2148, then 3000, 2149, 2999, 2150, ...
+  std::vector<int64_t> order = {0};
+  for (int64_t k = 2048; k >= 1; --k) order.push_back(k);
+  for (int64_t k = 2049; k <= 2148; ++k) order.push_back(k);
+  for (int64_t high = kCards, low = 2149; high > kKept || low <= kKept;) {
+    if (high > kKept) order.push_back(high--);
+    if (low <= kKept) order.push_back(low++);
+  }
+  ASSERT_EQ(order.size(), static_cast<size_t>(kCards + 1));
+  CardFile cards;
+  cards.Open(path);
+  PrintState print;
+  print.sortLine = 1;
+  print.sortRecords = order;
+  std::vector<int64_t> printed;
+  std::string message = "(no failure)";
+  try {
+    ForEachCardInReportOrder(
+        cards, print, [] {},
+        [&](const Card& card) {
+          if (printed.empty() && ::truncate(path.c_str(), kKept * 768) != 0)
+            ADD_FAILURE() << "truncate failed";
+          printed.push_back(std::stoll(std::string(TrimSpaces(card.Line(2)))));
+        });
+  } catch (const Failure& failure) {
+    message = failure.what();
+  }
+  EXPECT_EQ(printed, std::vector<int64_t>(order.begin() + 1, order.begin() + 2149));
+  EXPECT_EQ(message, path +
+                         ": record 3000 cannot be read: the file holds 2500 records now, fewer than the 3000 "
+                         "the print run began with (was it cut short from outside?)");
 }
 
 }  // namespace
