@@ -36,6 +36,10 @@ uint8_t FoldedCode(uint8_t code) {
   return Table().code[code];
 }
 
+const std::array<uint8_t, 256>& FoldedCodes() {
+  return Table().code;
+}
+
 void FoldText(char* bytes, size_t size) {
   const auto& code = Table().code;
   for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(code[static_cast<uint8_t>(bytes[k])]);

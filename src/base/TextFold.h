@@ -4,6 +4,7 @@
 // a match in the folded text lies where it lies in the card.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,9 @@
 namespace norvella {
 
 uint8_t FoldedCode(uint8_t code);
+
+// The whole table, code by code, for loops that fold as they compare.
+const std::array<uint8_t, 256>& FoldedCodes();
 
 // Folds `size` bytes in place.
 void FoldText(char* bytes, size_t size);

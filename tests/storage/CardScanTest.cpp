@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/TextFold.h"
 #include "storage/CardScan.h"
 #include "support/TestProgram.h"
 
@@ -342,6 +347,155 @@ TEST(CardScanSlices, ASliceThatCannotBeRead) {
   EXPECT_THROW(scan.Find(1, card), std::runtime_error);
   EXPECT_EQ(scan.recordsRead(), 0);
   EXPECT_THROW(scan.Find(2, card), std::runtime_error);  // read again, not found in what was half read
+}
+
+// Folded matches where lines meet: "\x90" is É, "\x82" é, "\x9A" Ü, "\x81" ü, "\xA5" Ñ.
+TEST(CardScanFolded, WhereAFoldedTextCountsAndWhereNot) {
+  const std::string dots45(45, '.');
+  const std::string dots43(43, '.');
+  auto onLine = [](int line, const std::string& text) {
+    std::string record = Record({});
+    record.replace(static_cast<size_t>(line - 1) * kLineLength, text.size(), text);
+    return record;
+  };
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string text;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"at the start of line 1", Record({"\x90MMA"}), "emma", true},
+      {"at the end of line 1", Record({dots43 + "J\x82R\x93M"}), "jerom", true},
+      {"at the start of line 9", onLine(9, "M\x9ALLER"), "m\x81ller", true},
+      {"at the end of line 16",
+       onLine(16, dots43 + "PE\xA5"
+                           "AS"),
+       "pe\xA4"
+       "as",
+       true},
+      {"across lines 1 and 2", Record({dots45 + "EMM", "A"}), "emma", false},
+      {"across lines 8 and 9", Record({"", "", "", "", "", "", "", std::string(47, '.') + "\x90", "MMA"}),
+       "emma", false},
+      {"across the padding", Record({"\x90mma", "Stone"}), "emma stone", false},
+      {"a full line", Record({"", std::string(48, '\x90')}), std::string(48, 'e'), true},
+      {"a near miss, then the text on a later line", Record({"M\x9ALLEX", "", "muLLer"}), "M\x81LLER", true},
+      {"a letter with no plainer form",
+       Record({"STRA\xE1"
+               "E"}),
+       "strasse", false},
+      {"the deleted mark in other case is a card", Record({"DELETED", "\x90MMA"}), "emma", true},
+      {"the mark itself", Record({"Deleted", "\x90MMA"}), "emma", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.record.size(), static_cast<size_t>(kRecordSize));
+    MemoryRecords memory({c.record});
+    CardScan scan(memory.Reader(), c.text, Matching::IgnoringCaseAndAccents, 1);
+    Card card;
+    EXPECT_EQ(scan.Find(1, card), c.hit ? 1 : 0);
+    if (c.hit) {
+      EXPECT_EQ(std::string(card.bytes.data(), kRecordSize), c.record);  // as on file, not folded
+    }
+  }
+}
+
+// The live cards holding a text in one line, found the slow way: each line of each
+// card folded on its own and searched.
+Records FoldedHitsOneLineAtATime(const std::vector<std::string>& records, const std::string& text) {
+  const std::string wanted = FoldedText(text);
+  Records hits;
+  for (size_t n = 0; n < records.size(); ++n) {
+    if (IsDeletedRecord(records[n].data())) continue;
+    for (int line = 0; line < kCardLines; ++line) {
+      const std::string folded =
+          FoldedText(std::string_view(records[n]).substr(line * kLineLength, kLineLength));
+      if (folded.find(wanted) != std::string::npos) {
+        hits.push_back(static_cast<int64_t>(n + 1));
+        break;
+      }
+    }
+  }
+  return hits;
+}
+
+// Random cards of letters in both cases and with accents, some deleted, searched for
+// pieces of their own lines in other cases and for texts of the same letters: in small
+// blocks and in sliced full blocks, the scan finds what the slow way finds.
+TEST(CardScanFolded, FindsWhatFoldingEachLineFinds) {
+  std::mt19937 random(768);
+  const std::string letters = "aAeE\x82\x90\x8AnN\xA4\xA5 .\xE1";
+  auto pick = [&](size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += letters[random() % letters.size()];
+    return text;
+  };
+  const int64_t count = CardScan::kBlockRecords + 300;
+  std::vector<std::string> records;
+  for (int64_t n = 0; n < count; ++n) {
+    std::string record;
+    if (random() % 20 == 0) record = std::string(kDeletedLine);
+    while (record.size() < static_cast<size_t>(kRecordSize)) record += pick(1 + random() % 12);
+    record.resize(kRecordSize);
+    records.push_back(record);
+  }
+  auto changeCase = [&](std::string text) {
+    for (char& c : text) {
+      if (random() % 2 == 0) continue;
+      if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 32);
+      else if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c + 32);
+      else if (c == '\x82')
+        c = '\x90';
+      else if (c == '\xA4')
+        c = 'N';
+    }
+    return text;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    if (round % 2 == 0) {
+      const std::string& from = records[random() % records.size()];
+      const size_t length = 2 + random() % 6;
+      text = changeCase(from.substr(random() % (from.size() - length), length));
+    } else {
+      text = pick(1 + random() % 4);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const Records expected = FoldedHitsOneLineAtATime(records, text);
+    for (const int64_t blockRecords : {int64_t{7}, CardScan::kBlockRecords}) {
+      MemoryRecords memory(records);
+      CardScan scan(memory.Reader(), text, Matching::IgnoringCaseAndAccents, count, {}, blockRecords);
+      ASSERT_EQ(AllHits(scan), expected) << "blocks of " << blockRecords;
+    }
+  }
+}
+
+// A scan over a million records keeps to the few slice threads it starts at its first
+// block: every read comes from one of at most kSlices threads (the scan's own among
+// them), where new threads for each block would make hundreds. Thread ids are
+// not taken again soon after a thread ends, so a new thread each time shows as a new id.
+TEST(CardScanSlices, AMillionRecordsOnAFewThreads) {
+  constexpr int64_t kCount = 1'000'000;
+  std::mutex mutex;
+  std::set<long> readers;
+  int64_t served = 0;
+  CardScan scan(
+      [&](int64_t first, int64_t count, char*) {
+        std::lock_guard lock(mutex);
+        readers.insert(::syscall(SYS_gettid));
+        return std::min(count, kCount - first + 1);  // blank records, as the block holds them
+      },
+      "zeb", Matching::IgnoringCaseAndAccents, kCount, [&served] { ++served; });
+  Card card;
+  EXPECT_EQ(scan.Find(1, card), 0);
+  EXPECT_EQ(scan.recordsRead(), kCount);
+  EXPECT_EQ(served, (kCount + CardScan::kBlockRecords - 1) / CardScan::kBlockRecords);
+  EXPECT_LE(readers.size(), static_cast<size_t>(CardScan::kSlices));
+  EXPECT_GT(readers.size(), 1u);  // the slices still run side by side
 }
 
 }  // namespace
